@@ -1,0 +1,68 @@
+// Numbered run-time errors and the program-wide error policy.
+//
+// Every failing operation raises a BasicError carrying one of the classic
+// BASIC error numbers below. Until the first backup step an error ends the
+// program with the one-line report; afterwards (IgnoreErrors) the driver skips
+// a failing step, except inside the scanning and writing passes.
+#pragma once
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace bastidy {
+
+enum ErrorNumber : int {
+  kArgumentOutOfRange = 5,
+  kOutOfMemory = 7,
+  kStringTooLong = 15,
+  kFileNotFound = 53,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kReadPastEnd = 62,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kRenameAcrossDisks = 74,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+class BasicError : public std::runtime_error {
+ public:
+  BasicError(int number, int location, std::string explanation);
+
+  int Number() const { return number_; }
+  // Identifies the place in the program that raised the error ("pgm-ctr").
+  int Location() const { return location_; }
+  // One plain-language line for the user; may be empty.
+  const std::string& Explanation() const { return explanation_; }
+
+ private:
+  int number_;
+  int location_;
+  std::string explanation_;
+};
+
+// Throws BasicError(number); the location is derived from the caller's
+// source position, so equal failures at one place report equal numbers.
+[[noreturn]] void RaiseError(int number, std::string explanation = {},
+                             std::source_location where = std::source_location::current());
+
+// Maps an errno value of a failed file or directory service to its number.
+int ErrorNumberFromErrno(int errnoValue);
+
+// Raises the error for errno, with "<what>: <strerror>" as the explanation.
+[[noreturn]] void RaiseErrno(int errnoValue, const std::string& what,
+                             std::source_location where = std::source_location::current());
+
+// "Error 53 at pgm-ctr: 65812"
+std::string ErrorReportLine(const BasicError& error);
+
+// Switched on by the backup step of the first job that reaches it; never
+// switched off again during a run. Tests reset it.
+extern bool IgnoreErrors;
+
+}  // namespace bastidy

@@ -1,0 +1,66 @@
+// What the console services need from the machine underneath: a place that
+// shows video page 0, a keyboard, a mouse and a clock.
+//
+// Two backends exist: the real terminal (platform/terminal) and an in-memory
+// one driven by a script (platform/memory_console) for tests. Everything above
+// ui/console sees only the console services, never a backend.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bastidy {
+
+// The mouse driver's view of the pointer: 8 units to a text cell, counted from
+// 0 at the top left; buttons bit 0 left, bit 1 right, bit 2 middle.
+struct MouseReport {
+  int x = 0;
+  int y = 0;
+  int buttons = 0;
+  bool operator==(const MouseReport&) const = default;
+};
+
+// Thrown out of any wait or poll once the user asked the program to stop
+// (Ctrl-C, or a termination signal); the driver catches it and ends cleanly.
+struct ProgramInterrupted {
+  int signalNumber = 2;
+};
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+
+  // The BIOS video mode: 7 for a monochrome display, 3 for colour text.
+  virtual int VideoMode() = 0;
+  // Whether a mouse driver would report a mouse at reset.
+  virtual bool MouseAvailable() = 0;
+  // The pointer is drawn only while visible (the console does the counting).
+  virtual void SetPointerVisible(bool visible) = 0;
+
+  // The oldest waiting key in PC form: "" when none, one character, or NUL
+  // followed by a scan code. Never waits.
+  virtual std::string TakeKey() = 0;
+  // The pointer and buttons as they are now.
+  virtual MouseReport ReadMouse() = 0;
+  // The BIOS clock-tick count, 18.20648193359375 ticks a second.
+  virtual std::uint32_t Ticks() = 0;
+
+  // The program has nothing to do until input arrives: show page 0 and wait
+  // until input is waiting or the time has passed.
+  virtual void WaitForInput(int milliseconds) = 0;
+  // Sleep without looking at input (used for timed pauses).
+  virtual void Pause(int milliseconds) = 0;
+  // Show page 0 and the cursor now.
+  virtual void Flush() = 0;
+
+  // True once the user asked the program to stop (Ctrl-C or a signal).
+  virtual bool InterruptRequested() = 0;
+};
+
+// The backend the console services use. Never null: a headless backend that
+// has no keys, no mouse and a still clock stands in until one is installed.
+ConsoleBackend& Backend();
+// Installs a backend (not owned); nullptr puts the headless one back.
+void SetBackend(ConsoleBackend* backend);
+
+}  // namespace bastidy

@@ -1,0 +1,27 @@
+// The mouse driver as the dialogs see it: a reset that tells whether a mouse
+// is there, a pointer whose hides and shows nest, and a status poll that
+// leaves the pointer's text cell and buttons in program-wide values.
+#pragma once
+
+namespace bastidy {
+
+extern int MousePresent;    // 1 when the reset at start-up found a mouse
+extern int MouseColumn;     // 1-80 at the last MouseStatus
+extern int MouseRow;        // 1-25 at the last MouseStatus
+extern int MouseLeftDown;   // 1 while the left button was held at the last MouseStatus
+extern int MouseRightDown;  // likewise the right button
+
+// Resets the driver: status -1 (FFFFh) when a mouse can be used, else 0;
+// buttons the number of buttons. The pointer ends hidden (level -1).
+void MouseReset(int& status, int& buttons);
+void MouseShow();
+void MouseHide();
+void MouseStatus();
+
+// The driver's pointer level: the pointer is drawn only while it is 0.
+int PointerLevel();
+
+// Everything back to program start (all values 0, level -1).
+void ResetMouseState();
+
+}  // namespace bastidy

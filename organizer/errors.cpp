@@ -72,8 +72,8 @@ void RaiseErrno(int errnoValue, const std::string& what, std::source_location wh
 }
 
 std::string ErrorReportLine(const BasicError& error) {
-  return "Error " + std::to_string(error.Number()) + " at pgm-ctr: " +
-         std::to_string(error.Location());
+  return "Error " + std::to_string(error.Number()) +
+         " at pgm-ctr: " + std::to_string(error.Location());
 }
 
 }  // namespace bastidy

@@ -55,6 +55,9 @@ class ConsoleBackend {
 
   // True once the user asked the program to stop (Ctrl-C or a signal).
   virtual bool InterruptRequested() = 0;
+  // The signal behind that request: SIGINT (2) for Ctrl-C, or the
+  // termination signal that arrived.
+  virtual int InterruptSignal() { return 2; }
 };
 
 // The backend the console services use. Never null: a headless backend that

@@ -132,17 +132,18 @@ TEST_F(MessageBoxTest, OnlyEnterAndEscDismiss) {
   }
 }
 
-TEST_F(MessageBoxTest, WithoutAMouseDriverMakesNoPointerCalls) {
+TEST_F(MessageBoxTest, KeysAloneDriveItWithoutAMouseDriver) {
   int status = 0;
   int buttons = 0;
   MouseReset(status, buttons);  // a driver answers, but the program found none
   ASSERT_EQ(MousePresent, 0);
   const int changes = console->PointerVisibilityChanges();
-  console->Idle().Key("\r");
+  console->Idle().Idle(3).Key("\r");
   MessageBox("Done");
   EXPECT_EQ(console->MouseReads(), 0);
   EXPECT_EQ(console->PointerVisibilityChanges(), changes);
   EXPECT_EQ(PointerLevel(), -1);
+  EXPECT_GT(console->ClockMilliseconds(), 0) << "idle passes rest instead of spinning";
 }
 
 // "Done" lays out with the button at row 13, columns 38-43; 38-44 answer the

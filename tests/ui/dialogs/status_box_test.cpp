@@ -107,10 +107,15 @@ TEST_F(StatusBoxTest, HidesThePointerWhileDrawingAndReadsNoInput) {
   EXPECT_EQ(console->PointerVisibilityChanges(), changes + 2) << "hidden once, shown once";
   EXPECT_EQ(console->MouseReads(), 0);
 
-  MousePresent = 0;
-  MouseHide();
-  const int hiddenChanges = console->PointerVisibilityChanges();
+  MouseHide();  // a pointer hidden by the caller stays hidden: the calls pair up
   MoveCursor(18, 8);
+  StatusBox("Title", {"line"});
+  EXPECT_EQ(PointerLevel(), -1);
+  EXPECT_FALSE(console->PointerVisible());
+
+  MousePresent = 0;
+  const int hiddenChanges = console->PointerVisibilityChanges();
+  MoveCursor(2, 8);
   StatusBox("Title", {"line"});
   EXPECT_EQ(PointerLevel(), -1) << "no pointer calls without a mouse";
   EXPECT_EQ(console->PointerVisibilityChanges(), hiddenChanges);

@@ -147,17 +147,18 @@ TEST_F(AskYesNoCancelTest, PromptLengthsOutsideTheLayoutAreFittedToTheScreen) {
   }
 }
 
-TEST_F(AskYesNoCancelTest, WithoutAMouseDriverMakesNoPointerCalls) {
+TEST_F(AskYesNoCancelTest, KeysAloneDriveItWithoutAMouseDriver) {
   int status = 0;
   int buttons = 0;
   MouseReset(status, buttons);  // a driver answers, but the program found none
   ASSERT_EQ(MousePresent, 0);
   const int changes = console->PointerVisibilityChanges();
-  console->Idle().Keys("\t\t\r");
+  console->Idle().Idle(3).Keys("\t\t\r");
   EXPECT_EQ(Ask(), -1);
   EXPECT_EQ(console->MouseReads(), 0);
   EXPECT_EQ(console->PointerVisibilityChanges(), changes);
   EXPECT_EQ(PointerLevel(), -1);
+  EXPECT_GT(console->ClockMilliseconds(), 0) << "idle passes rest instead of spinning";
 }
 
 // The dialog colours are set apart from the usual ones so that a pressed

@@ -1,0 +1,206 @@
+#include "organizer/command_line.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "organizer/errors.h"
+#include "organizer/file_names.h"
+#include "organizer/mapped_file.h"
+#include "organizer/organize.h"
+#include "organizer/scratch_file.h"
+#include "organizer/text_compare.h"
+
+namespace bastidy {
+
+namespace {
+
+constexpr const char* kStandardInputName = "(standard input)";
+
+std::string ModeOption(CommandMode mode) {
+  switch (mode) {
+    case CommandMode::kStdout:
+      return "--stdout";
+    case CommandMode::kCheck:
+      return "--check";
+    case CommandMode::kDiff:
+      return "--diff";
+    case CommandMode::kInPlace:
+      break;
+  }
+  return "";
+}
+
+// What the user can do about an error, where its number says it.
+std::string AdviceFor(int number) {
+  switch (number) {
+    case kStringTooLong:
+      return " Split the long line and run again.";
+    case kFileNotFound:
+    case kPathNotFound:
+      return " Check the file name.";
+    case kDiskFull:
+      return " Free some disk space and run again.";
+    case kReadPastEnd:
+      return " Add the missing end line and run again.";
+    default:
+      return "";
+  }
+}
+
+void ReportError(const BasicError& error, const std::string& display, const std::string& message) {
+  std::cerr << ErrorReportLine(error) << '\n'
+            << display << ": " << message << AdviceFor(error.Number()) << '\n';
+}
+
+int OrganizeOneInPlace(const CommandLine& command, const std::string& file) {
+  const std::string display = SourceNameOf(file);
+  JobResult result = OrganizeInPlace(file, {command.useDividers, command.keepBackup});
+  if (!result.summary.empty()) std::cout << display << ':' << result.summary << '\n';
+  if (result.status == JobStatus::kFailed) {
+    std::cout.flush();
+    ReportError(*result.error, display, result.message);
+    return kExitFileFailed;
+  }
+  std::cout << display << ": " << result.message << '\n';
+  return kExitFine;
+}
+
+// --stdout, --check and --diff: the organized text is made without touching
+// the file; standard input is first kept in a scratch file.
+int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
+  const bool fromInput = file == "-";
+  const std::string display = fromInput ? kStandardInputName : SourceNameOf(file);
+  try {
+    std::optional<ScratchFile> input;
+    if (fromInput) {
+      input.emplace();
+      input->FillFrom(STDIN_FILENO);
+    }
+    const std::string sourceName = fromInput ? input->Name() : display;
+    if (command.mode == CommandMode::kStdout) {
+      std::cout.flush();
+      WriteOrganizedText(sourceName, command.useDividers, STDOUT_FILENO, "standard output");
+      return kExitFine;
+    }
+
+    ScratchFile output;
+    OrganizedText organized =
+        WriteOrganizedText(sourceName, command.useDividers, output.Descriptor(), output.Name());
+    MappedFile original;
+    MappedFile result;
+    original.Open(sourceName);
+    result.Open(output.Name());
+    if (command.mode == CommandMode::kCheck) {
+      if (IsOrganized(original.Bytes(), result.Bytes(), organized.mainSectionBytes,
+                      organized.lineEnd)) {
+        return kExitFine;
+      }
+      std::cout << display << ": not organized\n";
+      return kExitChangesFound;
+    }
+    if (original.Bytes() == result.Bytes()) return kExitFine;
+    if (!PrintUnifiedDiff(sourceName, output.Name(), display, display + " (organized)",
+                          std::cout)) {
+      std::cout << display << ": only the line ends would change\n";
+    }
+    return kExitChangesFound;
+  } catch (const BasicError& error) {
+    std::cout.flush();
+    ReportError(error, display, error.Explanation() + "; nothing was changed.");
+    return kExitFileFailed;
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine command;
+  bool optionsEnded = false;
+  auto setMode = [&command](CommandMode mode) {
+    if (command.mode != CommandMode::kInPlace && command.mode != mode) {
+      command.usageError =
+          ModeOption(command.mode) + " and " + ModeOption(mode) + " cannot be used together";
+    }
+    command.mode = mode;
+  };
+  for (const std::string& argument : arguments) {
+    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+      command.files.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--dividers") {
+      command.useDividers = true;
+    } else if (argument == "--stdout") {
+      setMode(CommandMode::kStdout);
+    } else if (argument == "--check") {
+      setMode(CommandMode::kCheck);
+    } else if (argument == "--diff") {
+      setMode(CommandMode::kDiff);
+    } else if (argument == "--no-backup") {
+      command.keepBackup = false;
+    } else if (argument == "--help") {
+      command.showHelp = true;
+    } else if (argument == "--version") {
+      command.showVersion = true;
+    } else if (command.usageError.empty()) {
+      command.usageError = "unknown option " + argument;
+    }
+  }
+  if (!command.usageError.empty() || command.showHelp || command.showVersion) return command;
+  if (command.files.empty()) {
+    command.usageError = "no FILE given";
+  } else if (command.mode == CommandMode::kInPlace) {
+    for (const std::string& file : command.files) {
+      if (file == "-") command.usageError = "standard input (-) needs --stdout, --check or --diff";
+    }
+  }
+  return command;
+}
+
+std::string UsageText() {
+  return "Usage: bastidy [options] FILE...\n"
+         "       bastidy                 (no arguments: the full-screen program)\n"
+         "\n"
+         "Puts the code outside SUBs and FUNCTIONs first, then every procedure sorted\n"
+         "by its header. The old text is kept as NAME.BAK; a FILE without \".\" gets\n"
+         "\".bas\" appended.\n"
+         "\n"
+         "Options:\n"
+         "  --dividers   write a divider comment line before each procedure\n"
+         "  --stdout     write the organized text to standard output, change no file;\n"
+         "               FILE - reads standard input\n"
+         "  --check      change nothing; name each file that is not organized\n"
+         "  --diff       change nothing; print a unified diff of what would change\n"
+         "  --no-backup  replace the files without keeping a backup\n"
+         "  --help       show this text\n"
+         "  --version    show the version\n"
+         "\n"
+         "Exit status: 0 all fine, 1 --check or --diff found files to change,\n"
+         "2 usage error, 3 some file failed.\n";
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine command = ParseCommandLine(arguments);
+  if (!command.usageError.empty()) {
+    std::cerr << "bastidy: " << command.usageError << "\n\n" << UsageText();
+    return kExitUsage;
+  }
+  if (command.showHelp) {
+    std::cout << UsageText();
+    return kExitFine;
+  }
+  if (command.showVersion) {
+    std::cout << "bastidy " << BASTIDY_VERSION << '\n';
+    return kExitFine;
+  }
+  int status = kExitFine;
+  for (const std::string& file : command.files) {
+    int fileStatus = command.mode == CommandMode::kInPlace ? OrganizeOneInPlace(command, file)
+                                                           : OrganizeOneUnchanged(command, file);
+    status = std::max(status, fileStatus);
+  }
+  return status;
+}
+
+}  // namespace bastidy

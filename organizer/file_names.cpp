@@ -1,0 +1,45 @@
+#include "organizer/file_names.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace bastidy {
+
+namespace {
+
+// Length of the directory part, its last "/" included.
+size_t DirectoryLength(const std::string& name) {
+  size_t slash = name.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::string SourceNameOf(const std::string& chosenName) {
+  if (chosenName.find('.', DirectoryLength(chosenName)) != std::string::npos) return chosenName;
+  return chosenName + ".bas";
+}
+
+std::string BackupNameOf(const std::string& sourceName) {
+  size_t dot = sourceName.rfind('.');
+  if (dot == std::string::npos || dot < DirectoryLength(sourceName)) return sourceName + ".BAK";
+  return sourceName.substr(0, dot) + ".BAK";
+}
+
+std::string WorkFileNameOf(const std::string& sourceName) {
+  return sourceName.substr(0, DirectoryLength(sourceName)) + std::string(TempFileName);
+}
+
+std::string TargetOf(const std::string& sourceName) {
+  struct stat status {};
+  if (::lstat(sourceName.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return sourceName;
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(sourceName.c_str(), nullptr),
+                                                       &std::free);
+  // A dangling link stays as it is; opening it reports the missing file.
+  return resolved ? std::string(resolved.get()) : sourceName;
+}
+
+}  // namespace bastidy

@@ -1,0 +1,39 @@
+// The text rules that decide everything the organizer knows about a line.
+//
+// The organizer never parses BASIC: a line starts a procedure when it begins
+// with "sub " or "function " in any letter case, and a procedure line ends the
+// procedure when its code (quoted text and comments removed) holds "end sub"
+// or "end function". Lines are byte strings of code page 437.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bastidy {
+
+// "'" followed by 78 dashes: the comment line written before each procedure
+// when dividers are asked for, and dropped from the main section on re-runs.
+inline constexpr std::string_view DividerLine =
+    "'------------------------------------------------------------------------------";
+
+// A-Z and the seven code page 437 capitals with a lower-case twin (Ç Ä Å É Ö
+// Ü Ñ) become lower case; every other byte stays.
+std::string LowerCase(std::string_view text);
+
+// Column 1 holds "sub " or "function " in any letter case (a blank, not a
+// tab, after the keyword).
+bool IsHeaderLine(std::string_view line);
+
+// The lower-cased rest of a header line after its keyword and one blank.
+std::string SortKeyOf(std::string_view headerLine);
+
+bool IsDividerLine(std::string_view line);
+
+// The lower-cased line without quoted text (quotes included; an unclosed
+// quote drops the rest) and cut before the first "rem " or "'".
+std::string CodePart(std::string_view line);
+
+// The code part holds "end sub" or "end function".
+bool IsProcedureEnd(std::string_view line);
+
+}  // namespace bastidy

@@ -1,0 +1,42 @@
+// The two writing passes: first the main section (every line outside the
+// procedures), then every procedure in the sorted order, each preceded by an
+// empty line and, when asked for, by DividerLine.
+//
+// Both passes take the procedures' places from the scan and go straight to
+// them, so each source byte is read once more, whatever the number of
+// procedures. Each pass asks `shouldAbandon` once per line it reads; the
+// interactive job passes one that polls the keyboard for Esc. When it says
+// yes, the pass closes its files, deletes the work file (AbandonWrite) and
+// returns kCancelled; telling the user "Cancelled - Changes NOT Saved!" is
+// the caller's part.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "organizer/scan.h"
+#include "organizer/text_file.h"
+
+namespace bastidy {
+
+enum class PassResult { kDone, kCancelled };
+
+// Called once per line read; an empty function never abandons.
+using ShouldAbandon = std::function<bool()>;
+
+// Lines outside the procedures in their order. Divider lines are dropped,
+// and so are the empty lines that follow a procedure before anything else is
+// written (JustSkipped).
+PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
+                            LineWriter& work, const ShouldAbandon& shouldAbandon = {});
+
+// Each procedure of headerLines in turn, from its own header line to its end
+// line.
+PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
+                           bool useDividers, LineWriter& work,
+                           const ShouldAbandon& shouldAbandon = {});
+
+// Closes the work file and deletes it.
+void AbandonWrite(LineWriter& work);
+
+}  // namespace bastidy

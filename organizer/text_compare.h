@@ -1,0 +1,25 @@
+// What --check and --diff say about a source and its organized text.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "organizer/text_file.h"
+
+namespace bastidy {
+
+// A file is organized when organizing it gives the same text, or the same
+// text with just the one empty line that every re-run adds at the end of the
+// main section. `mainSectionBytes` is where that section ends in `organized`.
+bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
+                 LineEnd ending);
+
+// Prints a unified diff of the two files' lines to `out`, under the given
+// labels. Returns whether any line differs.
+bool PrintUnifiedDiff(const std::string& originalName, const std::string& organizedName,
+                      const std::string& originalLabel, const std::string& organizedLabel,
+                      std::ostream& out);
+
+}  // namespace bastidy

@@ -1,0 +1,110 @@
+// Text files as the organizer and the viewer read and write them.
+//
+// Reading: a Ctrl-Z byte (1Ah) ends the file. A file that holds a CR before
+// that end follows the DOS rules: a line ends at CR or CR LF and a lone LF is
+// part of the line. A file with no CR but at least one LF is a Unix file: a
+// line ends at LF. A line holds at most 32750 bytes (error 15); reading at the
+// end is error 62.
+// Writing: every line gets the line end of the file it came from, CR LF for
+// DOS files and LF for Unix files.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "organizer/mapped_file.h"
+
+namespace bastidy {
+
+inline constexpr size_t kMaxLineLength = 32750;
+
+enum class LineEnd { kCrLf, kLf };
+
+std::string_view LineEndBytes(LineEnd ending);
+
+class LineReader {
+ public:
+  // Opens an existing regular file, read position at its first byte.
+  void OpenForReading(const std::string& name);
+  // True when no byte remains before the end of the file (or its 1Ah mark).
+  bool AtEndOfFile() const { return position_ >= text_.size(); }
+  std::string ReadLine() { return std::string(ReadLineView()); }
+  // The next line without its line end; valid until the file is closed.
+  std::string_view ReadLineView();
+  void Close();
+
+  bool IsOpen() const { return file_.IsOpen(); }
+  LineEnd Ending() const { return ending_; }
+  // Byte offset of the next line to be read.
+  uint64_t Offset() const { return position_; }
+  // Moves the read position to a line start found by an earlier read.
+  void SeekTo(uint64_t offset);
+  // The file's bytes before its end mark.
+  std::string_view Text() const { return text_; }
+  const struct stat& Status() const { return file_.Status(); }
+
+ private:
+  MappedFile file_;
+  std::string_view text_;
+  uint64_t position_ = 0;
+  LineEnd ending_ = LineEnd::kCrLf;
+  // Lines read since the file was opened, while no seek has lost count.
+  int64_t linesRead_ = 0;
+  bool lineNumberKnown_ = true;
+};
+
+class LineWriter {
+ public:
+  LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+  // An open writer is dropped without flushing; Close() is the normal end.
+  ~LineWriter() { Discard(); }
+
+  // Creates the file, or empties it when it exists. A symbolic link in its
+  // place is not followed (error 76).
+  void CreateForWriting(const std::string& name, LineEnd ending = LineEnd::kCrLf,
+                        mode_t mode = 0666);
+  // Writes to a descriptor the caller owns (standard output); Close() leaves
+  // it open.
+  void UseDescriptor(int fd, const std::string& name, LineEnd ending);
+
+  // The line's bytes as they are, then the line end.
+  void WriteLine(std::string_view line);
+  void WriteBytes(std::string_view bytes);
+  void Flush();
+  // Flushes and makes the written bytes durable (fsync).
+  void Sync();
+  // Flushes and closes; a failing flush is error 61 (disk full) or another
+  // numbered error, and the file is closed either way.
+  void Close();
+  // Closes without writing what is still buffered; never raises.
+  void Discard();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // True when the file was made by CreateForWriting, not handed over.
+  bool CreatedFile() const { return ownsDescriptor_; }
+  const std::string& Name() const { return name_; }
+  LineEnd Ending() const { return ending_; }
+  // Bytes written so far, buffered ones included.
+  uint64_t BytesWritten() const { return written_ + buffer_.size(); }
+
+ private:
+  void WriteOut(const char* bytes, size_t count);
+
+  int fd_ = -1;
+  bool ownsDescriptor_ = false;
+  std::string name_;
+  LineEnd ending_ = LineEnd::kCrLf;
+  std::string_view lineEnd_;
+  std::vector<char> buffer_;
+  uint64_t written_ = 0;
+};
+
+}  // namespace bastidy

@@ -171,7 +171,8 @@ void Redraw(Viewer& v, std::int32_t topLine, int columnOffset) {
 // Carries out one command; true when the viewer is to close.
 bool Carry(Viewer& v, Command command) {
   std::int32_t count = v.TextLineCount();
-  // Lines below the last text row; the sums are kept away from overflow.
+  // Whether a line lies below the last text row (a difference, so that no
+  // sum can overflow).
   bool moreBelow = count - v.TopLine >= kTextRows;
   switch (command) {
     case Command::kDown:

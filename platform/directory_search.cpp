@@ -1,0 +1,138 @@
+#include "platform/directory_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstddef>
+#include <vector>
+
+namespace bastidy {
+
+namespace {
+
+// What a search keeps between calls: all its matches, read when it starts,
+// and how many of them have been handed out.
+struct SearchState {
+  std::vector<SearchRecord> matches;
+  std::size_t next = 0;
+  SearchRecord record;
+};
+
+SearchState search;
+
+char Folded(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// Plain wildcard matching with backtracking to the last "*".
+bool Glob(const std::string& name, const std::string& mask) {
+  std::size_t n = 0, m = 0;
+  std::size_t starMask = std::string::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || Folded(mask[m]) == Folded(name[n]))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::string::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+// The attribute byte for a directory entry, or -1 when the entry is neither
+// a directory nor a regular file (after following a symbolic link), so that
+// a search never offers it.
+int AttributeOf(const std::string& name) {
+  struct stat info;
+  if (stat(name.c_str(), &info) != 0) return -1;
+  int attribute;
+  if (S_ISDIR(info.st_mode)) {
+    attribute = kAttributeDirectory;
+  } else if (S_ISREG(info.st_mode)) {
+    attribute = kAttributeArchive;
+  } else {
+    return -1;
+  }
+  if (access(name.c_str(), W_OK) != 0) attribute |= kAttributeReadOnly;
+  if (name.front() == '.' && name != "..") attribute |= kAttributeHidden;
+  return attribute;
+}
+
+bool Wanted(int attribute, int searchAttributes) {
+  if (attribute < 0) return false;
+  if ((attribute & kAttributeDirectory) && !(searchAttributes & kAttributeDirectory)) return false;
+  if ((attribute & kAttributeHidden) && !(searchAttributes & kAttributeHidden)) return false;
+  return true;
+}
+
+// The root directory is its own parent, and DOS shows no ".." there.
+bool AtRoot() {
+  struct stat self, parent;
+  if (stat(".", &self) != 0 || stat("..", &parent) != 0) return false;
+  return self.st_dev == parent.st_dev && self.st_ino == parent.st_ino;
+}
+
+int Deliver() {
+  if (search.next >= search.matches.size()) {
+    search.record = SearchRecord{};
+    return kDosNoMoreFiles;
+  }
+  search.record = search.matches[search.next++];
+  return 0;
+}
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  if (name.empty()) return false;
+  if (Glob(name, mask)) return true;
+  constexpr std::string_view kAnyExtension = ".*";
+  return mask.size() >= kAnyExtension.size() && mask.ends_with(kAnyExtension) &&
+         name.find('.') == std::string::npos &&
+         Glob(name, mask.substr(0, mask.size() - kAnyExtension.size()));
+}
+
+int FindFirst(const std::string& mask, int searchAttributes) {
+  search = SearchState{};
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return kDosPathNotFound;
+  std::vector<SearchRecord> rest;
+  bool parentSeen = false;
+  while (const dirent* entry = readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name == ".") continue;
+    if (name == "..") {
+      parentSeen = true;
+      continue;
+    }
+    if (!MatchesMask(name, mask)) continue;
+    int attribute = AttributeOf(name);
+    if (Wanted(attribute, searchAttributes)) rest.push_back({name, attribute});
+  }
+  closedir(directory);
+  if (parentSeen && !AtRoot() && MatchesMask("..", mask)) {
+    int attribute = AttributeOf("..");
+    if (Wanted(attribute, searchAttributes)) search.matches.push_back({"..", attribute});
+  }
+  search.matches.insert(search.matches.end(), rest.begin(), rest.end());
+  return Deliver();
+}
+
+int FindNext() {
+  return Deliver();
+}
+
+const SearchRecord& LastSearchRecord() {
+  return search.record;
+}
+
+}  // namespace bastidy

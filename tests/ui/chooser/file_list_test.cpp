@@ -1,0 +1,91 @@
+#include "ui/chooser/file_list.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "tests/platform/temp_tree.h"
+
+namespace bastidy {
+
+void PrintTo(const FileEntry& entry, std::ostream* out) {
+  *out << "{" << entry.text << ", " << entry.kind << "}";
+}
+
+namespace {
+
+const std::vector<FileEntry> kDriveEntries = {
+    {"[-A-]", DriveEntryKind}, {"[-B-]", DriveEntryKind}, {"[-C-]", DriveEntryKind}};
+
+class FileListTest : public ::testing::Test {
+ protected:
+  TempTree tree;
+};
+
+TEST_F(FileListTest, NothingMatchingGivesPlaceholderThenDrives) {
+  tree.File("prog.bas");
+  BuildFileList("*.xyz", 49);
+  std::vector<FileEntry> expected = {{"No Files", NoFilesKind}};
+  expected.insert(expected.end(), kDriveEntries.begin(), kDriveEntries.end());
+  EXPECT_EQ(FileList, expected);
+}
+
+TEST_F(FileListTest, ParentFirstThenEveryMatchThenDrives) {
+  tree.Dir("sub");
+  tree.File("prog.bas");
+  tree.File("notes.txt");
+  tree.File("LONGNAME.BAS");
+  std::string longName(200, 'n');
+  tree.File(longName);
+  BuildFileList("*.*", 49);
+  ASSERT_EQ(FileList.size(), 6u + 3u);
+  EXPECT_EQ(FileList.front(), (FileEntry{"..", 16}));
+  std::set<std::pair<std::string, int>> middle;
+  for (std::size_t i = 1; i < 6; ++i) middle.insert({FileList[i].text, FileList[i].kind});
+  std::set<std::pair<std::string, int>> expected = {
+      {"sub", 16}, {"prog.bas", 32}, {"notes.txt", 32}, {"LONGNAME.BAS", 32}, {longName, 32}};
+  EXPECT_EQ(middle, expected);
+  EXPECT_EQ(std::vector<FileEntry>(FileList.end() - 3, FileList.end()), kDriveEntries);
+}
+
+TEST_F(FileListTest, SecondBuildReplacesTheFirst) {
+  tree.File("one.bas");
+  tree.File("two.txt");
+  BuildFileList("*.*", 49);
+  BuildFileList("*.TXT", 49);
+  std::vector<FileEntry> expected = {{"two.txt", 32}};
+  expected.insert(expected.end(), kDriveEntries.begin(), kDriveEntries.end());
+  EXPECT_EQ(FileList, expected);
+}
+
+TEST_F(FileListTest, CurrentPathHasLeadingAndTrailingBackslash) {
+  tree.Dir("WORK/SRC");
+  ASSERT_EQ(chdir("WORK/SRC"), 0);
+  EXPECT_EQ(CurrentPath(), tree.DosRoot() + "\\WORK\\SRC\\");
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(CurrentPath(), "C:\\");
+  ASSERT_EQ(chdir(tree.Full("WORK/SRC").c_str()), 0);
+  ASSERT_EQ(rmdir(tree.Full("WORK/SRC").c_str()), 0);
+  EXPECT_EQ(CurrentPath(), "C:") << "a directory that cannot be told";
+}
+
+TEST_F(FileListTest, DrivesReportThreeLettersAndCStaysCurrent) {
+  int drive = -1;
+  GetCurrentDrive(drive);
+  EXPECT_EQ(drive, 2);
+  for (int select : {0, 1, 2}) {
+    int inOut = select;
+    SelectDrive(inOut);
+    EXPECT_EQ(inOut, 3) << select;
+    GetCurrentDrive(drive);
+    EXPECT_EQ(drive, 2);
+  }
+  EXPECT_EQ(ProbeDrive(0), 0x80);
+  EXPECT_EQ(ProbeDrive(1), 0x80);
+  EXPECT_NE(ProbeDrive(2), 0x80);
+}
+
+}  // namespace
+}  // namespace bastidy

@@ -1,0 +1,56 @@
+#include "ui/chooser/screen_names.h"
+
+#include <gtest/gtest.h>
+
+namespace bastidy {
+namespace {
+
+TEST(ScreenNameTest, Utf8NamesShowTheirPcGlyphsOtherBytesStayAsTheyAre) {
+  struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"PROG.BAS", "PROG.BAS"},
+      {"caf\xC3\xA9.bas", "caf\x82.bas"},          // é
+      {"\xC3\x84rger \xC2\xBD", "\x8Erger \xAB"},  // Ä, ½
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "??.txt"},  // no PC glyph for CJK
+      {"\xF0\x9F\x98\x80", "?"},                   // four-byte form
+      {"a\x01"
+       "b",
+       "a?b"},                           // a control character
+      {"\xFF\x80.bas", "\xFF\x80.bas"},  // not UTF-8: bytes as glyphs
+      {"caf\xE9.bas", "caf\xE9.bas"},    // Latin-1, not UTF-8
+      {"\xC0\xAF", "\xC0\xAF"},          // overlong
+      {"\xED\xA0\x80", "\xED\xA0\x80"},  // a surrogate
+      {"abc\xC3", "abc\xC3"},            // cut short
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScreenName(c.name), c.shown) << c.name;
+}
+
+TEST(ScreenNameTest, CutToCellsEndsWithTheMark) {
+  EXPECT_EQ(CutToCells("abcdef", 4), "abc\x10");
+  EXPECT_EQ(CutToCells("abcd", 4), "abcd");
+}
+
+TEST(ScreenNameTest, LongPathKeepsRootAndLastNamesThatFit) {
+  struct Case {
+    std::string path;
+    std::size_t cells;
+    std::string shown;
+  } cases[] = {
+      {"C:\\", 70, "C:\\"},
+      {"C:", 70, "C:"},
+      {"C:\\WORK\\SRC\\", 12, "C:\\WORK\\SRC\\"},
+      {"C:\\aaaa\\bbbb\\cccc\\", 17, "C:\\...\\bbbb\\cccc\\"},
+      {"C:\\aaaa\\bbbb\\cccc\\", 16, "C:\\...\\cccc\\"},
+      {"C:\\aaaa\\verylongname\\", 12, "C:\\...\\very\x10"},
+      {"C:\\caf\xC3\xA9\\", 70, "C:\\caf\x82\\"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = ScreenPath(c.path, c.cells);
+    EXPECT_EQ(shown, c.shown) << c.path << " in " << c.cells;
+    EXPECT_LE(shown.size(), c.cells) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace bastidy

@@ -1,0 +1,102 @@
+#include "ui/chooser/screen_names.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/terminal/cp437.h"
+
+namespace bastidy {
+
+namespace {
+
+// Decodes strict UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF); none when the bytes are not UTF-8.
+std::optional<std::u32string> DecodeUtf8(const std::string& bytes) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<std::uint8_t>(bytes[i]);
+    int length;
+    char32_t c, least;
+    if (lead < 0x80) {
+      out += lead;
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2, c = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, c = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, c = lead & 0x07, least = 0x10000;
+    } else {
+      return std::nullopt;
+    }
+    if (i + length > bytes.size()) return std::nullopt;
+    for (int k = 1; k < length; ++k) {
+      auto follow = static_cast<std::uint8_t>(bytes[i + k]);
+      if ((follow & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (follow & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    out += c;
+    i += length;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitNames(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\\', start);
+    if (end == std::string::npos) end = text.size();
+    names.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string ScreenName(const std::string& name) {
+  std::optional<std::u32string> characters = DecodeUtf8(name);
+  if (!characters) return name;
+  std::string cells;
+  cells.reserve(characters->size());
+  for (char32_t c : *characters) {
+    std::optional<std::uint8_t> code = UnicodeToCp437(c);
+    cells += code ? static_cast<char>(*code) : '?';
+  }
+  return cells;
+}
+
+std::string CutToCells(const std::string& text, std::size_t cells) {
+  if (text.size() <= cells) return text;
+  if (cells == 0) return {};
+  return text.substr(0, cells - 1) + kCutMark;
+}
+
+std::string ScreenPath(const std::string& path, std::size_t cells) {
+  std::size_t root = path.find('\\');
+  if (root == std::string::npos) return CutToCells(ScreenName(path), cells);
+  std::string prefix = ScreenName(path.substr(0, root + 1));
+  std::vector<std::string> names = SplitNames(path.substr(root + 1));
+  for (std::string& name : names) name = ScreenName(name) + "\\";
+
+  std::string whole = prefix;
+  for (const std::string& name : names) whole += name;
+  if (whole.size() <= cells) return whole;
+
+  const std::string elided = prefix + "...\\";
+  if (elided.size() >= cells) return CutToCells(whole, cells);
+  std::string tail;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (elided.size() + name->size() + tail.size() > cells) break;
+    tail = *name + tail;
+  }
+  if (tail.empty()) tail = CutToCells(names.back(), cells - elided.size());
+  return elided + tail;
+}
+
+}  // namespace bastidy

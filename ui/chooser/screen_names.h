@@ -1,0 +1,29 @@
+// How the names of the file system appear on the PC screen, where every
+// cell shows one byte as its code page 437 glyph.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace bastidy {
+
+// Ends a text that was cut to fit its place (glyph 10h, a right-pointing
+// triangle).
+constexpr char kCutMark = '\x10';
+
+// The cells that show a name: a name that is valid UTF-8 shows each
+// character as its code page 437 glyph, or "?" where the PC has none; any
+// other name shows its bytes as they are.
+std::string ScreenName(const std::string& name);
+
+// text when it fits in cells; otherwise its first cells - 1 characters and
+// the cut mark.
+std::string CutToCells(const std::string& text, std::size_t cells);
+
+// The screen text of a path of the form "C:\WORK\SRC\" in at most cells
+// characters: a path too long keeps its drive and root ("C:\"), then "...\",
+// then as many of its last directory names as fit (the last one cut when
+// even it does not fit alone).
+std::string ScreenPath(const std::string& path, std::size_t cells);
+
+}  // namespace bastidy

@@ -1,0 +1,63 @@
+// The full-screen program on the controlling terminal, and the error report
+// that ends it when the error policy does not skip an error.
+#include "organizer/interactive.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "organizer/errors.h"
+#include "organizer/main_driver.h"
+#include "platform/drives.h"
+#include "platform/terminal/terminal_console.h"
+#include "ui/console/console.h"
+
+namespace bastidy {
+
+namespace {
+
+void PrintErrorReport(const BasicError& error) {
+  // On the normal screen, after the terminal is given back, so the report
+  // stays visible once the program has ended.
+  std::cerr << ErrorReportLine(error) << "\n";
+  if (!error.Explanation().empty()) {
+    std::string name = SourceName.empty() ? std::string() : SourceName + ": ";
+    std::cerr << name << error.Explanation() << "; nothing was changed.\n";
+  }
+}
+
+}  // namespace
+
+int RunInteractive() {
+  std::string whyNot;
+  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(&whyNot);
+  if (!console) {
+    std::cerr << "bastidy: the full-screen program needs a terminal: " << whyNot << "\n"
+              << "To organize files without the screen: bastidy [options] FILE... (see --help)\n";
+    return 2;
+  }
+  SetBackend(console.get());
+  int status = 0;
+  try {
+    StartUp();
+    RunJobs();
+    console->Close();
+  } catch (const BasicError& error) {
+    console->Close();
+    PrintErrorReport(error);
+    status = 1;
+  } catch (const ProgramInterrupted&) {
+    // Like the exit path: a clear screen in light grey on black, back in
+    // the start directory, the terminal restored.
+    int signalNumber = console->InterruptSignal();
+    SetColors(7, 0);
+    ClearScreen();
+    console->Flush();
+    if (!StartDirectory.empty()) ChangeDirectoryText(StartDirectory);
+    console->Close();
+    status = 128 + (signalNumber > 0 ? signalNumber : 2);
+  }
+  SetBackend(nullptr);
+  return status;
+}
+
+}  // namespace bastidy

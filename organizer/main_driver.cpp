@@ -1,0 +1,230 @@
+#include "organizer/main_driver.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "organizer/errors.h"
+#include "organizer/file_names.h"
+#include "organizer/ordering.h"
+#include "organizer/output_writer.h"
+#include "organizer/replace_original.h"
+#include "organizer/scan.h"
+#include "organizer/text_file.h"
+#include "platform/console_backend.h"
+#include "platform/drives.h"
+#include "platform/video_memory.h"
+#include "ui/chooser/choose_file.h"
+#include "ui/chooser/screen_names.h"
+#include "ui/console/console.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/dialogs/status_box.h"
+#include "ui/dialogs/yes_no_cancel.h"
+#include "ui/mouse/mouse.h"
+#include "ui/screen/screen.h"
+#include "ui/viewer/view_text_file.h"
+
+namespace bastidy {
+
+std::string StartDirectory;
+std::string SourceName;
+int UseDividers = 0;
+
+namespace {
+
+enum class JobEnd { kNextJob, kExit };
+
+// A step outside the scanning and writing passes. Once IgnoreErrors is on, a
+// failing step is skipped and the job goes on with the next one; before
+// that, its error ends the program.
+template <typename Step>
+void Attempt(Step&& step) {
+  if (!IgnoreErrors) {
+    step();
+    return;
+  }
+  try {
+    step();
+  } catch (const BasicError&) {
+  }
+}
+
+void ClearForNextJob() {
+  Attempt([] {
+    MouseHide();
+    ClearScreen();
+    MouseShow();
+  });
+}
+
+void ExitPath() {
+  Attempt([] {
+    SetColors(7, 0);
+    MouseHide();
+    ClearScreen();
+  });
+  // Back to the start directory on its drive; the drive the chooser left
+  // current stays current.
+  Attempt([] {
+    if (!ChangeDirectoryText(StartDirectory))
+      RaiseErrno(errno, "cannot return to " + StartDirectory);
+  });
+}
+
+bool Exists(const std::string& name) {
+  struct stat status {};
+  return ::lstat(name.c_str(), &status) == 0;
+}
+
+// The one line of the completion box. A failed replacement says what it left
+// where; the rewritten text is never announced when it is not in place.
+std::string CompletionText(const ReplaceResult& replaced, const std::string& target) {
+  if (replaced.ok) return replaced.message;
+  std::string number = replaced.error ? std::to_string(replaced.error->Number()) : "?";
+  if (!Exists(target) && Exists(BackupNameOf(target))) {
+    return "Failed! Original is now " + ScreenName(BackupNameOf(target));
+  }
+  return "Failed (error " + number + ") - Original NOT changed!";
+}
+
+// Scans, sorts, writes and replaces; everything from the first scan to the
+// end of the writing passes ends the program on any error.
+JobEnd OrganizeSource() {
+  const std::string target = TargetOf(SourceName);
+
+  // A source that replacing would destroy (its own backup, or the work file
+  // itself) is refused before anything is read.
+  try {
+    CheckSourceCanBeReplaced(target, true);
+  } catch (const BasicError& error) {
+    if (error.Number() != kPathFileAccessError) throw;
+    Attempt([&] { MessageBox("Refused: " + ScreenName(SourceName) + " cannot be organized!"); });
+    return JobEnd::kNextJob;
+  }
+
+  MoveCursor(2, 8);
+  StatusBox("Checking File", {"Please Wait..."});
+  SourceScan scan = ScanSource(target);
+
+  MoveCursor(2, 28);
+  StatusBox("Done Checking", {SummaryText(scan.lineCount, scan.procedureCount)});
+  if (scan.procedureCount == 0) {
+    Attempt([] { MessageBox("No SUBs/FUNCTIONs to Organize!"); });
+    return JobEnd::kNextJob;
+  }
+
+  MoveCursor(18, 8);
+  StatusBox("Loading", {"Sorting SUBs/FUNCTIONs..."});
+  std::vector<Procedure> headerLines = CollectHeaders(scan);
+  {
+    std::vector<std::string> sortKeys = DeriveSortKeys(headerLines);
+    SortProcedures(sortKeys, headerLines);
+  }
+
+  LineWriter work;
+  CreateWorkFile(work, target, scan.lineEnd, true);
+
+  MoveCursor(18, 40);
+  StatusBox("Writing File", {"This could take awhile...", "   Press ESC to Abort."});
+  MoveCursor(CursorRow() + 4, CursorColumn() + 24);
+  ShowCursor();
+
+  bool cancelled = false;
+  try {
+    cancelled = WriteMainSection(scan, headerLines, work, EscPressed) == PassResult::kCancelled ||
+                WriteProcedures(scan, headerLines, UseDividers == 1, work, EscPressed) ==
+                    PassResult::kCancelled;
+  } catch (...) {
+    // Ctrl-C, a full disk, a source that changed: no half-written work file
+    // is left behind, and the source was never touched.
+    AbandonWrite(work);
+    throw;
+  }
+  if (cancelled) {
+    Attempt([] { MessageBox("Cancelled - Changes NOT Saved!"); });
+    return JobEnd::kNextJob;
+  }
+
+  ReplaceResult replaced = ReplaceOriginal(work, target, true);
+  Attempt([&] { MessageBox(CompletionText(replaced, target)); });
+  if (replaced.ok) Attempt([] { ViewTextFile(SourceName, 0); });
+  return JobEnd::kNextJob;
+}
+
+JobEnd RunOneJob() {
+  Attempt([] {
+    MoveCursor(8, 35);
+    StatusBox("Choose a PowerBASIC Source File",
+              {"This program can include a main section", "as well as a collection of SUBs and",
+               "FUNCTIONs.  File should be *.BAS."});
+  });
+  std::string chosen;
+  Attempt([&] { ChooseFile("*.*", chosen); });
+  if (chosen.empty()) return JobEnd::kExit;
+
+  SourceName = SourceNameOf(chosen);
+  Attempt([] {
+    MouseHide();
+    ClearScreen();
+    MouseShow();
+    MoveCursor(25, 1);
+    HideCursor();
+    // At most the 80 cells of the bottom row, so nothing scrolls.
+    WriteText(CutToCells(ScreenName(SourceName), kScreenColumns));
+  });
+
+  int answer = -1;
+  Attempt([&] { AskYesNoCancel("Use Dividers between SUB/Functions?", answer); });
+  UseDividers = answer == 1 ? 1 : 0;
+  if (answer == -1) return JobEnd::kNextJob;
+
+  return OrganizeSource();
+}
+
+}  // namespace
+
+bool EscPressed() {
+  std::string key = PollKey();
+  return key.size() == 1 && key[0] == kKeyEsc;
+}
+
+void StartUp() {
+  ClearScreen();
+  int status = 0;
+  int buttons = 0;
+  MouseReset(status, buttons);
+  MousePresent = status != 0 ? 1 : 0;
+  VideoSegment = VideoSegmentOf();
+  if (VideoSegment == kSegmentMonochrome) {
+    ScreenFg = 7;
+    ScreenBg = 0;
+  } else {
+    ScreenFg = 15;
+    ScreenBg = 1;
+  }
+  DialogFg = 0;
+  DialogBg = 7;
+  SetColors(ScreenFg, ScreenBg);
+  MouseHide();
+  ClearScreen();
+  MouseShow();
+  StartDirectory = CurrentDirectoryText();
+}
+
+void RunJobs() {
+  for (;;) {
+    JobEnd end = RunOneJob();
+    if (end == JobEnd::kExit) break;
+    ClearForNextJob();
+  }
+  ExitPath();
+}
+
+void ResetDriverState() {
+  StartDirectory.clear();
+  SourceName.clear();
+  UseDividers = 0;
+  IgnoreErrors = false;
+}
+
+}  // namespace bastidy

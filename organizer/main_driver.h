@@ -1,0 +1,33 @@
+// The full-screen program's main line: start-up, then one job after another
+// until the user leaves the file chooser without choosing a file.
+#pragma once
+
+#include <string>
+
+namespace bastidy {
+
+// The current drive and directory at start-up, «C:\home\ann\src».
+extern std::string StartDirectory;
+// The file being organized, as the chooser returned it, with ".bas"
+// appended when it has no ".".
+extern std::string SourceName;
+// 1 when the user answered Yes to the divider question.
+extern int UseDividers;
+
+// Clears the screen, finds the mouse, picks the colour scheme from the
+// display and remembers the start directory.
+void StartUp();
+
+// Runs jobs until the user cancels the chooser, then takes the exit path
+// (screen cleared in light grey on black, back to StartDirectory) and
+// returns. Errors the policy does not skip leave as BasicError; Ctrl-C and
+// termination signals as ProgramInterrupted, with no work file left behind.
+void RunJobs();
+
+// One poll of the keyboard: true for Esc; any other key is thrown away.
+bool EscPressed();
+
+// The driver's values back to program start (tests).
+void ResetDriverState();
+
+}  // namespace bastidy

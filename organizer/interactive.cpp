@@ -7,7 +7,6 @@
 
 #include "organizer/errors.h"
 #include "organizer/main_driver.h"
-#include "platform/drives.h"
 #include "platform/terminal/terminal_console.h"
 #include "ui/console/console.h"
 
@@ -52,7 +51,7 @@ int RunInteractive() {
     SetColors(7, 0);
     ClearScreen();
     console->Flush();
-    if (!StartDirectory.empty()) ChangeDirectoryText(StartDirectory);
+    ReturnToStartDirectory();
     console->Close();
     status = 128 + (signalNumber > 0 ? signalNumber : 2);
   }

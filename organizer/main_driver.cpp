@@ -1,7 +1,10 @@
 #include "organizer/main_driver.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "organizer/errors.h"
@@ -33,6 +36,10 @@ int UseDividers = 0;
 namespace {
 
 enum class JobEnd { kNextJob, kExit };
+
+// The start directory as the file system spells it: a directory name may
+// hold a "\", which the DOS-form text cannot carry back.
+std::string StartPath;
 
 // A step outside the scanning and writing passes. Once IgnoreErrors is on, a
 // failing step is skipped and the job goes on with the next one; before
@@ -66,8 +73,9 @@ void ExitPath() {
   // Back to the start directory on its drive; the drive the chooser left
   // current stays current.
   Attempt([] {
-    if (!ChangeDirectoryText(StartDirectory))
+    if (!StartPath.empty() && ::chdir(StartPath.c_str()) != 0) {
       RaiseErrno(errno, "cannot return to " + StartDirectory);
+    }
   });
 }
 
@@ -209,6 +217,15 @@ void StartUp() {
   ClearScreen();
   MouseShow();
   StartDirectory = CurrentDirectoryText();
+  char* path = ::getcwd(nullptr, 0);
+  StartPath = path ? path : "";
+  std::free(path);
+}
+
+void ReturnToStartDirectory() {
+  if (!StartPath.empty() && ::chdir(StartPath.c_str()) != 0) {
+    // Nothing more to do on the way out; the program ends either way.
+  }
 }
 
 void RunJobs() {
@@ -223,6 +240,7 @@ void RunJobs() {
 void ResetDriverState() {
   StartDirectory.clear();
   SourceName.clear();
+  StartPath.clear();
   UseDividers = 0;
   IgnoreErrors = false;
 }

@@ -24,6 +24,10 @@ void StartUp();
 // termination signals as ProgramInterrupted, with no work file left behind.
 void RunJobs();
 
+// Changes back to the directory current at StartUp, on the way out after
+// Ctrl-C or a termination signal.
+void ReturnToStartDirectory();
+
 // One poll of the keyboard: true for Esc; any other key is thrown away.
 bool EscPressed();
 

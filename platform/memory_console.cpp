@@ -61,6 +61,11 @@ MemoryConsole& MemoryConsole::Snapshot() {
   return *this;
 }
 
+MemoryConsole& MemoryConsole::Settle() {
+  steps_.push_back({Step::kSettle, {}, {}});
+  return *this;
+}
+
 MemoryConsole& MemoryConsole::Interrupt() {
   steps_.push_back({Step::kInterrupt, {}, {}});
   return *this;
@@ -122,6 +127,11 @@ std::uint32_t MemoryConsole::Ticks() {
 
 void MemoryConsole::WaitForInput(int milliseconds) {
   TakeSnapshots();
+  if (!steps_.empty() && steps_.front().kind == Step::kSettle) {
+    steps_.pop_front();
+    Consumed();
+    TakeSnapshots();
+  }
   clockMs_ += milliseconds;
 }
 

@@ -4,7 +4,9 @@
 // The script is a queue of steps. PollKey takes Key steps; MouseStatus takes
 // Mouse steps; an Idle step makes one key poll (or one wait) find nothing; a
 // Snapshot step records the display as it is when the program next looks at
-// its input; an Interrupt step stands for Ctrl-C. A program that keeps
+// its input; a Settle step holds back the steps after it until the program
+// waits for input with nothing to do (a dialog idling), as a user who types
+// only once the screen is up; an Interrupt step stands for Ctrl-C. A program that keeps
 // polling after the script has run out fails the test instead of hanging.
 #pragma once
 
@@ -43,6 +45,7 @@ class MemoryConsole final : public ConsoleBackend {
   MemoryConsole& MouseRaw(int x, int y, int buttons);      // driver units
   MemoryConsole& Idle(int polls = 1);
   MemoryConsole& Snapshot();
+  MemoryConsole& Settle();
   MemoryConsole& Interrupt();
 
   void SetVideoMode(int mode) { videoMode_ = mode; }
@@ -68,7 +71,7 @@ class MemoryConsole final : public ConsoleBackend {
 
  private:
   struct Step {
-    enum Kind { kKey, kMouse, kIdle, kSnapshot, kInterrupt } kind;
+    enum Kind { kKey, kMouse, kIdle, kSnapshot, kSettle, kInterrupt } kind;
     std::string key;
     MouseReport mouse;
   };

@@ -1,0 +1,330 @@
+// The job loop driven on the in-memory console, in a scratch directory.
+#include "organizer/main_driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "organizer/errors.h"
+#include "platform/memory_console.h"
+#include "platform/video_memory.h"
+#include "ui/console/console.h"
+#include "ui/mouse/mouse.h"
+#include "ui/screen/screen.h"
+
+namespace bastidy {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource =
+    "DECLARE SUB Zeta ()\r\nCLS\r\n\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\nEND SUB\r\n"
+    "\r\n\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\nPRINT 1\r\n";
+const std::string kDivider = "'" + std::string(78, '-');
+const std::string kOrganizedWithDividers =
+    "DECLARE SUB Zeta ()\r\nCLS\r\n\r\nPRINT 1\r\n\r\n" + kDivider +
+    "\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\n\r\n" + kDivider +
+    "\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\nEND SUB\r\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Looks for text anywhere on a snapshot.
+bool Shows(const ScreenSnapshot& shot, const std::string& text) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (shot.Text(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class MainDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("bastidy-driver-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    ResetDriverState();
+    console->SetMouseAvailable(false);  // the chooser's list order is then keyboard-only
+  }
+  void TearDown() override {
+    fs::current_path(original_);
+    fs::remove_all(dir_);
+    ResetDriverState();
+  }
+
+  // In a directory holding one file, the chooser lists "..", the file, then
+  // the drives: Down and Enter choose the file.
+  void ChooseTheOnlyFile() { console->Settle().Extended(kScanDown).Key("\r"); }
+  void Answer(const std::string& key) { console->Settle().Key(key); }
+  void AnswerTab(int tabs) {
+    console->Settle();
+    for (int i = 0; i < tabs; ++i) console->Key("\t");
+    console->Key("\r");
+  }
+  void LeaveChooser() { console->Settle().Key("\x1b"); }
+
+  ScopedMemoryConsole console;
+  fs::path original_;
+  fs::path dir_;
+};
+
+TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");                              // Yes: dividers
+  console->Settle().Snapshot().Key("\r");    // the completion message
+  console->Settle().Snapshot().Key("\x1b");  // the viewer
+  console->Settle().Snapshot();
+  LeaveChooser();
+  RunJobs();
+
+  EXPECT_EQ(ReadFile("PROG.BAS"), kOrganizedWithDividers);
+  EXPECT_EQ(ReadFile("PROG.BAK"), kSource);
+  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(IgnoreErrors);
+  EXPECT_EQ(UseDividers, 1);
+
+  const auto& shots = console->Snapshots();
+  ASSERT_EQ(shots.size(), 3u);
+  const ScreenSnapshot& done = shots[0];
+  EXPECT_EQ(done.Text(11, 24, 55), "Done! Original Saved as PROG.BAK");
+  EXPECT_EQ(done.Text(25, 1, 8), "PROG.BAS");
+  EXPECT_EQ(done.Attribute(25, 1), 0x1F);
+  // The status boxes pile up under the message.
+  EXPECT_EQ(done.Text(3, 10, 22), "Checking File");
+  EXPECT_TRUE(Shows(done, " 9 lines and 2 Subs/Functions Found."));
+  EXPECT_EQ(done.Text(19, 19, 25), "Loading");
+  EXPECT_EQ(done.Text(21, 9, 33), "Sorting SUBs/FUNCTIONs...");
+  EXPECT_TRUE(Shows(done, "Writing File"));
+  EXPECT_TRUE(Shows(done, "   Press ESC to Abort."));
+
+  const ScreenSnapshot& viewer = shots[1];
+  EXPECT_EQ(viewer.Text(3, 3, 21), "DECLARE SUB Zeta ()");
+  EXPECT_EQ(viewer.Text(8, 3, 77), kDivider.substr(0, 75));
+  EXPECT_EQ(viewer.Text(9, 3, 22), "FUNCTION Alpha% (x%)");
+
+  const ScreenSnapshot& next = shots[2];
+  EXPECT_EQ(next.Char(2, 5), '\xFE') << "the chooser is up again";
+  EXPECT_FALSE(Shows(next, "Checking File")) << "the screen is cleared between jobs";
+  EXPECT_EQ(next.Text(25, 1, 8), "        ") << "and the name on row 25 is gone";
+}
+
+TEST_F(MainDriverTest, WritingBoxLeavesBlinkingCursorAtRow22Column64) {
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  // The first key poll after the prompt is the writing pass's Esc check.
+  console->Snapshot().Key("\x1b");
+  console->Settle().Key("\r");
+  LeaveChooser();
+  RunJobs();
+  const ScreenSnapshot& writing = console->Snapshots().at(0);
+  EXPECT_EQ(writing.display.cursorRow, 22);
+  EXPECT_EQ(writing.display.cursorColumn, 64);
+  EXPECT_TRUE(writing.display.cursorVisible);
+  EXPECT_EQ(writing.Text(19, 48, 59), "Writing File");
+}
+
+TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Key("\x1b");
+  console->Settle().Snapshot().Key("\r");
+  LeaveChooser();
+  RunJobs();
+  EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
+  EXPECT_FALSE(fs::exists("PROG.BAK"));
+  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(Shows(console->Snapshots().at(0), "Cancelled - Changes NOT Saved!"));
+  EXPECT_FALSE(IgnoreErrors);
+}
+
+TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
+  struct Case {
+    int tabs;
+    bool organized;
+    int dividers;
+  } cases[] = {{0, true, 1}, {1, true, 0}, {2, false, 0}};
+  for (const Case& c : cases) {
+    WriteFile("PROG.BAS", kSource);
+    fs::remove("PROG.BAK");
+    StartUp();
+    ChooseTheOnlyFile();
+    AnswerTab(c.tabs);
+    if (c.organized) {
+      console->Settle().Key("\r").Settle().Key("\x1b");
+    } else {
+      console->Settle().Snapshot();
+    }
+    LeaveChooser();
+    RunJobs();
+    EXPECT_EQ(fs::exists("PROG.BAK"), c.organized) << c.tabs;
+    EXPECT_EQ(UseDividers, c.dividers) << c.tabs;
+    if (!c.organized) {
+      EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
+      EXPECT_TRUE(Shows(console->Snapshots().back(), "Choose a PowerBASIC Source File"));
+    }
+    if (c.tabs == 1) {
+      EXPECT_EQ(ReadFile("PROG.BAS").find(kDivider), std::string::npos);
+    }
+  }
+}
+
+TEST_F(MainDriverTest, FileWithoutProceduresShowsSummaryAndMessage) {
+  WriteFile("NOTES.BAS", "PRINT 1\r\n\r\n  \r\nEND\r\n");
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Settle().Snapshot().Key("\r");
+  LeaveChooser();
+  RunJobs();
+  const ScreenSnapshot& shot = console->Snapshots().at(0);
+  EXPECT_TRUE(Shows(shot, " 3 lines and 0 Subs/Functions Found."));
+  EXPECT_TRUE(Shows(shot, "No SUBs/FUNCTIONs to Organize!"));
+  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_FALSE(fs::exists("NOTES.BAK"));
+}
+
+TEST_F(MainDriverTest, UnterminatedSubEndsWithError62AndTouchesNothing) {
+  const std::string text = "CLS\r\nSUB Open\r\n  PRINT\r\n";
+  WriteFile("BAD.BAS", text);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  try {
+    RunJobs();
+    FAIL() << "RunJobs returned";
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), 62);
+    EXPECT_NE(error.Explanation().find("line 2"), std::string::npos) << error.Explanation();
+  }
+  EXPECT_EQ(ReadFile("BAD.BAS"), text);
+  EXPECT_FALSE(fs::exists("temp.$$$"));
+}
+
+TEST_F(MainDriverTest, NameWithoutDotOrganizesItsBasTwin) {
+  // The chooser hands back "MAKEFILE"; the job works on "MAKEFILE.bas".
+  fs::create_directory("sub");
+  WriteFile("sub/MAKEFILE", "not basic\r\n");
+  WriteFile("sub/MAKEFILE.bas", kSource);
+  fs::current_path("sub");
+  StartUp();
+  // Entries: "..", then the two files in directory order; find MAKEFILE's row.
+  console->Settle().Snapshot();
+  console->Key("\x1b");
+  RunJobs();
+  const ScreenSnapshot& list = console->Snapshots().at(0);
+  int row = list.Text(4, 3, 10) == "MAKEFILE" && list.Char(4, 11) == ' ' ? 4 : 5;
+  ASSERT_EQ(list.Text(row, 3, 11), "MAKEFILE ");
+
+  ResetDriverState();
+  console->Settle();
+  for (int i = 3; i < row; ++i) console->Extended(kScanDown);
+  console->Key("\r");
+  Answer("\r");
+  console->Settle().Snapshot().Key("\r").Settle().Key("\x1b");
+  LeaveChooser();
+  StartUp();
+  RunJobs();
+  EXPECT_EQ(ReadFile("MAKEFILE.bas"), kOrganizedWithDividers);
+  EXPECT_EQ(ReadFile("MAKEFILE.BAK"), kSource);
+  EXPECT_EQ(ReadFile("MAKEFILE"), "not basic\r\n");
+  EXPECT_EQ(console->Snapshots().back().Text(25, 1, 12), "MAKEFILE.bas");
+}
+
+TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
+  WriteFile("X.BAK", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Settle().Snapshot().Key("\r");
+  LeaveChooser();
+  RunJobs();
+  EXPECT_EQ(ReadFile("X.BAK"), kSource);
+  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(Shows(console->Snapshots().at(0), "Refused: X.BAK cannot be organized!"));
+}
+
+TEST_F(MainDriverTest, SecondJobBehavesLikeTheFirst) {
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  for (int job = 0; job < 2; ++job) {
+    ChooseTheOnlyFile();
+    if (job == 1) console->Extended(kScanDown);  // PROG.BAK now lists too
+    Answer("\r");
+    console->Settle().Snapshot().Key("\r").Settle().Key("\x1b");
+  }
+  LeaveChooser();
+  // The second job sees "..", PROG.BAS and PROG.BAK in directory order;
+  // whichever it picks, a backup of an organized file is itself organized.
+  RunJobs();
+  EXPECT_TRUE(IgnoreErrors);
+  for (const ScreenSnapshot& shot : console->Snapshots()) {
+    EXPECT_TRUE(Shows(shot, "Done! Original Saved as PROG.BAK") ||
+                Shows(shot, "Refused: PROG.BAK cannot be organized!"));
+  }
+}
+
+TEST_F(MainDriverTest, ExitPathClearsInGreyAndReturnsToStartDirectory) {
+  fs::create_directory("deeper");
+  StartUp();
+  const std::string start = StartDirectory;
+  // Enter "deeper" (listed after ".."), then leave the chooser there.
+  console->Settle().Extended(kScanDown).Key("\r");
+  LeaveChooser();
+  RunJobs();
+  EXPECT_EQ(fs::current_path(), dir_);
+  EXPECT_EQ(CellAttribute(1, 1), 0x07);
+  EXPECT_EQ(CellAttribute(25, 80), 0x07);
+  EXPECT_EQ(CellChar(12, 40), ' ');
+  EXPECT_EQ(StartDirectory, start);
+}
+
+TEST_F(MainDriverTest, InterruptDuringWritingRemovesWorkFile) {
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Interrupt();
+  EXPECT_THROW(RunJobs(), ProgramInterrupted);
+  EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
+  EXPECT_FALSE(fs::exists("temp.$$$"));
+}
+
+TEST_F(MainDriverTest, MonochromeDisplayPicksGreyOnBlack) {
+  console->SetVideoMode(7);
+  StartUp();
+  EXPECT_EQ(ScreenFg, 7);
+  EXPECT_EQ(ScreenBg, 0);
+  EXPECT_EQ(DialogFg, 0);
+  EXPECT_EQ(DialogBg, 7);
+  EXPECT_EQ(CellAttribute(10, 10), 0x07);
+  console->SetVideoMode(3);
+  StartUp();
+  EXPECT_EQ(ScreenFg, 15);
+  EXPECT_EQ(ScreenBg, 1);
+  EXPECT_EQ(CellAttribute(10, 10), 0x1F);
+}
+
+}  // namespace
+}  // namespace bastidy

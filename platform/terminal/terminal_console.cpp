@@ -120,27 +120,24 @@ void TerminalConsole::WaitForInput(int milliseconds) {
     return;
   }
   Flush();
-  ReadInput();
+  if (InputWaiting()) return;
+  // No read first: poll() returns at once when input is already waiting.
   auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!InputWaiting()) {
+  do {
     auto now = Clock::now();
-    if (now >= end) break;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+    auto left =
+        std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
     // Wake in time to hand over a lone Esc.
     if (auto deadline = decoder_.Deadline()) {
       left = std::clamp<std::int64_t>(*deadline - Milliseconds(now), 0, left);
     }
-    PollFor(static_cast<int>(left));
-    ReadInput();
-  }
+    ReadInput(PollFor(static_cast<int>(left)));
+  } while (!InputWaiting() && Clock::now() < end);
 }
 
 void TerminalConsole::Pause(int milliseconds) {
   if (!closed_) Flush();
-  auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (Clock::now() < end && ReceivedInterruptSignal() == 0) {
-    std::this_thread::sleep_until(end);
-  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void TerminalConsole::Flush() {
@@ -163,10 +160,11 @@ int TerminalConsole::InterruptSignal() {
   return SIGINT;
 }
 
-void TerminalConsole::ReadInput() {
+void TerminalConsole::ReadInput(bool readTerminal) {
+  // Without readTerminal, poll() has just found nothing: as good as a read.
   auto now = Clock::now();
   lastRead_ = now;
-  if (!gone_) {
+  if (readTerminal && !gone_) {
     ++stats_.reads;
     if (!tty_->ReadAvailable(input_)) gone_ = true;
   }
@@ -187,7 +185,7 @@ void TerminalConsole::ReadInputIfDue() {
 
 void TerminalConsole::HandleWake() {
   int fd = SignalWakeFd();
-  if (fd < 0) return;
+  if (fd < 0 || !TakeWakeFlag()) return;
   char events[64];
   ssize_t got;
   while ((got = read(fd, events, sizeof events)) > 0) {
@@ -232,19 +230,18 @@ bool TerminalConsole::InputWaiting() const {
          gone_;
 }
 
-void TerminalConsole::PollFor(int milliseconds) {
+bool TerminalConsole::PollFor(int milliseconds) {
   pollfd fds[2];
   nfds_t count = 0;
   if (!gone_) fds[count++] = {tty_->fd(), POLLIN, 0};
   if (handleSignals_ && SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
   if (count == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    return;
+    return false;
   }
-  if (poll(fds, count, milliseconds) > 0 && !gone_ &&
-      (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    gone_ = true;
-  }
+  if (poll(fds, count, milliseconds) <= 0 || gone_) return false;
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) gone_ = true;
+  return (fds[0].revents & POLLIN) != 0;
 }
 
 void TerminalConsole::WaitWhileTooSmall() {
@@ -253,8 +250,7 @@ void TerminalConsole::WaitWhileTooSmall() {
     presenter_.Render(TheDisplay, output_);  // the notice, once
     Send(output_);
     if (ctrlC_ || ReceivedInterruptSignal() != 0) return;
-    PollFor(250);
-    ReadInput();
+    ReadInput(PollFor(250));
     // Also looked at without a SIGWINCH, which may not reach us.
     TerminalSize size = tty_->Size();
     if (size.rows > 0 && size.columns > 0) presenter_.SetTerminalSize(size.rows, size.columns);

@@ -57,13 +57,16 @@ class TerminalConsole final : public ConsoleBackend {
   using Clock = std::chrono::steady_clock;
 
   void SetUp();
-  void ReadInput();
+  // Reads the terminal (unless told it has nothing) and the wake pipe, and
+  // settles a lone Esc whose time is up.
+  void ReadInput(bool readTerminal = true);
   void ReadInputIfDue();
   void HandleWake();
   void Deliver(const InputEvent& event);
   bool InputWaiting() const;
-  // Waits up to milliseconds for the terminal or the wake pipe.
-  void PollFor(int milliseconds);
+  // Waits up to milliseconds for the terminal or the wake pipe; true when
+  // the terminal has something to read.
+  bool PollFor(int milliseconds);
   void WaitWhileTooSmall();
   void Send(const std::string& bytes);
 

@@ -22,6 +22,7 @@ std::size_t gRestoreLength = 0;
 volatile sig_atomic_t gArmed = 0;
 
 int gWakePipe[2] = {-1, -1};
+volatile sig_atomic_t gWoken = 0;
 volatile sig_atomic_t gInterruptSignal = 0;
 bool gInstalled = false;
 bool gExitHooksInstalled = false;
@@ -34,6 +35,7 @@ struct sigaction gPrevious[NSIG];
 bool gHandled[NSIG];
 
 void Wake(char what) {
+  gWoken = 1;
   if (gWakePipe[1] >= 0) {
     ssize_t ignored = write(gWakePipe[1], &what, 1);  // a full pipe already wakes
     (void)ignored;
@@ -192,6 +194,12 @@ void RemoveTerminalSignals() {
 
 int SignalWakeFd() {
   return gWakePipe[0];
+}
+
+bool TakeWakeFlag() {
+  if (!gWoken) return false;
+  gWoken = 0;
+  return true;
 }
 
 int ReceivedInterruptSignal() {

@@ -37,6 +37,9 @@ void InstallTerminalSignals();
 void RemoveTerminalSignals();
 // The read end of the wake pipe, non-blocking; -1 while not installed.
 int SignalWakeFd();
+// Whether a handler has written to the wake pipe since the last call, so
+// that busy loops need not read the pipe to find out.
+bool TakeWakeFlag();
 
 // The first termination signal received since install, or 0.
 int ReceivedInterruptSignal();

@@ -92,10 +92,9 @@ bool Tty::ReadAvailable(std::string& into) {
     } else if (got < 0 && errno == EAGAIN) {
       return true;
     } else if (got == 0) {
-      // With VMIN 0 an empty read is "nothing waiting" on a live terminal;
-      // a hung-up one also reports POLLHUP.
-      pollfd in{fd_, POLLIN, 0};
-      return !(poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)));
+      // With VMIN 0 an empty read means nothing is waiting; a hang-up shows
+      // as POLLHUP or EIO, and SIGHUP.
+      return true;
     } else {
       return false;
     }

@@ -4,8 +4,9 @@
 Runs bastidy_screen_demo in detached 80 x 25 tmux sessions on a private tmux
 server and checks what the pane shows: the window's frame glyphs and shadow
 colour, the hidden cursor, decoded keys and mouse reports, the terminal given
-back after Esc, Ctrl-C, SIGTERM and a crash, the CPU used while idle and the
-cost of a tight key-polling loop.
+back after Esc, Ctrl-C, SIGTERM and a crash and while suspended, the notice
+on a small terminal and the redraw when it grows, the CPU used while idle
+and the cost of a tight key-polling loop.
 
 Usage: terminal_e2e.py PATH_TO_DEMO   (exit 77 when tmux is missing)
 """
@@ -193,6 +194,46 @@ def scenario_signal(tmux, workdir, demo, name, deliver, message):
     expect_restored(tmux, name, message)
 
 
+def screen_is_back(name):
+    return lambda lines: lines[4][9:14] == "┌─┤■├" and "Press Esc to end" in lines[5]
+
+
+def scenario_suspend(tmux, workdir, demo):
+    name = "suspend"
+    report, lines = start_demo(tmux, workdir, name, demo)
+    if lines is None:
+        return
+    pid = int(report_values(report).get("pid", 0))
+    os.kill(pid, signal.SIGTSTP)
+    tmux.wait_for(name, contains("before the demo"), "the normal screen while stopped")
+    check(tmux.display(name, "#{alternate_on}") == "0", "suspend: alternate screen left")
+    check(tmux.display(name, "#{mouse_any_flag}") == "0", "suspend: mouse reports off")
+    os.kill(pid, signal.SIGCONT)
+    tmux.wait_for(name, screen_is_back(name), "the window redrawn after the resume")
+    check(tmux.display(name, "#{alternate_on}") == "1", "resume: alternate screen again")
+    check(tmux.display(name, "#{mouse_any_flag}") == "1", "resume: mouse reports again")
+    tmux.run("send-keys", "-t", name, "Up")
+    tmux.wait_for(name, contains("key 00 48"), "keys in raw mode after the resume")
+    tmux.run("send-keys", "-t", name, "Escape")
+    expect_restored(tmux, name, "screen demo ended")
+
+
+def scenario_resize(tmux, workdir, demo):
+    name = "resize"
+    report, lines = start_demo(tmux, workdir, name, demo)
+    if lines is None:
+        return
+    tmux.run("resize-window", "-t", name, "-x", "60", "-y", "20")
+    tmux.wait_for(name, lambda lines: "at least 80" in " ".join(lines), "the size notice")
+    tmux.run("resize-window", "-t", name, "-x", "100", "-y", "30")
+    lines = tmux.wait_for(name, screen_is_back(name), "the window redrawn at 100 x 30")
+    if lines is not None:
+        check(all(line[80:].strip() == "" for line in lines), "blank right of column 80")
+        check(all(line.strip() == "" for line in lines[25:30]), "blank below row 25")
+    tmux.run("send-keys", "-t", name, "Escape")
+    expect_restored(tmux, name, "screen demo ended")
+
+
 def scenario_busy(tmux, workdir, demo):
     name = "busy"
     report, lines = start_demo(tmux, workdir, name, demo, "--busy-polls", str(BUSY_POLLS))
@@ -234,6 +275,8 @@ def main():
         if lines is not None:
             tmux.run("send-keys", "-t", "abort", "c")
             expect_restored(tmux, "abort", "demo exit 134")
+        scenario_suspend(tmux, workdir, demo)
+        scenario_resize(tmux, workdir, demo)
         scenario_busy(tmux, workdir, demo)
     finally:
         tmux.kill()

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace bastidy {
 
@@ -104,7 +103,7 @@ std::string CodePart(std::string_view line) {
 }
 
 bool IsProcedureEnd(std::string_view line) {
-  if (std::memchr(line.data(), '"', line.size()) == nullptr) return EndBeforeComment(line);
+  if (line.find('"') == std::string_view::npos) return EndBeforeComment(line);
   // Removing quoted text can join the pieces around it into one word, so
   // the check runs on the unquoted text.
   thread_local std::string unquoted;

@@ -17,6 +17,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBufferSize = 256 * 1024;
 
 const char* Find(std::string_view text, char c) {
+  if (text.empty()) return nullptr;  // an empty file has no mapping at all
   return static_cast<const char*>(std::memchr(text.data(), c, text.size()));
 }
 

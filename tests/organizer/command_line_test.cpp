@@ -1,0 +1,250 @@
+// The command-line mode: parsing, and end to end on real files through the
+// built program.
+#include "organizer/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "organizer/line_rules.h"
+#include "tests/organizer/organizer_test_support.h"
+
+namespace bastidy {
+namespace {
+
+using namespace std::string_literals;
+using testing::Exists;
+using testing::ReadFile;
+using testing::RunBastidy;
+using testing::TempDir;
+using testing::Text;
+using testing::WriteFile;
+
+struct ParseCase {
+  std::vector<std::string> arguments;
+  CommandMode mode;
+  bool dividers;
+  bool backup;
+  std::vector<std::string> files;
+  std::string error;  // part of the usage error, "" for none
+};
+
+class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLineTest, ReadsOptionsAndFiles) {
+  const ParseCase& c = GetParam();
+  CommandLine command = ParseCommandLine(c.arguments);
+  if (!c.error.empty()) {
+    EXPECT_NE(command.usageError.find(c.error), std::string::npos) << command.usageError;
+    return;
+  }
+  EXPECT_EQ(command.usageError, "");
+  EXPECT_EQ(command.mode, c.mode);
+  EXPECT_EQ(command.useDividers, c.dividers);
+  EXPECT_EQ(command.keepBackup, c.backup);
+  EXPECT_EQ(command.files, c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ParseCommandLineTest,
+    ::testing::Values(
+        ParseCase{{"a.bas", "b"}, CommandMode::kInPlace, false, true, {"a.bas", "b"}, ""},
+        ParseCase{{"--dividers", "a"}, CommandMode::kInPlace, true, true, {"a"}, ""},
+        ParseCase{{"a", "--no-backup"}, CommandMode::kInPlace, false, false, {"a"}, ""},
+        ParseCase{{"--stdout", "-"}, CommandMode::kStdout, false, true, {"-"}, ""},
+        ParseCase{{"--check", "a"}, CommandMode::kCheck, false, true, {"a"}, ""},
+        ParseCase{{"--diff", "--dividers", "a"}, CommandMode::kDiff, true, true, {"a"}, ""},
+        ParseCase{{"--", "--check"}, CommandMode::kInPlace, false, true, {"--check"}, ""},
+        ParseCase{{"--frobnicate", "a"},
+                  CommandMode::kInPlace,
+                  false,
+                  true,
+                  {},
+                  "unknown option --frobnicate"},
+        ParseCase{{"-x"}, CommandMode::kInPlace, false, true, {}, "unknown option -x"},
+        ParseCase{{"--check", "--diff", "a"},
+                  CommandMode::kInPlace,
+                  false,
+                  true,
+                  {},
+                  "cannot be used together"},
+        ParseCase{{"--dividers"}, CommandMode::kInPlace, false, true, {}, "no FILE"},
+        ParseCase{{"-"}, CommandMode::kInPlace, false, true, {}, "standard input"}));
+
+const std::string kSource = Text({"PRINT 1", "SUB B", "END SUB", "", "SUB A", "END SUB"});
+const std::string kOrganized = Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB"});
+const std::string kOrganizedWithDividers =
+    Text({"PRINT 1", "", std::string(DividerLine), "SUB A", "END SUB", "", std::string(DividerLine),
+          "SUB B", "END SUB"});
+
+class CommandLineEndToEndTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(CommandLineEndToEndTest, OrganizesEachFileInPlaceAndReports) {
+  WriteFile(dir.Path("one.bas"), kSource);
+  WriteFile(dir.Path("TWO.BAS"), kSource);
+  WriteFile(dir.Path("none.bas"), "PRINT 1\r\n");
+  auto run = RunBastidy({"--dividers", dir.Path("one"), dir.Path("TWO.BAS"), dir.Path("none.bas")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dir.Path("one.bas") + ": 5 lines and 2 Subs/Functions Found.\n" +
+                         dir.Path("one.bas") + ": Done! Original Saved as " + dir.Path("one.BAK") +
+                         "\n" + dir.Path("TWO.BAS") + ": 5 lines and 2 Subs/Functions Found.\n" +
+                         dir.Path("TWO.BAS") + ": Done! Original Saved as " + dir.Path("TWO.BAK") +
+                         "\n" + dir.Path("none.bas") + ": 1 lines and 0 Subs/Functions Found.\n" +
+                         dir.Path("none.bas") + ": No SUBs/FUNCTIONs to Organize!\n");
+  EXPECT_EQ(ReadFile(dir.Path("one.bas")), kOrganizedWithDividers);
+  EXPECT_EQ(ReadFile(dir.Path("one.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("none.bas")), "PRINT 1\r\n");
+  EXPECT_FALSE(Exists(dir.Path("none.BAK")));
+}
+
+TEST_F(CommandLineEndToEndTest, AFailingFileDoesNotStopTheOthers) {
+  WriteFile(dir.Path("bad.bas"), Text({"X", "FUNCTION F", "F = 1"}));
+  WriteFile(dir.Path("good.bas"), kSource);
+  auto run = RunBastidy({dir.Path("missing.bas"), dir.Path("bad.bas"), dir.Path("good.bas")});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("Error 53 at pgm-ctr: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(dir.Path("missing.bas") + ": cannot open"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Error 62 at pgm-ctr: "), std::string::npos);
+  EXPECT_NE(run.err.find(dir.Path("bad.bas") +
+                         ": line 2: FUNCTION without END FUNCTION; nothing was changed."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(dir.Path("good.bas")), kOrganized);
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+}
+
+TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
+  ASSERT_EQ(::mkdir(dir.Path("sub.bas").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("pipe.bas").c_str(), 0600), 0);
+  WriteFile(dir.Path("long.bas"), "SUB A\r\n" + std::string(40000, 'x') + "\r\nEND SUB\r\n");
+  struct Case {
+    std::string file;
+    std::string report;
+  };
+  for (const Case& c : {Case{"sub.bas", "Error 75 "}, Case{"pipe.bas", "Error 75 "},
+                        Case{"long.bas", "Error 15 "}}) {
+    auto run = RunBastidy({dir.Path(c.file)});
+    EXPECT_EQ(run.status, 3) << c.file;
+    EXPECT_EQ(run.err.rfind(c.report, 0), 0u) << run.err;
+  }
+}
+
+TEST_F(CommandLineEndToEndTest, BinaryBytesPassThroughUnchanged) {
+  std::string source = "SUB B\r\n\x01\x00\xFF\x80\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n"s;
+  WriteFile(dir.Path("bin.bas"), source);
+  auto run = RunBastidy({"--stdout", dir.Path("bin.bas")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "\r\nSUB A\r\nEND SUB\r\n\r\nSUB B\r\n\x01\x00\xFF\x80\r\nEND SUB\r\n"s);
+}
+
+TEST_F(CommandLineEndToEndTest, StdoutChangesNoFileAndReadsStandardInput) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  auto run = RunBastidy({"--stdout", dir.Path("p.bas")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("p.BAK")));
+
+  run = RunBastidy({"--stdout", "--dividers", "-"}, kSource);
+  EXPECT_EQ(run.out, kOrganizedWithDividers);
+  // Without procedures the text passes through byte for byte.
+  run = RunBastidy({"--stdout", "-"}, "PRINT 1\r\x1A junk");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "PRINT 1\r\x1A junk");
+}
+
+TEST_F(CommandLineEndToEndTest, CheckPassesOnItsOwnOutputOnly) {
+  WriteFile(dir.Path("raw.bas"), kSource);
+  WriteFile(dir.Path("done.bas"), kOrganized);
+  WriteFile(dir.Path("divided.bas"), kOrganizedWithDividers);
+  WriteFile(dir.Path("none.bas"), "PRINT 1\r");
+  auto run = RunBastidy({"--check", dir.Path("done.bas"), dir.Path("none.bas")});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+
+  run = RunBastidy({"--check", dir.Path("raw.bas"), dir.Path("done.bas"), dir.Path("divided.bas")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, dir.Path("raw.bas") + ": not organized\n" + dir.Path("divided.bas") +
+                         ": not organized\n");
+  run = RunBastidy({"--check", "--dividers", dir.Path("divided.bas")});
+  EXPECT_EQ(run.status, 0);
+  // The re-run line is allowed only where a re-run adds it.
+  WriteFile(dir.Path("late.bas"),
+            Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB", ""}));
+  EXPECT_EQ(RunBastidy({"--check", dir.Path("late.bas")}).status, 1);
+  EXPECT_EQ(ReadFile(dir.Path("raw.bas")), kSource);
+}
+
+TEST_F(CommandLineEndToEndTest, CheckFollowsTheLineEndsOfUnixFiles) {
+  WriteFile(dir.Path("unix.bas"), "X\n\nSUB A\nEND SUB\n");
+  EXPECT_EQ(RunBastidy({"--check", dir.Path("unix.bas")}).status, 0);
+  WriteFile(dir.Path("cr.bas"), "X\r\rSUB A\rEND SUB\r");
+  EXPECT_EQ(RunBastidy({"--check", dir.Path("cr.bas")}).status, 1);
+}
+
+TEST_F(CommandLineEndToEndTest, DiffPrintsUnifiedHunksAndChangesNothing) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  auto run = RunBastidy({"--diff", dir.Path("p.bas")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.out.rfind(
+          "--- " + dir.Path("p.bas") + "\n+++ " + dir.Path("p.bas") + " (organized)\n@@ -", 0),
+      0u)
+      << run.out;
+  EXPECT_NE(run.out.find("\n-SUB B\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n+SUB B\n"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
+
+  WriteFile(dir.Path("none.bas"), "PRINT 1\r\n");
+  run = RunBastidy({"--diff", dir.Path("none.bas")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CommandLineEndToEndTest, NoBackupReplacesOnly) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  auto run = RunBastidy({"--no-backup", dir.Path("p.bas")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kOrganized);
+  EXPECT_FALSE(Exists(dir.Path("p.BAK")));
+}
+
+TEST_F(CommandLineEndToEndTest, UsageErrorsSayWhatAndShowUsage) {
+  auto run = RunBastidy({"--frobnicate", "x.bas"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.rfind("bastidy: unknown option --frobnicate\n", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("Usage: bastidy [options] FILE..."), std::string::npos);
+  EXPECT_EQ(RunBastidy({"-"}).status, 2);
+}
+
+TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
+  auto help = RunBastidy({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, UsageText());
+  auto version = RunBastidy({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("bastidy ") + BASTIDY_VERSION + "\n");
+}
+
+TEST_F(CommandLineEndToEndTest, ReadOnlyDirectoryIs75ForAnUnprivilegedUser) {
+  ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0755), 0);
+  WriteFile(dir.Path("ro/p.bas"), kSource);
+  ASSERT_EQ(::chmod(dir.Path("ro").c_str(), 0555), 0);
+  uid_t asUser = ::geteuid() == 0 ? 65534 : static_cast<uid_t>(-1);
+  if (asUser == static_cast<uid_t>(-1) && ::access(dir.Path("ro").c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "this user may write any directory";
+  }
+  auto run = RunBastidy({dir.Path("ro/p.bas")}, "", asUser);
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(run.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << run.err;
+  EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
+}
+
+}  // namespace
+}  // namespace bastidy

@@ -1,0 +1,298 @@
+// Replacing a source in place: what is kept when a step fails, and the
+// sources that must be refused.
+#include "organizer/replace_original.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "organizer/organize.h"
+#include "organizer/system_calls.h"
+#include "tests/organizer/organizer_test_support.h"
+
+namespace bastidy {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::Text;
+using testing::WriteFile;
+
+const std::string kSource = Text({"PRINT 1", "SUB B", "END SUB", "SUB A", "END SUB"});
+const std::string kOrganized = Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB"});
+
+class ReplaceOriginalTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ResetSystemCalls();
+    IgnoreErrors = false;
+  }
+  TempDir dir;
+};
+
+TEST_F(ReplaceOriginalTest, KeepsTheOldTextAsBackupAndReplacesAnOldBackup) {
+  WriteFile(dir.Path("PROG.BAS"), kSource);
+  WriteFile(dir.Path("PROG.BAK"), "old backup");
+  JobResult result = OrganizeInPlace(dir.Path("PROG.BAS"), {});
+  EXPECT_EQ(result.status, JobStatus::kOrganized);
+  EXPECT_EQ(result.message, "Done! Original Saved as " + dir.Path("PROG.BAK"));
+  EXPECT_EQ(result.summary, " 5 lines and 2 Subs/Functions Found.");
+  EXPECT_EQ(ReadFile(dir.Path("PROG.BAS")), kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("PROG.BAK")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(IgnoreErrors);
+}
+
+TEST_F(ReplaceOriginalTest, BackupNamesFromTheLastDotKeepEachOthersBackups) {
+  WriteFile(dir.Path("a.x.bas"), kSource);
+  WriteFile(dir.Path("a.y.bas"), kSource + "REM y\r\n");
+  ASSERT_EQ(OrganizeInPlace(dir.Path("a.x.bas"), {}).status, JobStatus::kOrganized);
+  ASSERT_EQ(OrganizeInPlace(dir.Path("a.y.bas"), {}).status, JobStatus::kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("a.x.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("a.y.BAK")), kSource + "REM y\r\n");
+}
+
+TEST_F(ReplaceOriginalTest, NameWithoutDotGetsBasAppended) {
+  WriteFile(dir.Path("README.bas"), kSource);
+  JobResult result = OrganizeInPlace(dir.Path("README"), {});
+  EXPECT_EQ(result.message, "Done! Original Saved as " + dir.Path("README.BAK"));
+  EXPECT_EQ(ReadFile(dir.Path("README.bas")), kOrganized);
+}
+
+TEST_F(ReplaceOriginalTest, WithoutBackupOnlyTheSourceChanges) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  JobResult result =
+      OrganizeInPlace(dir.Path("p.bas"), {.useDividers = false, .keepBackup = false});
+  EXPECT_EQ(result.status, JobStatus::kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kOrganized);
+  EXPECT_FALSE(Exists(dir.Path("p.BAK")));
+}
+
+TEST_F(ReplaceOriginalTest, NewFileKeepsThePermissionBits) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  ASSERT_EQ(::chmod(dir.Path("p.bas").c_str(), 0640), 0);
+  ASSERT_EQ(OrganizeInPlace(dir.Path("p.bas"), {}).status, JobStatus::kOrganized);
+  struct stat status {};
+  ASSERT_EQ(::stat(dir.Path("p.bas").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(ReplaceOriginalTest, SymbolicLinkSourceIsOrganizedAtItsTarget) {
+  ASSERT_EQ(::mkdir(dir.Path("real").c_str(), 0755), 0);
+  WriteFile(dir.Path("real/prog.bas"), kSource);
+  ASSERT_EQ(::symlink("real/prog.bas", dir.Path("link.bas").c_str()), 0);
+  JobResult result = OrganizeInPlace(dir.Path("link.bas"), {});
+  ASSERT_EQ(result.status, JobStatus::kOrganized) << result.message;
+  struct stat status {};
+  ASSERT_EQ(::lstat(dir.Path("link.bas").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(ReadFile(dir.Path("link.bas")), kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("real/prog.BAK")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("link.BAK")));
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+}
+
+TEST_F(ReplaceOriginalTest, OldWorkFileLinkIsNotWrittenThrough) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  WriteFile(dir.Path("victim"), "keep me");
+  ASSERT_EQ(::symlink("victim", dir.Path("temp.$$$").c_str()), 0);
+  ASSERT_EQ(::link(dir.Path("victim").c_str(), dir.Path("hard").c_str()), 0);
+  EXPECT_EQ(OrganizeInPlace(dir.Path("p.bas"), {}).status, JobStatus::kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("victim")), "keep me");
+  // An old work file that is another name of a file is not emptied either.
+  WriteFile(dir.Path("q.bas"), kSource);
+  ASSERT_EQ(::link(dir.Path("victim").c_str(), dir.Path("temp.$$$").c_str()), 0);
+  EXPECT_EQ(OrganizeInPlace(dir.Path("q.bas"), {}).status, JobStatus::kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("hard")), "keep me");
+}
+
+TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
+  struct Case {
+    std::string name;
+    bool keepBackup;
+  };
+  WriteFile(dir.Path("X.BAK"), kSource);
+  WriteFile(dir.Path("temp.$$$"), kSource);
+  WriteFile(dir.Path("h.bas"), kSource);
+  // A second name of the same file, as a file system that ignores case has.
+  ASSERT_EQ(::link(dir.Path("h.bas").c_str(), dir.Path("h.BAK").c_str()), 0);
+  for (const Case& c : {Case{"X.BAK", true}, Case{"temp.$$$", true}, Case{"temp.$$$", false},
+                        Case{"h.bas", true}}) {
+    JobResult result =
+        OrganizeInPlace(dir.Path(c.name), {.useDividers = false, .keepBackup = c.keepBackup});
+    EXPECT_EQ(result.status, JobStatus::kFailed) << c.name;
+    ASSERT_TRUE(result.error) << c.name;
+    EXPECT_EQ(result.error->Number(), kPathFileAccessError);
+    EXPECT_NE(result.message.find("rename it"), std::string::npos) << result.message;
+    EXPECT_EQ(ReadFile(dir.Path(c.name)), kSource) << c.name;
+  }
+  // Without a backup nothing is in the way of «X.BAK».
+  EXPECT_EQ(OrganizeInPlace(dir.Path("X.BAK"), {.useDividers = false, .keepBackup = false}).status,
+            JobStatus::kOrganized);
+}
+
+TEST_F(ReplaceOriginalTest, UnterminatedProcedureChangesNothing) {
+  std::string source = Text({"A", "SUB Open", "x"});
+  WriteFile(dir.Path("p.bas"), source);
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  EXPECT_EQ(result.error->Number(), kReadPastEnd);
+  EXPECT_EQ(result.message, "line 2: SUB without END SUB; nothing was changed.");
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), source);
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_FALSE(Exists(dir.Path("p.BAK")));
+}
+
+TEST_F(ReplaceOriginalTest, NothingToOrganizeCreatesNoFile) {
+  WriteFile(dir.Path("p.bas"), "PRINT 1\r\n");
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kNothingToOrganize);
+  EXPECT_EQ(result.message, "No SUBs/FUNCTIONs to Organize!");
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_FALSE(Exists(dir.Path("p.BAK")));
+}
+
+// Fails the rename whose number (from 1) is `failing`.
+int failingRename = 0;
+int renameCalls = 0;
+int RenameFailingOnce(const char* from, const char* to) {
+  if (++renameCalls == failingRename) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+TEST_F(ReplaceOriginalTest, FailedBackupRenameLeavesEverythingAsItWas) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  WriteFile(dir.Path("p.BAK"), "old backup");
+  renameCalls = 0;
+  failingRename = 1;
+  SystemCalls.rename = RenameFailingOnce;
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  EXPECT_EQ(result.message.find("Done!"), std::string::npos);
+  EXPECT_NE(result.message.find("is unchanged"), std::string::npos) << result.message;
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("p.BAK")), "old backup");
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+}
+
+TEST_F(ReplaceOriginalTest, FailedLastRenameMovesTheBackupBack) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  renameCalls = 0;
+  failingRename = 2;
+  SystemCalls.rename = RenameFailingOnce;
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  EXPECT_NE(result.message.find("is unchanged"), std::string::npos) << result.message;
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("p.BAK")));
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+}
+
+TEST_F(ReplaceOriginalTest, WhenEvenTheWayBackFailsTheMessageSaysWhereTheTextsAre) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  SystemCalls.rename = [](const char* from, const char* to) {
+    // The source moves away; nothing moves back.
+    if (std::string(to).ends_with(".BAK")) return ::rename(from, to);
+    errno = EIO;
+    return -1;
+  };
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  EXPECT_NE(result.message.find("the original text is in " + dir.Path("p.BAK")), std::string::npos)
+      << result.message;
+  EXPECT_EQ(ReadFile(dir.Path("p.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("temp.$$$")), kOrganized);
+}
+
+TEST_F(ReplaceOriginalTest, FailedSyncIsNotSuccess) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  SystemCalls.fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  EXPECT_EQ(result.error->Number(), kDeviceIoError);
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+}
+
+TEST_F(ReplaceOriginalTest, FullDiskKeepsSourceAndOldBackup) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  WriteFile(dir.Path("p.BAK"), "old backup");
+  SystemCalls.write = [](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  EXPECT_EQ(result.error->Number(), kDiskFull);
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("p.BAK")), "old backup");
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+}
+
+// The same on a real, small file system: as root, a 64 KiB tmpfs.
+TEST_F(ReplaceOriginalTest, FullTmpfsKeepsSourceAndOldBackup) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "mounting a small tmpfs needs root; the fault seam test covers it";
+  std::string mountPoint = dir.Path("small");
+  ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{mountPoint};
+  std::string source;
+  for (int i = 0; source.size() < 40 * 1024; ++i) {
+    source += "SUB P" + std::to_string(100000 - i) +
+              "\r\n  PRINT \"....................\"\r\nEND SUB\r\n";
+  }
+  WriteFile(mountPoint + "/p.bas", source);
+  WriteFile(mountPoint + "/p.BAK", "old backup");
+  JobResult result = OrganizeInPlace(mountPoint + "/p.bas", {});
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->Number(), kDiskFull);
+  EXPECT_EQ(ReadFile(mountPoint + "/p.bas"), source);
+  EXPECT_EQ(ReadFile(mountPoint + "/p.BAK"), "old backup");
+  EXPECT_FALSE(Exists(mountPoint + "/temp.$$$"));
+}
+
+// A directory that cannot be written: as root the job runs in a child that
+// has become the unprivileged user 65534 first.
+TEST_F(ReplaceOriginalTest, ReadOnlyDirectoryIs75AndChangesNothing) {
+  ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0755), 0);
+  WriteFile(dir.Path("ro/p.bas"), kSource);
+  ASSERT_EQ(::chmod(dir.Path("ro").c_str(), 0555), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    if (::access(dir.Path("ro").c_str(), W_OK) == 0) ::_exit(11);
+    JobResult result = OrganizeInPlace(dir.Path("ro/p.bas"), {});
+    bool asExpected = result.status == JobStatus::kFailed && result.error &&
+                      result.error->Number() == kPathFileAccessError;
+    ::_exit(asExpected ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 11) GTEST_SKIP() << "this user may write any directory";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("ro/temp.$$$")));
+}
+
+}  // namespace
+}  // namespace bastidy

@@ -1,0 +1,210 @@
+#include "organizer/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "organizer/errors.h"
+#include "organizer/system_calls.h"
+#include "tests/organizer/organizer_test_support.h"
+
+namespace bastidy {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<std::string> LinesOf(const std::string& bytes, LineEnd* ending = nullptr) {
+  TempDir dir;
+  WriteFile(dir.Path("f"), bytes);
+  LineReader reader;
+  reader.OpenForReading(dir.Path("f"));
+  std::vector<std::string> lines;
+  while (!reader.AtEndOfFile()) lines.push_back(reader.ReadLine());
+  if (ending) *ending = reader.Ending();
+  return lines;
+}
+
+struct ReadCase {
+  std::string name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  LineEnd ending;
+};
+
+class LineReaderTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(LineReaderTest, SplitsLinesByTheFileKind) {
+  LineEnd ending{};
+  EXPECT_EQ(LinesOf(GetParam().bytes, &ending), GetParam().lines);
+  EXPECT_EQ(ending, GetParam().ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineReaderTest,
+    ::testing::Values(ReadCase{"CrLf", "A\r\nB", {"A", "B"}, LineEnd::kCrLf},
+                      ReadCase{"Cr", "A\rB", {"A", "B"}, LineEnd::kCrLf},
+                      ReadCase{"CrLfTwice", "A\r\n\r\n", {"A", ""}, LineEnd::kCrLf},
+                      ReadCase{"EndsWithCrLf", "A\r\nB\r\n", {"A", "B"}, LineEnd::kCrLf},
+                      ReadCase{"CtrlZEnds",
+                               "A\x1A"
+                               "B\r\n",
+                               {"A"},
+                               LineEnd::kCrLf},
+                      ReadCase{"CtrlZMidLine", "AB\x1A\r\nC", {"AB"}, LineEnd::kCrLf},
+                      ReadCase{"Empty", "", {}, LineEnd::kCrLf},
+                      ReadCase{"OnlyCtrlZ",
+                               "\x1A"
+                               "A\r\n",
+                               {},
+                               LineEnd::kCrLf},
+                      ReadCase{"NoLineEnd", "A", {"A"}, LineEnd::kCrLf},
+                      // With a CR anywhere, a lone LF is part of its line.
+                      ReadCase{"LoneLfInDosFile", "A\nB\r\nC", {"A\nB", "C"}, LineEnd::kCrLf},
+                      ReadCase{"CrLate", "A\nB\nC\r", {"A\nB\nC"}, LineEnd::kCrLf},
+                      ReadCase{"Unix", "A\nB\n", {"A", "B"}, LineEnd::kLf},
+                      ReadCase{"UnixEmptyLines", "A\n\n\nB", {"A", "", "", "B"}, LineEnd::kLf},
+                      // A CR after the 1Ah mark is never read, so it does not count.
+                      ReadCase{"UnixBeforeCtrlZ", "A\nB\x1A\r\n", {"A", "B"}, LineEnd::kLf},
+                      ReadCase{"BinaryBytes",
+                               std::string("A\0B\xFF\r\n", 6),
+                               {std::string("A\0B\xFF", 4)},
+                               LineEnd::kCrLf}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(LineReaderTest, ReadingAtTheEndIsError62) {
+  TempDir dir;
+  WriteFile(dir.Path("f"), "A\r\n");
+  LineReader reader;
+  reader.OpenForReading(dir.Path("f"));
+  EXPECT_EQ(reader.ReadLine(), "A");
+  EXPECT_TRUE(reader.AtEndOfFile());
+  try {
+    reader.ReadLine();
+    FAIL() << "no error";
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), kReadPastEnd);
+  }
+}
+
+TEST(LineReaderTest, TakesLinesUpTo32750BytesAndRaises15Beyond) {
+  EXPECT_EQ(LinesOf(std::string(32750, 'x') + "\r\nA").at(0).size(), 32750u);
+  for (std::string end : {"\r\n", "\n", ""}) {
+    try {
+      LinesOf("A\r\n" + std::string(32751, 'x') + end);
+      FAIL() << "no error";
+    } catch (const BasicError& error) {
+      EXPECT_EQ(error.Number(), kStringTooLong);
+      EXPECT_NE(error.Explanation().find("line 2"), std::string::npos) << error.Explanation();
+    }
+  }
+}
+
+TEST(LineReaderTest, ReportsOffsetsOfLineStartsAndSeeksBack) {
+  TempDir dir;
+  WriteFile(dir.Path("f"), "AB\r\nC\rD\r\n");
+  LineReader reader;
+  reader.OpenForReading(dir.Path("f"));
+  std::vector<uint64_t> starts;
+  while (!reader.AtEndOfFile()) {
+    starts.push_back(reader.Offset());
+    reader.ReadLine();
+  }
+  EXPECT_EQ(starts, (std::vector<uint64_t>{0, 4, 6}));
+  reader.SeekTo(4);
+  EXPECT_EQ(reader.ReadLine(), "C");
+}
+
+TEST(LineReaderTest, RefusesWhatIsNotARegularFileAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  for (std::string name : {dir.Path(), dir.Path("fifo"), std::string("/dev/null")}) {
+    LineReader reader;
+    try {
+      reader.OpenForReading(name);
+      FAIL() << name << " was opened";
+    } catch (const BasicError& error) {
+      EXPECT_EQ(error.Number(), kPathFileAccessError) << name;
+    }
+  }
+}
+
+TEST(LineReaderTest, MissingFileIs53) {
+  TempDir dir;
+  LineReader reader;
+  try {
+    reader.OpenForReading(dir.Path("none.bas"));
+    FAIL();
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), kFileNotFound);
+  }
+}
+
+TEST(LineWriterTest, EndsEveryLineWithTheChosenLineEnd) {
+  TempDir dir;
+  for (auto [ending, expected] :
+       {std::pair{LineEnd::kCrLf, "A\r\n\r\nB\x1A\r\n"}, std::pair{LineEnd::kLf, "A\n\nB\x1A\n"}}) {
+    LineWriter writer;
+    writer.CreateForWriting(dir.Path("out"), ending);
+    writer.WriteLine("A");
+    writer.WriteLine("");
+    writer.WriteLine("B\x1A");
+    writer.Close();
+    EXPECT_EQ(testing::ReadFile(dir.Path("out")), expected);
+  }
+}
+
+TEST(LineWriterTest, EmptiesAnExistingFileAndWritesLongTextsWhole) {
+  TempDir dir;
+  WriteFile(dir.Path("out"), "old text that is longer");
+  LineWriter writer;
+  writer.CreateForWriting(dir.Path("out"));
+  std::string big(700 * 1024, 'x');
+  writer.WriteLine("A");
+  writer.WriteBytes(big);
+  writer.Close();
+  EXPECT_EQ(testing::ReadFile(dir.Path("out")), "A\r\n" + big);
+}
+
+TEST(LineWriterTest, DoesNotWriteThroughASymbolicLink) {
+  TempDir dir;
+  WriteFile(dir.Path("victim"), "keep");
+  ASSERT_EQ(::symlink("victim", dir.Path("out").c_str()), 0);
+  LineWriter writer;
+  EXPECT_THROW(writer.CreateForWriting(dir.Path("out")), BasicError);
+  EXPECT_EQ(testing::ReadFile(dir.Path("victim")), "keep");
+}
+
+class LineWriterFaultTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetSystemCalls(); }
+};
+
+TEST_F(LineWriterFaultTest, FullDiskIsError61) {
+  // Once the first bytes are stored the disk is full: either a short write
+  // that stores nothing or ENOSPC.
+  for (auto fault : {+[](int, const void*, size_t) -> ssize_t { return 0; },
+                     +[](int, const void*, size_t) -> ssize_t {
+                       errno = ENOSPC;
+                       return -1;
+                     }}) {
+    TempDir dir;
+    LineWriter writer;
+    writer.CreateForWriting(dir.Path("out"));
+    writer.WriteLine("A");
+    SystemCalls.write = fault;
+    try {
+      writer.Close();
+      FAIL() << "no error";
+    } catch (const BasicError& error) {
+      EXPECT_EQ(error.Number(), kDiskFull);
+    }
+    EXPECT_FALSE(writer.IsOpen());
+    ResetSystemCalls();
+  }
+}
+
+}  // namespace
+}  // namespace bastidy

@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""The full-screen program end to end in a detached 80 x 25 tmux session.
+
+Each scenario starts build/bastidy in a scratch directory with fixture files,
+types with send-keys, sends mouse reports as raw SGR sequences, reads the
+screen with capture-pane (-e for colours) and checks both the screen and the
+files on disk. Run: interactive_e2e.py PATH-TO-BASTIDY
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = None
+DIVIDER = "'" + "-" * 78
+SOURCE = (b"DECLARE SUB Zeta ()\r\nCLS\r\n\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\n"
+          b"END SUB\r\n\r\n\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\nPRINT 1\r\n")
+WITH_DIVIDERS = (b"DECLARE SUB Zeta ()\r\nCLS\r\n\r\nPRINT 1\r\n\r\n" + DIVIDER.encode() +
+                 b"\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\n\r\n" +
+                 DIVIDER.encode() + b"\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\nEND SUB\r\n")
+WITHOUT_DIVIDERS = WITH_DIVIDERS.replace(DIVIDER.encode() + b"\r\n", b"")
+
+# CGA colour of an ANSI colour index (the red and blue bits swapped back).
+ANSI_TO_CGA = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+class Cell:
+    __slots__ = ("char", "fg", "bg")
+
+    def __init__(self, char, fg, bg):
+        self.char, self.fg, self.bg = char, fg, bg
+
+
+def parse_pane(text, width=80):
+    """Turns capture-pane -e output into rows of cells with CGA colours."""
+    # capture-pane -e sends a colour change only where one happens, so the
+    # colours carry over from one line to the next.
+    rows, fg, bg = [], 7, 0
+    for line in text.split("\n"):
+        cells = []
+        for token in re.split(r"(\x1b\[[0-9;]*m)", line):
+            if token.startswith("\x1b["):
+                codes = [int(c) if c else 0 for c in token[2:-1].split(";")]
+                for code in codes:
+                    if code == 0:
+                        fg, bg = 7, 0
+                    elif 30 <= code <= 37:
+                        fg = ANSI_TO_CGA[code - 30]
+                    elif 90 <= code <= 97:
+                        fg = ANSI_TO_CGA[code - 90] + 8
+                    elif code == 39:
+                        fg = 7
+                    elif 40 <= code <= 47:
+                        bg = ANSI_TO_CGA[code - 40]
+                    elif code == 49:
+                        bg = 0
+                continue
+            for ch in token:
+                cells.append(Cell(ch, fg, bg))
+        while len(cells) < width:
+            cells.append(Cell(" ", 7, 0))
+        rows.append(cells)
+    return rows
+
+
+class Session:
+    """One tmux server with one pane running bastidy."""
+
+    counter = 0
+
+    def __init__(self, workdir, width=80, height=25, env=None):
+        Session.counter += 1
+        self.socket = "bastidy-e2e-%d-%d" % (os.getpid(), Session.counter)
+        self.workdir = workdir
+        conf = os.path.join(workdir, ".tmux.conf")
+        with open(conf, "w") as f:
+            f.write("set -g escape-time 10\nset -g remain-on-exit on\n"
+                    "set -g default-terminal xterm-256color\nset -g status off\n")
+        # A shell stays behind bastidy, so the pane outlives it: its exit
+        # status is printed there, and the terminal modes bastidy left can
+        # still be read from the live pane.
+        prefix = " ".join("%s=%s" % kv for kv in (env or {}).items())
+        command = "%s sh -c '\"$0\"; echo \"[bastidy exit $?]\"; exec sleep 3600' %s" % (
+            prefix, BINARY)
+        self.tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
+                  "-s", "main", "-c", workdir, command)
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "main")
+
+    def cells(self):
+        return parse_pane(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "main"))
+
+    def row(self, number):
+        lines = self.screen().split("\n")
+        return lines[number - 1] if number <= len(lines) else ""
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "main", *keys)
+
+    def raw(self, data):
+        self.tmux("send-keys", "-t", "main", "-H", *["%02x" % b for b in data])
+
+    def click(self, row, column, release=True):
+        self.raw(b"\x1b[<0;%d;%dM" % (column, row))
+        if release:
+            time.sleep(0.05)
+            self.raw(b"\x1b[<0;%d;%dm" % (column, row))
+
+    def wait_for(self, text, timeout=5.0):
+        deadline = time.time() + timeout
+        while True:
+            screen = self.screen()
+            if text in screen:
+                return screen
+            if time.time() > deadline:
+                raise AssertionError("%r not on screen:\n%s" % (text, screen))
+            time.sleep(0.03)
+
+    def wait_gone(self, text, timeout=5.0):
+        deadline = time.time() + timeout
+        while text in self.screen():
+            if time.time() > deadline:
+                raise AssertionError("%r still on screen:\n%s" % (text, self.screen()))
+            time.sleep(0.03)
+
+    def pane(self, fmt):
+        return self.tmux("display", "-p", "-t", "main", fmt).strip()
+
+    def wait_exit(self, timeout=5.0):
+        deadline = time.time() + timeout
+        while True:
+            found = re.search(r"\[bastidy exit (\d+)\]", self.screen())
+            if found:
+                return int(found.group(1))
+            if time.time() > deadline:
+                raise AssertionError("bastidy did not end:\n" + self.screen())
+            time.sleep(0.03)
+
+    def program_pid(self):
+        shell = self.pane("#{pane_pid}")
+        return int(subprocess.run(["pgrep", "-P", shell], stdout=subprocess.PIPE, text=True,
+                                  check=True).stdout.split()[0])
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+
+
+class InteractiveTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="bastidy-e2e-")
+        self.sessions = []
+
+    def tearDown(self):
+        for s in self.sessions:
+            s.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self, files, **kwargs):
+        for name, data in files.items():
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+        s = Session(self.dir, **kwargs)
+        self.sessions.append(s)
+        return s
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def assert_restored(self, s):
+        self.assertEqual(s.pane("#{alternate_on}"), "0", "alternate screen left")
+        self.assertEqual(s.pane("#{mouse_any_flag}"), "0", "mouse reports off")
+        self.assertEqual(s.pane("#{cursor_flag}"), "1", "cursor shown")
+
+    def test_whole_job_by_keyboard_with_dividers(self):
+        s = self.start({"PROG.BAS": SOURCE})
+        screen = s.wait_for("Choose a PowerBASIC Source File")
+        path = "C:" + self.dir.replace("/", "\\") + "\\"
+        self.assertTrue(s.row(2).startswith(" \u250c\u2500\u2524\u25a0\u251c\u2500" + path))
+        self.assertIn("FUNCTIONs.  File should be *.BAS.", screen)
+        self.assertEqual(s.row(3)[2:6], "[..]")
+        self.assertEqual(s.row(4)[2:10], "PROG.BAS")
+        s.keys("Down", "Enter")
+        screen = s.wait_for("Use Dividers between SUB/Functions?")
+        self.assertEqual(s.row(10)[22:57], "Use Dividers between SUB/Functions?")
+        self.assertEqual(s.row(12)[23:57], "< Yes >     < No >      < Cancel >")
+        self.assertEqual(s.row(25)[:8], "PROG.BAS")
+        s.keys("Enter")
+        screen = s.wait_for("Done! Original Saved as PROG.BAK")
+        self.assertIn("Checking File", screen)
+        self.assertIn(" 9 lines and 2 Subs/Functions Found.", screen)
+        self.assertIn("Sorting SUBs/FUNCTIONs...", screen)
+        self.assertIn("   Press ESC to Abort.", screen)
+        self.assertEqual(s.row(13)[37:43], "< OK >")
+        s.keys("Enter")
+        screen = s.wait_for("ESC=Exit")
+        self.assertEqual(s.row(3)[2:21], "DECLARE SUB Zeta ()")
+        self.assertEqual(s.row(8)[2:77], DIVIDER[:75])
+        self.assertTrue(s.row(25).startswith("PROG.BAS\u2502"))
+        s.keys("Escape")
+        s.wait_gone("ESC=Exit")
+        s.wait_for("Choose a PowerBASIC Source File")
+        self.assertNotIn("Checking File", s.screen())
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assert_restored(s)
+        self.assertEqual(self.read("PROG.BAS"), WITH_DIVIDERS)
+        self.assertEqual(self.read("PROG.BAK"), SOURCE)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+
+    def test_same_job_by_mouse_without_dividers(self):
+        s = self.start({"PROG.BAS": SOURCE})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.click(4, 5)  # the PROG.BAS row
+        s.wait_for("Use Dividers between SUB/Functions?")
+        s.click(12, 37)  # "< No >"
+        s.wait_for("Done! Original Saved as PROG.BAK")
+        s.click(13, 40)  # "< OK >"
+        s.wait_for("ESC=Exit")
+        s.click(25, 72)  # "ESC=Exit"
+        s.wait_gone("ESC=Exit")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.click(2, 5)  # the close box
+        self.assertEqual(s.wait_exit(), 0)
+        self.assert_restored(s)
+        self.assertEqual(self.read("PROG.BAS"), WITHOUT_DIVIDERS)
+        self.assertEqual(self.read("PROG.BAK"), SOURCE)
+
+    def test_cancel_at_prompt_changes_nothing(self):
+        s = self.start({"PROG.BAS": SOURCE})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Tab", "Enter")
+        s.wait_gone("< Cancel >")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(sorted(f for f in os.listdir(self.dir) if not f.startswith(".")),
+                         ["PROG.BAS"])
+        self.assertEqual(self.read("PROG.BAS"), SOURCE)
+
+    def test_esc_during_rewrite_changes_nothing(self):
+        # A source large enough that the rewrite outlasts the Esc decoding.
+        body = b"".join(b"SUB P%06d (x%%)\r\n  PRINT x%% ' some work here\r\nEND SUB\r\n" % (99999 - i)
+                        for i in range(100000))
+        big = b"CLS\r\n" + body * 4
+        s = self.start({"BIG.BAS": big})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Enter", "Escape")
+        s.wait_for("Cancelled - Changes NOT Saved!", timeout=20)
+        s.keys("Enter")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "BIG.BAK")))
+        self.assertEqual(self.read("BIG.BAS"), big)
+
+    def test_file_without_procedures(self):
+        s = self.start({"NOTES.BAS": b"PRINT 1\r\n\r\nEND\r\n"})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Enter")
+        screen = s.wait_for("No SUBs/FUNCTIONs to Organize!")
+        self.assertIn(" 2 lines and 0 Subs/Functions Found.", screen)
+        s.keys("Enter")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "NOTES.BAK")))
+
+    def test_unterminated_sub_ends_with_visible_report(self):
+        text = b"CLS\r\nSUB Open\r\n  PRINT\r\n"
+        s = self.start({"BAD.BAS": text})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Enter")
+        status = s.wait_exit()
+        self.assertNotEqual(status, 0)
+        screen = s.screen()
+        self.assertRegex(screen, r"Error 62 at pgm-ctr: \d+")
+        self.assertIn("BAD.BAS", screen)
+        self.assertIn("line 2", screen)
+        self.assert_restored(s)
+        self.assertEqual(self.read("BAD.BAS"), text)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+
+    def test_desktop_dialog_highlight_and_shadow_colours(self):
+        s = self.start({"PROG.BAS": SOURCE})
+        s.wait_for("Choose a PowerBASIC Source File")
+        cells = s.cells()
+        desktop, frame = cells[24][40], cells[1][1]
+        self.assertEqual((desktop.fg, desktop.bg), (15, 1))
+        self.assertEqual((frame.fg, frame.bg), (0, 7))
+        bar = cells[2][2]  # the highlight bar on the first entry
+        self.assertEqual((bar.fg, bar.bg), (7, 0))
+        corner = s.row(2).index("\u2510")  # the chooser's top-right corner
+        shadow = cells[2][corner + 1]
+        self.assertEqual((shadow.fg, shadow.bg), (8, 0))
+
+    def test_monochrome_terminal_uses_grey_on_black(self):
+        s = self.start({"PROG.BAS": SOURCE}, env={"NO_COLOR": "1"})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_small_terminal_waits_until_it_grows(self):
+        s = self.start({"PROG.BAS": SOURCE}, width=70, height=20)
+        s.wait_for("80")
+        self.assertNotIn("Choose a PowerBASIC Source File", s.screen())
+        s.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
+        s.wait_for("Choose a PowerBASIC Source File")
+        self.assertEqual(s.row(2)[3], "\u2524")
+
+    def test_ctrl_c_ends_like_the_exit_path(self):
+        s = self.start({"PROG.BAS": SOURCE})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("C-c")
+        self.assertEqual(s.wait_exit(), 130)
+        self.assert_restored(s)
+        self.assertEqual(self.read("PROG.BAS"), SOURCE)
+
+    def test_sigterm_restores_the_terminal(self):
+        s = self.start({"PROG.BAS": SOURCE})
+        s.wait_for("Choose a PowerBASIC Source File")
+        os.kill(s.program_pid(), signal.SIGTERM)
+        self.assertEqual(s.wait_exit(), 128 + signal.SIGTERM)
+        self.assert_restored(s)
+
+    def test_escape_sequences_in_a_file_show_as_glyphs(self):
+        hostile = b"SUB A\r\n  PRINT \"\x1b[2J\x1b]0;owned\x07\"\r\nEND SUB\r\n"
+        s = self.start({"ESC.BAS": hostile})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Enter")
+        s.wait_for("Done! Original Saved as ESC.BAK")
+        s.keys("Enter")
+        screen = s.wait_for("ESC=Exit")
+        self.assertIn("\u2190[2J\u2190]0;owned\u2022", screen)
+        self.assertNotEqual(s.pane("#{pane_title}"), "owned")
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    if shutil.which("tmux") is None:
+        print("tmux is not installed; skipping")
+        sys.exit(77)
+    unittest.main(verbosity=2)

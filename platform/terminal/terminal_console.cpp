@@ -119,6 +119,9 @@ void TerminalConsole::WaitForInput(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return;
   }
+  // A terminal too small for the screen shows its notice until it grows;
+  // the program has nothing to do until input arrives anyway.
+  if (presenter_.TooSmall()) WaitWhileTooSmall();
   Flush();
   if (InputWaiting()) return;
   // No read first: poll() returns at once when input is already waiting.
@@ -142,7 +145,6 @@ void TerminalConsole::Pause(int milliseconds) {
 
 void TerminalConsole::Flush() {
   if (closed_ || gone_) return;
-  if (presenter_.TooSmall()) WaitWhileTooSmall();
   output_.clear();
   presenter_.Render(TheDisplay, output_);
   Send(output_);
@@ -246,9 +248,7 @@ bool TerminalConsole::PollFor(int milliseconds) {
 
 void TerminalConsole::WaitWhileTooSmall() {
   while (presenter_.TooSmall() && !gone_) {
-    output_.clear();
-    presenter_.Render(TheDisplay, output_);  // the notice, once
-    Send(output_);
+    Flush();  // the notice, once
     if (ctrlC_ || ReceivedInterruptSignal() != 0) return;
     ReadInput(PollFor(250));
     // Also looked at without a SIGWINCH, which may not reach us.

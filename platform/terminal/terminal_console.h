@@ -67,6 +67,8 @@ class TerminalConsole final : public ConsoleBackend {
   // Waits up to milliseconds for the terminal or the wake pipe; true when
   // the terminal has something to read.
   bool PollFor(int milliseconds);
+  // Shows the size notice and waits until the terminal is big enough (or
+  // the program is asked to stop).
   void WaitWhileTooSmall();
   void Send(const std::string& bytes);
 

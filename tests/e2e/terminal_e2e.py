@@ -21,6 +21,9 @@ import time
 
 SKIP = 77
 IDLE_SECONDS = float(os.environ.get("BASTIDY_E2E_IDLE_SECONDS", "2"))
+# Sanitizer builds pay for every call; their idle limit only catches a
+# wait that has turned into a busy loop.
+IDLE_CPU_LIMIT = 0.05 if os.environ.get("BASTIDY_E2E_SANITIZED") == "1" else 0.01
 BUSY_POLLS = 2_000_000
 
 failures = []
@@ -182,7 +185,8 @@ def scenario_keys_and_idle(tmux, workdir, demo):
         share = values["idle_cpu_ms"] / values["idle_wall_ms"]
         print("idle: %.1f ms CPU in %.0f ms (%.2f %% of one core)"
               % (values["idle_cpu_ms"], values["idle_wall_ms"], 100 * share))
-        check(share < 0.01, "idle CPU below 1 %% of one core (%.2f %%)" % (100 * share))
+        check(share < IDLE_CPU_LIMIT, "idle CPU below %g %% of one core (%.2f %%)"
+              % (100 * IDLE_CPU_LIMIT, 100 * share))
 
 
 def scenario_signal(tmux, workdir, demo, name, deliver, message):

@@ -160,11 +160,25 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalShowsANoticeAndWaitsUntilItGrows) {
     if (pty.WaitFor("at least 80")) pty.Resize(25, 80);
   });
   TheDisplay.memory[CellOffset(25, 80)] = 'Z';
-  console->Flush();  // returns once the screen fits
+  console->WaitForInput(10);  // returns once the screen fits
   grow.join();
   std::size_t notice = pty.Output().find("at least 80");
   ASSERT_NE(notice, std::string::npos);
   EXPECT_TRUE(pty.WaitFor("Z", notice));  // the screen, after the notice
+}
+
+TEST_F(TerminalConsoleTest, SmallTerminalDoesNotHoldUpKeyPollsOrFlushes) {
+  pty.Resize(20, 70);
+  Open();
+  console->Flush();
+  ASSERT_TRUE(pty.WaitFor("at least 80"));
+  pty.Type("q");
+  std::string key;
+  for (int i = 0; i < 500 && key.empty(); ++i) {
+    key = console->TakeKey();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(key, "q");
 }
 
 TEST_F(TerminalConsoleTest, HangupEndsTheWaitAndAsksToStop) {

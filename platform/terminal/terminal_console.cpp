@@ -56,11 +56,15 @@ void TerminalConsole::SetUp() {
   tty_->EnterRawMode();
   if (handleSignals_) ArmTerminalRestore(tty_->fd(), tty_->SavedMode(), kLeaveSequence);
   Send(std::string(kEnterSequence) + (profile_.mouse ? kMouseOnSequence : ""));
+  UpdateSize();
+  presenter_.Invalidate();
+}
+
+void TerminalConsole::UpdateSize() {
   TerminalSize size = tty_->Size();
   // A terminal that does not tell its size is taken to be big enough.
   if (size.rows == 0 || size.columns == 0) size = {kScreenRows, kScreenColumns};
   presenter_.SetTerminalSize(size.rows, size.columns);
-  presenter_.Invalidate();
 }
 
 void TerminalConsole::Close() {
@@ -80,11 +84,9 @@ bool TerminalConsole::MouseAvailable() {
   return profile_.mouse;
 }
 
-// The terminal draws its own pointer and offers no portable way to hide
-// it; the level is kept for the record only.
-void TerminalConsole::SetPointerVisible(bool visible) {
-  pointerVisible_ = visible;
-}
+// The terminal draws its own pointer and offers no portable way to hide it,
+// so there is nothing to do when the driver's pointer level crosses 0.
+void TerminalConsole::SetPointerVisible(bool) {}
 
 std::string TerminalConsole::TakeKey() {
   if (closed_) return {};
@@ -193,8 +195,7 @@ void TerminalConsole::HandleWake() {
   while ((got = read(fd, events, sizeof events)) > 0) {
     for (ssize_t i = 0; i < got; ++i) {
       if (events[i] == kWakeResize) {
-        TerminalSize size = tty_->Size();
-        if (size.rows > 0 && size.columns > 0) presenter_.SetTerminalSize(size.rows, size.columns);
+        UpdateSize();
       } else if (events[i] == kWakeContinued) {
         // Back from a stop: the shell had the terminal meanwhile.
         SetUp();
@@ -212,13 +213,13 @@ void TerminalConsole::Deliver(const InputEvent& event) {
       // Keep every change of the buttons, so a click that starts and ends
       // between two polls is still seen held once; motion only moves the
       // latest report.
-      if (!mouseReports_.empty() && mouseReports_.back().buttons == event.mouse.buttons) {
+      if (mouseReports_.empty()) {
+        if (!(event.mouse == mouse_)) mouseReports_.push_back(event.mouse);
+      } else if (mouseReports_.back().buttons == event.mouse.buttons ||
+                 mouseReports_.size() == kMouseBufferSize) {
         mouseReports_.back() = event.mouse;
-      } else if (mouseReports_.empty() && event.mouse == mouse_) {
-      } else if (mouseReports_.size() < kMouseBufferSize) {
-        mouseReports_.push_back(event.mouse);
       } else {
-        mouseReports_.back() = event.mouse;
+        mouseReports_.push_back(event.mouse);
       }
       break;
     case InputEvent::Kind::kInterrupt:
@@ -251,9 +252,7 @@ void TerminalConsole::WaitWhileTooSmall() {
     Flush();  // the notice, once
     if (ctrlC_ || ReceivedInterruptSignal() != 0) return;
     ReadInput(PollFor(250));
-    // Also looked at without a SIGWINCH, which may not reach us.
-    TerminalSize size = tty_->Size();
-    if (size.rows > 0 && size.columns > 0) presenter_.SetTerminalSize(size.rows, size.columns);
+    UpdateSize();  // also without a SIGWINCH, which may not reach us
   }
 }
 

@@ -57,6 +57,7 @@ class TerminalConsole final : public ConsoleBackend {
   using Clock = std::chrono::steady_clock;
 
   void SetUp();
+  void UpdateSize();
   // Reads the terminal (unless told it has nothing) and the wake pipe, and
   // settles a lone Esc whose time is up.
   void ReadInput(bool readTerminal = true);
@@ -80,7 +81,6 @@ class TerminalConsole final : public ConsoleBackend {
   std::deque<std::string> keys_;
   std::deque<MouseReport> mouseReports_;  // not yet read, one per button change
   MouseReport mouse_;
-  bool pointerVisible_ = false;
   bool ctrlC_ = false;
   bool gone_ = false;  // the terminal hung up
   bool closed_ = false;

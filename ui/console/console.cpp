@@ -23,7 +23,7 @@ struct ConsoleState {
 ConsoleState state;
 
 void CheckInterrupt() {
-  if (Backend().InterruptRequested()) throw ProgramInterrupted{};
+  if (Backend().InterruptRequested()) throw ProgramInterrupted{Backend().InterruptSignal()};
 }
 
 void CheckRange(int value, int low, int high, const char* what) {
@@ -164,7 +164,7 @@ void Delay(double seconds) {
 
 void IdleWait() {
   CheckInterrupt();
-  Backend().WaitForInput(20);
+  Backend().WaitForInput(25);
 }
 
 void BusyPause() {

@@ -44,11 +44,11 @@ void MouseHide() {
 }
 
 void MouseStatus() {
-  if (Backend().InterruptRequested()) throw ProgramInterrupted{};
+  if (Backend().InterruptRequested()) throw ProgramInterrupted{Backend().InterruptSignal()};
   MouseReport report = Backend().ReadMouse();
   // Input loops poll the mouse without pause; when nothing moved, let the
   // machine rest a moment (any input ends the wait at once).
-  if (driver.haveLast && report == driver.last) Backend().WaitForInput(10);
+  if (driver.haveLast && report == driver.last) Backend().WaitForInput(25);
   driver.last = report;
   driver.haveLast = true;
   MouseColumn = report.x / 8 + 1;

@@ -61,19 +61,6 @@ struct Chooser {
 
 enum class Next { kBrowse, kClose };
 
-// Hides the mouse pointer while the screen is written, when there is one.
-class PointerHidden {
- public:
-  PointerHidden() {
-    if (MousePresent == 1) MouseHide();
-  }
-  ~PointerHidden() {
-    if (MousePresent == 1) MouseShow();
-  }
-  PointerHidden(const PointerHidden&) = delete;
-  PointerHidden& operator=(const PointerHidden&) = delete;
-};
-
 std::string EntryAsItReads(const FileEntry& entry) {
   if (entry.kind == DriveEntryKind || entry.kind == NoFilesKind) return entry.text;
   std::string name = ScreenName(entry.text);

@@ -21,14 +21,6 @@ int HalveToEven(int twice) {
   return half + rest;
 }
 
-void HidePointer() {
-  if (MousePresent == 1) MouseHide();
-}
-
-void ShowPointer() {
-  if (MousePresent == 1) MouseShow();
-}
-
 void DiscardWaitingKeys() {
   while (!PollKey().empty()) {
   }

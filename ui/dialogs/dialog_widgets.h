@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "ui/mouse/mouse.h"
+
 namespace bastidy {
 
 // A push button on one row: its text starts at column, and the columns first
@@ -25,10 +27,6 @@ struct DialogButton {
 // twice / 2 rounded to the nearest whole number, a half going to the even
 // neighbour (9 gives 4, 19 gives 10, -3 gives -2).
 int HalveToEven(int twice);
-
-// MouseHide and MouseShow, each only when MousePresent is 1.
-void HidePointer();
-void ShowPointer();
 
 // Throws away every key that is already waiting.
 void DiscardWaitingKeys();

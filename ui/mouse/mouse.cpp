@@ -66,6 +66,14 @@ void MouseStatus() {
   }
 }
 
+void HidePointer() {
+  if (MousePresent == 1) MouseHide();
+}
+
+void ShowPointer() {
+  if (MousePresent == 1) MouseShow();
+}
+
 int PointerLevel() {
   return driver.level;
 }

@@ -18,6 +18,20 @@ void MouseShow();
 void MouseHide();
 void MouseStatus();
 
+// MouseHide / MouseShow only when a mouse is there (MousePresent is 1): the
+// form every screen write uses around itself.
+void HidePointer();
+void ShowPointer();
+
+// Hides the pointer for the lifetime of a drawing step.
+class PointerHidden {
+ public:
+  PointerHidden() { HidePointer(); }
+  ~PointerHidden() { ShowPointer(); }
+  PointerHidden(const PointerHidden&) = delete;
+  PointerHidden& operator=(const PointerHidden&) = delete;
+};
+
 // The driver's pointer level: the pointer is drawn only while it is 0.
 int PointerLevel();
 

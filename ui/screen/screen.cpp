@@ -29,19 +29,6 @@ constexpr std::array<FrameGlyphs, 3> kFrames = {{
     {'\xC9', '\xBB', '\xC8', '\xBC', '\xBA', '\xCD', '\xB5', '\xC6'},
 }};
 
-// Hides the pointer for the lifetime of a drawing step when a mouse is there.
-class PointerHidden {
- public:
-  PointerHidden() {
-    if (MousePresent == 1) MouseHide();
-  }
-  ~PointerHidden() {
-    if (MousePresent == 1) MouseShow();
-  }
-  PointerHidden(const PointerHidden&) = delete;
-  PointerHidden& operator=(const PointerHidden&) = delete;
-};
-
 // Redraws one cell in the shadow colours, keeping the character it shows;
 // control codes and blanks become plain blanks.
 void ShadowCell(int row, int column) {

@@ -74,13 +74,6 @@ struct Viewer {
   int TextAttribute() const { return 16 * DialogBg + TextColor; }
 };
 
-void PointerHide() {
-  if (MousePresent == 1) MouseHide();
-}
-void PointerShow() {
-  if (MousePresent == 1) MouseShow();
-}
-
 void WriteAt(int row, int column, std::string_view text) {
   MoveCursor(row, column);
   WriteText(text);
@@ -93,18 +86,18 @@ std::string ShownName(const std::string& name) {
 void DrawFrame() {
   MoveCursor(2, 2);
   DrawWindow(21, 75, 1, 2, std::string(1, kCloseBox));
-  PointerHide();
+  HidePointer();
   WriteAt(kGlyphRow, 73, "\x1A\x1B\x18\x19");  // right, left, up, down
-  PointerShow();
+  ShowPointer();
 }
 
 void ShowReadingLine(const std::string& name, int textColor) {
-  PointerHide();
+  HidePointer();
   HideCursor();
   WriteAt(kStatusRow, 2, " Reading " + ShownName(name) + "...");
   SetColors(textColor, DialogBg);
   WriteText(std::string(static_cast<std::size_t>(78 - CursorColumn() + 1), ' '));
-  PointerShow();
+  ShowPointer();
 }
 
 std::string StatusLine(const std::string& name) {
@@ -117,11 +110,11 @@ std::string StatusLine(const std::string& name) {
 }
 
 void DrawStatusLine(const std::string& name) {
-  PointerHide();
+  HidePointer();
   SetColors(DialogFg, DialogBg);
   HideCursor();
   WriteAt(kStatusRow, 1, StatusLine(name));
-  PointerShow();
+  ShowPointer();
 }
 
 void DrawLabel(const Label& label, bool pressed) {
@@ -155,13 +148,13 @@ void DrawPage(Viewer& v) {
   for (int row = kTextTop; row <= kTextBottom && number <= count; ++row, ++number) {
     WriteTextRow(v, row, number);
   }
-  PointerShow();
+  ShowPointer();
 }
 
 // Page moves, end moves and sideways moves clear the text area and draw it
 // again at the new position.
 void Redraw(Viewer& v, std::int32_t topLine, int columnOffset) {
-  PointerHide();
+  HidePointer();
   ScrollWindowDown(0, kTextTop, kTextLeft, kTextBottom, kTextRight, v.TextAttribute());
   v.TopLine = topLine;
   v.ColumnOffset = columnOffset;
@@ -178,21 +171,21 @@ bool Carry(Viewer& v, Command command) {
     case Command::kDown:
       if (moreBelow) {
         SetColors(v.TextColor, DialogBg);
-        PointerHide();
+        HidePointer();
         ScrollWindowUp(1, kTextTop, kTextLeft, kTextBottom, kTextRight, v.TextAttribute());
         ++v.TopLine;
         WriteTextRow(v, kTextBottom, v.TopLine + (kTextRows - 1));
-        PointerShow();
+        ShowPointer();
       }
       break;
     case Command::kUp:
       if (v.TopLine >= 2) {
         SetColors(v.TextColor, DialogBg);
-        PointerHide();
+        HidePointer();
         ScrollWindowDown(1, kTextTop, kTextLeft, kTextBottom, kTextRight, v.TextAttribute());
         --v.TopLine;
         WriteTextRow(v, kTextTop, v.TopLine);
-        PointerShow();
+        ShowPointer();
       }
       break;
     case Command::kPgDn:
@@ -215,7 +208,7 @@ bool Carry(Viewer& v, Command command) {
       if (v.ColumnOffset > 1) Redraw(v, v.TopLine, v.ColumnOffset - kColumnStep);
       break;
     case Command::kEsc:
-      PointerHide();
+      HidePointer();
       return true;
     case Command::kCloseBox:
       return true;
@@ -274,15 +267,15 @@ Command ScrollGlyphCommand() {
 Command LabelCommand() {
   for (const Label& label : kLabels) {
     if (!PointerOn(kStatusRow, label.first, label.last)) continue;
-    PointerHide();
+    HidePointer();
     DrawLabel(label, true);
-    PointerShow();
+    ShowPointer();
     while (PointerOn(kStatusRow, label.first, label.last)) {
       MouseStatus();
       if (MouseLeftDown != 1) {
-        PointerHide();
+        HidePointer();
         DrawLabel(label, false);
-        PointerShow();
+        ShowPointer();
         return label.command;
       }
     }
@@ -293,9 +286,9 @@ Command LabelCommand() {
 
 Command CloseBoxCommand() {
   if (!PointerOn(kCloseBoxRow, kCloseBoxColumn, kCloseBoxColumn)) return Command::kNone;
-  PointerHide();
+  HidePointer();
   DrawCloseBox('*');
-  PointerShow();
+  ShowPointer();
   while (PointerOn(kCloseBoxRow, kCloseBoxColumn, kCloseBoxColumn)) {
     MouseStatus();
     if (MouseLeftDown != 1) return Command::kCloseBox;

@@ -174,7 +174,9 @@ std::vector<unsigned char> Repeat(unsigned char key, int count) {
 }
 
 std::vector<unsigned char> Then(std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
-  a.insert(a.end(), b.begin(), b.end());
+  // A loop rather than insert(): g++ 12 at -O2 warns falsely (array bounds)
+  // on the inlined range insert.
+  for (unsigned char key : b) a.push_back(key);
   return a;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "organizer/byte_search.h"
+
 namespace bastidy {
 
 namespace {
@@ -39,6 +41,7 @@ bool MatchesAt(std::string_view text, size_t at, std::string_view lowerWord) {
 }
 
 size_t KeywordLength(std::string_view line) {
+  if (line.empty() || ((line[0] | 0x20) != 's' && (line[0] | 0x20) != 'f')) return 0;
   if (MatchesAt(line, 0, "sub ")) return 4;
   if (MatchesAt(line, 0, "function ")) return 9;
   return 0;
@@ -46,30 +49,39 @@ size_t KeywordLength(std::string_view line) {
 
 // Quoted text and its quotes dropped; no lower-casing, no comment cut.
 void AppendUnquoted(std::string_view line, std::string& out) {
-  bool insideQuotes = false;
-  for (char c : line) {
-    if (c == '"') {
-      insideQuotes = !insideQuotes;
-    } else if (!insideQuotes) {
-      out.push_back(c);
-    }
+  while (!line.empty()) {
+    size_t open = line.find('"');
+    out.append(line.substr(0, open));
+    if (open == std::string_view::npos) return;
+    size_t close = line.find('"', open + 1);
+    if (close == std::string_view::npos) return;  // an unclosed quote drops the rest
+    line.remove_prefix(close + 1);
   }
 }
 
-// Whether `code` (unquoted text in any letter case) holds "end sub" or
-// "end function" before its first "rem " or "'". Every one of these words
-// ends in, or is followed by, a blank, so only the blanks need a closer
-// look. A match of either end text cannot overlap a comment start (neither
-// holds an "r" or a "'"), so the first one met decides.
-bool EndBeforeComment(std::string_view code) {
-  if (size_t quote = code.find('\''); quote != std::string_view::npos) code = code.substr(0, quote);
+bool EndTextAtBlank(std::string_view code, size_t blank) {
+  return blank >= 3 && MatchesAt(code, blank - 3, "end") &&
+         (MatchesAt(code, blank + 1, "sub") || MatchesAt(code, blank + 1, "function"));
+}
+
+// No "'" and no "rem " in `code`.
+bool NoCommentIn(std::string_view code) {
+  if (code.find('\'') != std::string_view::npos) return false;
   for (size_t blank = code.find(' ', 3); blank != std::string_view::npos;
        blank = code.find(' ', blank + 1)) {
     if (MatchesAt(code, blank - 3, "rem")) return false;
-    if (MatchesAt(code, blank - 3, "end") &&
-        (MatchesAt(code, blank + 1, "sub") || MatchesAt(code, blank + 1, "function"))) {
-      return true;
-    }
+  }
+  return true;
+}
+
+// Whether `code` (unquoted text in any letter case) holds "end sub" or
+// "end function" before its first "rem " or "'". Neither end text holds an
+// "r" or a "'", so no comment start can overlap the first end text: it
+// counts when no comment starts before it.
+bool EndBeforeComment(std::string_view code) {
+  for (size_t hit = FindEndWordOrQuote(code); hit != std::string_view::npos;
+       hit = FindEndWordOrQuote(code, hit + 1)) {
+    if (code[hit] != '"' && EndTextAtBlank(code, hit + 3)) return NoCommentIn(code.substr(0, hit));
   }
   return false;
 }
@@ -87,7 +99,11 @@ bool IsHeaderLine(std::string_view line) {
 }
 
 std::string SortKeyOf(std::string_view headerLine) {
-  return LowerCase(headerLine.substr(KeywordLength(headerLine)));
+  return LowerCase(KeyTextOf(headerLine));
+}
+
+std::string_view KeyTextOf(std::string_view headerLine) {
+  return headerLine.substr(KeywordLength(headerLine));
 }
 
 bool IsDividerLine(std::string_view line) {
@@ -103,9 +119,16 @@ std::string CodePart(std::string_view line) {
 }
 
 bool IsProcedureEnd(std::string_view line) {
-  if (line.find('"') == std::string_view::npos) return EndBeforeComment(line);
+  // Up to the first quote the code is the line itself: an end text found
+  // there settles it, and so does reaching the end without a quote.
+  size_t hit = FindEndWordOrQuote(line);
+  for (; hit != std::string_view::npos && line[hit] != '"';
+       hit = FindEndWordOrQuote(line, hit + 1)) {
+    if (EndTextAtBlank(line, hit + 3)) return NoCommentIn(line.substr(0, hit));
+  }
+  if (hit == std::string_view::npos) return false;
   // Removing quoted text can join the pieces around it into one word, so
-  // the check runs on the unquoted text.
+  // the rest is checked on the unquoted text.
   thread_local std::string unquoted;
   unquoted.clear();
   AppendUnquoted(line, unquoted);

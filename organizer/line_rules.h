@@ -26,6 +26,8 @@ bool IsHeaderLine(std::string_view line);
 
 // The lower-cased rest of a header line after its keyword and one blank.
 std::string SortKeyOf(std::string_view headerLine);
+// The same rest in the line's own letter case.
+std::string_view KeyTextOf(std::string_view headerLine);
 
 bool IsDividerLine(std::string_view line);
 

@@ -1,9 +1,11 @@
 // The order in which procedures are written: ascending sort keys, compared
-// with a-z folded to A-Z, by a Shell sort with halving gaps.
+// with a-z folded to A-Z, as a Shell sort with halving gaps leaves them.
 //
-// The Shell sort is not stable, and equal keys (header lines that differ
-// only in letter case or keyword) come out in the order this exact method
-// leaves them, so it is kept as it is rather than replaced by std::sort.
+// That Shell sort is not stable: equal keys (header lines that differ only in
+// letter case or keyword) come out in the order this exact method gives. The
+// method is kept, but it runs on each key's rank among all keys, found by
+// one ordinary sort, so that it compares and moves small numbers; with no
+// equal keys at all the ordinary sort already is its result.
 #pragma once
 
 #include <string>
@@ -16,9 +18,15 @@ namespace bastidy {
 
 enum class Order { kBefore, kEqual, kAfter };
 
+// Compares two sort keys. It lower-cases as it compares, so a key may also
+// be given in the header line's own letter case.
 Order KeyOrder(std::string_view a, std::string_view b);
 
 // Sorts sortKeys and carries headerLines along (both the same length).
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines);
+
+// The same order, with each key read from its header line in place, so no
+// list of keys is held.
+void SortProcedures(std::vector<Procedure>& headerLines);
 
 }  // namespace bastidy

@@ -1,7 +1,6 @@
 #include "organizer/organize.h"
 
 #include "organizer/file_names.h"
-#include "organizer/mapped_file.h"
 #include "organizer/ordering.h"
 #include "organizer/replace_original.h"
 #include "organizer/scan.h"
@@ -10,11 +9,11 @@ namespace bastidy {
 
 namespace {
 
-// HeaderLines in the order in which the procedures are written.
+// HeaderLines in the order in which the procedures are written; the keys
+// are read from the header lines, so no list of them is held.
 std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
   std::vector<Procedure> headerLines = CollectHeaders(scan);
-  std::vector<std::string> sortKeys = DeriveSortKeys(headerLines);
-  SortProcedures(sortKeys, headerLines);
+  SortProcedures(headerLines);
   return headerLines;
 }
 
@@ -72,9 +71,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, bool useDividers
   LineWriter out;
   out.UseDescriptor(fd, outputName, scan.lineEnd);
   if (scan.procedureCount == 0) {
-    MappedFile source;
-    source.Open(sourceName);
-    out.WriteBytes(source.Bytes());
+    out.WriteBytes(scan.file->Bytes());
   } else {
     std::vector<Procedure> headerLines = SortedHeaderLines(scan);
     WriteMainSection(scan, headerLines, out);

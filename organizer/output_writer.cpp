@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
+#include <cstdint>
+#include <numeric>
 
 #include "organizer/line_rules.h"
 
@@ -15,41 +16,43 @@ bool Abandoned(const ShouldAbandon& shouldAbandon) {
   return shouldAbandon && shouldAbandon();
 }
 
-// The procedures' byte ranges in file order, which the main section skips.
-std::vector<std::pair<uint64_t, uint64_t>> RangesInFileOrder(
-    const std::vector<Procedure>& headerLines) {
-  std::vector<std::pair<uint64_t, uint64_t>> ranges;
-  ranges.reserve(headerLines.size());
-  for (const Procedure& procedure : headerLines) {
-    ranges.emplace_back(procedure.startOffset, procedure.endOffset);
-  }
-  std::sort(ranges.begin(), ranges.end());
-  return ranges;
+PassResult Abandon(LineWriter& work) {
+  AbandonWrite(work);
+  return PassResult::kCancelled;
+}
+
+// The procedures in file order, as the main section meets them.
+std::vector<uint32_t> InFileOrder(const std::vector<Procedure>& headerLines) {
+  std::vector<uint32_t> order(headerLines.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return headerLines[a].lines.data() < headerLines[b].lines.data();
+  });
+  return order;
+}
+
+uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
+  return static_cast<uint64_t>(procedure.lines.data() - source.text.data());
 }
 
 }  // namespace
 
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
                             LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  LineReader reader;
-  OpenScannedSource(reader, source);
-  auto ranges = RangesInFileOrder(headerLines);
-  auto next = ranges.begin();
+  LineCursor cursor(source.text, source.lineEnd);
+  const std::vector<uint32_t> order = InFileOrder(headerLines);
+  auto next = order.begin();
   bool justSkipped = false;
   while (true) {
-    while (next != ranges.end() && reader.Offset() == next->first) {
+    while (next != order.end() && cursor.Offset() == StartOffset(source, headerLines[*next])) {
       // The header line, the body and the end line are all left out.
-      reader.SeekTo(next->second);
+      cursor.SeekTo(cursor.Offset() + headerLines[*next].lines.size());
       ++next;
       justSkipped = true;
     }
-    if (reader.AtEndOfFile()) break;
-    if (Abandoned(shouldAbandon)) {
-      reader.Close();
-      AbandonWrite(work);
-      return PassResult::kCancelled;
-    }
-    std::string_view line = reader.ReadLineView();
+    if (cursor.AtEnd()) break;
+    if (Abandoned(shouldAbandon)) return Abandon(work);
+    std::string_view line = cursor.ReadLineView();
     if (line.empty()) {
       if (!justSkipped) work.WriteLine(line);
     } else if (!IsDividerLine(line)) {
@@ -57,28 +60,30 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       work.WriteLine(line);
     }
   }
-  reader.Close();
   return PassResult::kDone;
 }
 
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
                            bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  LineReader reader;
-  OpenScannedSource(reader, source);
+  LineCursor cursor(source.text, source.lineEnd);
   for (const Procedure& procedure : headerLines) {
     work.WriteLine("");
     if (useDividers) work.WriteLine(DividerLine);
-    reader.SeekTo(procedure.startOffset);
-    while (reader.Offset() < procedure.endOffset) {
-      if (Abandoned(shouldAbandon)) {
-        reader.Close();
-        AbandonWrite(work);
-        return PassResult::kCancelled;
-      }
-      work.WriteLine(reader.ReadLineView());
+    if (procedure.verbatim) {
+      if (Abandoned(shouldAbandon)) return Abandon(work);
+      work.WriteBorrowed(procedure.lines);
+      continue;
+    }
+    const uint64_t start = StartOffset(source, procedure);
+    cursor.SeekTo(start);
+    while (cursor.Offset() < start + procedure.lines.size()) {
+      if (Abandoned(shouldAbandon)) return Abandon(work);
+      work.WriteLine(cursor.ReadLineView());
     }
   }
-  reader.Close();
+  // The blocks were borrowed from the scan; they are written out before it
+  // can go.
+  work.Flush();
   return PassResult::kDone;
 }
 

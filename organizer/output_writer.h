@@ -3,12 +3,15 @@
 // empty line and, when asked for, by DividerLine.
 //
 // Both passes take the procedures' places from the scan and go straight to
-// them, so each source byte is read once more, whatever the number of
-// procedures. Each pass asks `shouldAbandon` once per line it reads; the
-// interactive job passes one that polls the keyboard for Esc. When it says
-// yes, the pass closes its files, deletes the work file (AbandonWrite) and
-// returns kCancelled; telling the user "Cancelled - Changes NOT Saved!" is
-// the caller's part.
+// them in the mapped source, so each source byte is read once more, whatever
+// the number of procedures. A procedure whose lines all end in the file's own
+// line end is copied as one block; any other is rewritten line by line.
+//
+// Each pass asks `shouldAbandon` once per line it reads, and once per
+// procedure it copies as a block; the interactive job passes one that polls
+// the keyboard for Esc. When it says yes, the pass closes the work file and
+// deletes it (AbandonWrite) and returns kCancelled; telling the user
+// "Cancelled - Changes NOT Saved!" is the caller's part.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "organizer/scan.h"
 
+#include "organizer/byte_search.h"
 #include "organizer/errors.h"
 #include "organizer/line_rules.h"
 
@@ -7,19 +8,9 @@ namespace bastidy {
 
 namespace {
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
-}
-
-bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-}
-
 // "SUB without END SUB" or "FUNCTION without END FUNCTION".
-std::string MissingEndText(const std::string& headerLine) {
-  bool isSub = LowerCase(std::string_view(headerLine).substr(0, 4)) == "sub ";
-  std::string keyword = isSub ? "SUB" : "FUNCTION";
+std::string MissingEndText(std::string_view headerLine) {
+  std::string keyword = LowerCase(headerLine.substr(0, 4)) == "sub " ? "SUB" : "FUNCTION";
   return keyword + " without END " + keyword;
 }
 
@@ -34,32 +25,46 @@ std::string NumberText(int64_t n) {
 SourceScan ScanSource(const std::string& sourceName) {
   SourceScan scan;
   scan.sourceName = sourceName;
-  LineReader reader;
-  reader.OpenForReading(sourceName);
-  scan.lineEnd = reader.Ending();
-  scan.identity = IdentityOf(reader.Status());
+  scan.file = std::make_unique<MappedFile>();
+  scan.file->Open(sourceName);
+  scan.text = TextBeforeEndMark(scan.file->Bytes());
+  scan.lineEnd = LineEndOf(scan.text);
+  const size_t lineEndSize = LineEndBytes(scan.lineEnd).size();
 
+  LineCursor cursor(scan.text, scan.lineEnd);
   int64_t lineNumber = 0;
-  bool insideProcedure = false;
-  while (!reader.AtEndOfFile()) {
-    uint64_t lineStart = reader.Offset();
-    std::string_view line = reader.ReadLineView();
+  int64_t openSince = 0;  // line number of the open procedure's header, 0 outside
+  uint64_t openStart = 0;
+  bool verbatim = true;
+  // The next "end " or quote in the text: a body line before it holds
+  // neither, so it cannot end its procedure and needs no closer look.
+  size_t nextHit = 0;
+  while (!cursor.AtEnd()) {
+    uint64_t lineStart = cursor.Offset();
+    std::string_view line = cursor.ReadLineView();
     ++lineNumber;
     if (!line.empty()) ++scan.lineCount;
-    if (!insideProcedure) {
-      if (IsHeaderLine(line)) {
-        scan.procedures.push_back({std::string(line), lineStart, 0, lineNumber});
-        insideProcedure = true;
-      }
-    } else if (IsProcedureEnd(line)) {
-      scan.procedures.back().endOffset = reader.Offset();
-      insideProcedure = false;
+    if (openSince == 0) {
+      if (!IsHeaderLine(line)) continue;
+      openSince = lineNumber;
+      openStart = lineStart;
+      scan.procedures.push_back({line, static_cast<uint32_t>(line.size()), true});
+      verbatim = true;
+    }
+    // A lone CR, or a last line without its line end, is rewritten.
+    if (cursor.Offset() - lineStart - line.size() != lineEndSize) verbatim = false;
+    if (openSince == lineNumber) continue;
+    if (nextHit < lineStart) nextHit = FindEndWordOrQuote(scan.text, lineStart);
+    if (nextHit < lineStart + line.size() && IsProcedureEnd(line)) {
+      Procedure& procedure = scan.procedures.back();
+      procedure.lines = scan.text.substr(openStart, cursor.Offset() - openStart);
+      procedure.verbatim = verbatim;
+      openSince = 0;
     }
   }
-  if (insideProcedure) {
-    const Procedure& open = scan.procedures.back();
-    RaiseError(kReadPastEnd,
-               "line " + std::to_string(open.startLine) + ": " + MissingEndText(open.headerLine));
+  if (openSince != 0) {
+    RaiseError(kReadPastEnd, "line " + std::to_string(openSince) + ": " +
+                                 MissingEndText(scan.procedures.back().HeaderLine()));
   }
   scan.procedureCount = static_cast<int64_t>(scan.procedures.size());
   return scan;
@@ -72,22 +77,15 @@ std::vector<Procedure> CollectHeaders(SourceScan& scan) {
 std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines) {
   std::vector<std::string> sortKeys;
   sortKeys.reserve(headerLines.size());
-  for (const Procedure& procedure : headerLines)
-    sortKeys.push_back(SortKeyOf(procedure.headerLine));
+  for (const Procedure& procedure : headerLines) {
+    sortKeys.push_back(SortKeyOf(procedure.HeaderLine()));
+  }
   return sortKeys;
 }
 
 std::string SummaryText(int64_t lineCount, int64_t procedureCount) {
   return NumberText(lineCount) + " lines and" + NumberText(procedureCount) +
          " Subs/Functions Found.";
-}
-
-void OpenScannedSource(LineReader& reader, const SourceScan& scan) {
-  reader.OpenForReading(scan.sourceName);
-  if (!SameIdentity(IdentityOf(reader.Status()), scan.identity)) {
-    reader.Close();
-    RaiseError(kPathFileAccessError, "the file changed while it was being organized");
-  }
 }
 
 }  // namespace bastidy

@@ -1,12 +1,13 @@
 #include "organizer/system_calls.h"
 
 #include <stdio.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace bastidy {
 
 namespace {
-constexpr SystemCallTable kRealCalls{::write, ::fsync, ::rename};
+constexpr SystemCallTable kRealCalls{::writev, ::fsync, ::rename};
 }  // namespace
 
 SystemCallTable SystemCalls = kRealCalls;

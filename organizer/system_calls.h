@@ -5,11 +5,12 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace bastidy {
 
 struct SystemCallTable {
-  ssize_t (*write)(int fd, const void* bytes, size_t count);
+  ssize_t (*writev)(int fd, const struct iovec* pieces, int count);
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
 };

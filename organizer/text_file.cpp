@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,10 +16,23 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBufferSize = 256 * 1024;
+constexpr size_t kMaxPieces = 1024;  // IOV_MAX on Linux
+constexpr size_t kShortestBorrowed = 256;
 
 const char* Find(std::string_view text, char c) {
   if (text.empty()) return nullptr;  // an empty file has no mapping at all
   return static_cast<const char*>(std::memchr(text.data(), c, text.size()));
+}
+
+}  // namespace
+
+std::string_view LineEndBytes(LineEnd ending) {
+  return ending == LineEnd::kLf ? std::string_view("\n") : std::string_view("\r\n");
+}
+
+std::string_view TextBeforeEndMark(std::string_view bytes) {
+  const char* mark = Find(bytes, kCtrlZ);
+  return mark ? bytes.substr(0, mark - bytes.data()) : bytes;
 }
 
 // A CR anywhere before the end mark keeps the DOS rules; otherwise an LF
@@ -29,33 +43,20 @@ LineEnd LineEndOf(std::string_view text) {
   return LineEnd::kCrLf;
 }
 
-}  // namespace
-
-std::string_view LineEndBytes(LineEnd ending) {
-  return ending == LineEnd::kLf ? std::string_view("\n") : std::string_view("\r\n");
-}
-
-void LineReader::OpenForReading(const std::string& name) {
-  Close();
-  file_.Open(name);
-  text_ = file_.Bytes();
-  if (const char* mark = Find(text_, kCtrlZ)) text_ = text_.substr(0, mark - text_.data());
-  ending_ = LineEndOf(text_);
-}
-
-std::string_view LineReader::ReadLineView() {
-  if (AtEndOfFile()) RaiseError(kReadPastEnd, "read past the end of the file");
-  std::string_view rest = text_.substr(position_);
+std::string_view LineCursor::ReadLineView() {
+  if (AtEnd()) RaiseError(kReadPastEnd, "read past the end of the file");
+  const char* start = text_.data() + position_;
+  const size_t remaining = text_.size() - position_;
   // Looking one byte past the longest line is enough to tell it is too long.
-  std::string_view window = rest.substr(0, kMaxLineLength + 1);
-  const char* end = Find(window, ending_ == LineEnd::kLf ? '\n' : '\r');
-  size_t length = end != nullptr ? static_cast<size_t>(end - rest.data()) : rest.size();
+  const size_t window = std::min(remaining, kMaxLineLength + 1);
+  const char* end =
+      static_cast<const char*>(std::memchr(start, ending_ == LineEnd::kLf ? '\n' : '\r', window));
+  const size_t length = end != nullptr ? static_cast<size_t>(end - start) : remaining;
   if (length > kMaxLineLength) {
     RaiseError(kStringTooLong, (lineNumberKnown_ ? "line " + std::to_string(linesRead_ + 1) + " is"
                                                  : std::string("a line is")) +
                                    " longer than 32750 bytes");
   }
-  std::string_view line = rest.substr(0, length);
   position_ += length;
   if (end != nullptr) {
     ++position_;
@@ -64,25 +65,32 @@ std::string_view LineReader::ReadLineView() {
     }
   }
   ++linesRead_;
-  return line;
+  return {start, length};
 }
 
-void LineReader::SeekTo(uint64_t offset) {
+void LineCursor::SeekTo(uint64_t offset) {
   position_ = offset < text_.size() ? offset : text_.size();
   lineNumberKnown_ = false;
+}
+
+void LineReader::OpenForReading(const std::string& name) {
+  Close();
+  file_.Open(name);
+  text_ = TextBeforeEndMark(file_.Bytes());
+  ending_ = LineEndOf(text_);
+  cursor_ = LineCursor(text_, ending_);
 }
 
 void LineReader::Close() {
   file_.Close();
   text_ = {};
-  position_ = 0;
+  cursor_ = LineCursor();
   ending_ = LineEnd::kCrLf;
-  linesRead_ = 0;
-  lineNumberKnown_ = true;
 }
 
 LineWriter::LineWriter() {
   buffer_.reserve(kWriteBufferSize);
+  pieces_.reserve(kMaxPieces);
 }
 
 void LineWriter::CreateForWriting(const std::string& name, LineEnd ending, mode_t mode) {
@@ -113,38 +121,70 @@ void LineWriter::WriteLine(std::string_view line) {
 }
 
 void LineWriter::WriteBytes(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kWriteBufferSize) {
-    Flush();
-    if (bytes.size() > kWriteBufferSize) {
-      WriteOut(bytes.data(), bytes.size());
+  if (bytes.size() > kWriteBufferSize / 4) {
+    // Too long to copy: written at once, while the caller still holds it.
+    if (pieces_.size() == kMaxPieces) Flush();
+    AddPiece(bytes.data(), bytes.size());
+    return Flush();
+  }
+  if (buffer_.size() + bytes.size() > kWriteBufferSize || pieces_.size() == kMaxPieces) Flush();
+  const char* copy = buffer_.data() + buffer_.size();
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  AddPiece(copy, bytes.size());
+}
+
+void LineWriter::WriteBorrowed(std::string_view bytes) {
+  // Short texts cost less to copy than to list.
+  if (bytes.size() < kShortestBorrowed) return WriteBytes(bytes);
+  if (pieces_.size() == kMaxPieces) Flush();
+  AddPiece(bytes.data(), bytes.size());
+}
+
+// Room for a new piece has been made by the caller.
+void LineWriter::AddPiece(const char* bytes, size_t count) {
+  if (count == 0) return;
+  if (!pieces_.empty()) {
+    iovec& last = pieces_.back();
+    if (static_cast<const char*>(last.iov_base) + last.iov_len == bytes) {
+      last.iov_len += count;
+      pendingBytes_ += count;
       return;
     }
   }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  pieces_.push_back({const_cast<char*>(bytes), count});
+  pendingBytes_ += count;
 }
 
 void LineWriter::Flush() {
   // Emptied even when the write fails: the next flush must not repeat it.
+  size_t first = 0;
   try {
-    WriteOut(buffer_.data(), buffer_.size());
+    while (first < pieces_.size()) {
+      int count = static_cast<int>(std::min(pieces_.size() - first, kMaxPieces));
+      ssize_t done = SystemCalls.writev(fd_, &pieces_[first], count);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) RaiseErrno(errno, "cannot write " + name_);
+      // A write that stores nothing is a full disk.
+      if (done == 0) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
+      written_ += static_cast<uint64_t>(done);
+      pendingBytes_ -= static_cast<uint64_t>(done);
+      for (size_t left = static_cast<size_t>(done); left > 0;) {
+        iovec& piece = pieces_[first];
+        size_t taken = std::min(left, piece.iov_len);
+        piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+        piece.iov_len -= taken;
+        left -= taken;
+        if (piece.iov_len == 0) ++first;
+      }
+    }
   } catch (...) {
+    pieces_.clear();
     buffer_.clear();
+    pendingBytes_ = 0;
     throw;
   }
+  pieces_.clear();
   buffer_.clear();
-}
-
-void LineWriter::WriteOut(const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t done = SystemCalls.write(fd_, bytes, count);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) RaiseErrno(errno, "cannot write " + name_);
-    // A write that stores nothing is a full disk.
-    if (done == 0) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
-    bytes += done;
-    count -= static_cast<size_t>(done);
-    written_ += static_cast<uint64_t>(done);
-  }
 }
 
 void LineWriter::Sync() {
@@ -168,6 +208,8 @@ void LineWriter::Close() {
 
 void LineWriter::Discard() {
   buffer_.clear();
+  pieces_.clear();
+  pendingBytes_ = 0;
   if (fd_ >= 0 && ownsDescriptor_) ::close(fd_);
   fd_ = -1;
 }

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstdint>
 #include <string>
@@ -27,35 +28,56 @@ enum class LineEnd { kCrLf, kLf };
 
 std::string_view LineEndBytes(LineEnd ending);
 
+// The bytes before the 1Ah mark, and the line end they follow.
+std::string_view TextBeforeEndMark(std::string_view bytes);
+LineEnd LineEndOf(std::string_view text);
+
+// Splits a text held in memory into lines.
+class LineCursor {
+ public:
+  LineCursor() = default;
+  LineCursor(std::string_view text, LineEnd ending) : text_(text), ending_(ending) {}
+
+  bool AtEnd() const { return position_ >= text_.size(); }
+  // The next line without its line end, a view into the text.
+  std::string_view ReadLineView();
+  // Byte offset of the next line to be read.
+  uint64_t Offset() const { return position_; }
+  // Moves to a line start found by an earlier read.
+  void SeekTo(uint64_t offset);
+
+ private:
+  std::string_view text_;
+  LineEnd ending_ = LineEnd::kCrLf;
+  uint64_t position_ = 0;
+  // Lines read since the start, while no seek has lost count.
+  int64_t linesRead_ = 0;
+  bool lineNumberKnown_ = true;
+};
+
 class LineReader {
  public:
   // Opens an existing regular file, read position at its first byte.
   void OpenForReading(const std::string& name);
   // True when no byte remains before the end of the file (or its 1Ah mark).
-  bool AtEndOfFile() const { return position_ >= text_.size(); }
-  std::string ReadLine() { return std::string(ReadLineView()); }
+  bool AtEndOfFile() const { return cursor_.AtEnd(); }
+  std::string ReadLine() { return std::string(cursor_.ReadLineView()); }
   // The next line without its line end; valid until the file is closed.
-  std::string_view ReadLineView();
+  std::string_view ReadLineView() { return cursor_.ReadLineView(); }
   void Close();
 
   bool IsOpen() const { return file_.IsOpen(); }
   LineEnd Ending() const { return ending_; }
-  // Byte offset of the next line to be read.
-  uint64_t Offset() const { return position_; }
-  // Moves the read position to a line start found by an earlier read.
-  void SeekTo(uint64_t offset);
+  uint64_t Offset() const { return cursor_.Offset(); }
+  void SeekTo(uint64_t offset) { cursor_.SeekTo(offset); }
   // The file's bytes before its end mark.
   std::string_view Text() const { return text_; }
-  const struct stat& Status() const { return file_.Status(); }
 
  private:
   MappedFile file_;
   std::string_view text_;
-  uint64_t position_ = 0;
+  LineCursor cursor_;
   LineEnd ending_ = LineEnd::kCrLf;
-  // Lines read since the file was opened, while no seek has lost count.
-  int64_t linesRead_ = 0;
-  bool lineNumberKnown_ = true;
 };
 
 class LineWriter {
@@ -77,6 +99,9 @@ class LineWriter {
   // The line's bytes as they are, then the line end.
   void WriteLine(std::string_view line);
   void WriteBytes(std::string_view bytes);
+  // Like WriteBytes, but the bytes are not copied: they must stay as they
+  // are until the next Flush, Sync or Close (a mapped source does).
+  void WriteBorrowed(std::string_view bytes);
   void Flush();
   // Flushes and makes the written bytes durable (fsync).
   void Sync();
@@ -92,18 +117,23 @@ class LineWriter {
   bool CreatedFile() const { return ownsDescriptor_; }
   const std::string& Name() const { return name_; }
   LineEnd Ending() const { return ending_; }
-  // Bytes written so far, buffered ones included.
-  uint64_t BytesWritten() const { return written_ + buffer_.size(); }
+  // Bytes written so far, pending ones included.
+  uint64_t BytesWritten() const { return written_ + pendingBytes_; }
 
  private:
-  void WriteOut(const char* bytes, size_t count);
+  void AddPiece(const char* bytes, size_t count);
 
   int fd_ = -1;
   bool ownsDescriptor_ = false;
   std::string name_;
   LineEnd ending_ = LineEnd::kCrLf;
   std::string_view lineEnd_;
+  // What is still to be written, in order: runs of the buffer and borrowed
+  // bytes, handed to one writev. The buffer never grows, so the pieces that
+  // point into it stay valid.
   std::vector<char> buffer_;
+  std::vector<struct iovec> pieces_;
+  uint64_t pendingBytes_ = 0;
   uint64_t written_ = 0;
 };
 

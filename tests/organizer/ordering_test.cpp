@@ -10,17 +10,21 @@
 namespace bastidy {
 namespace {
 
+Procedure ProcedureOf(std::string_view header) {
+  return {header, static_cast<uint32_t>(header.size()), true};
+}
+
 // Header lines in the order the sort leaves them.
 std::vector<std::string> SortedHeaders(const std::vector<std::string>& headers) {
   std::vector<Procedure> headerLines;
-  for (const std::string& header : headers) headerLines.push_back({header, 0, 0, 0});
+  for (const std::string& header : headers) headerLines.push_back(ProcedureOf(header));
   std::vector<std::string> keys;
   for (const std::string& header : headers) keys.push_back(SortKeyOf(header));
   SortProcedures(keys, headerLines);
   std::vector<std::string> sorted;
   for (size_t i = 0; i < headerLines.size(); ++i) {
-    EXPECT_EQ(keys[i], SortKeyOf(headerLines[i].headerLine)) << "keys and headers parted";
-    sorted.push_back(headerLines[i].headerLine);
+    EXPECT_EQ(keys[i], SortKeyOf(headerLines[i].HeaderLine())) << "keys and headers parted";
+    sorted.emplace_back(headerLines[i].HeaderLine());
   }
   return sorted;
 }
@@ -64,6 +68,66 @@ TEST(SortProceduresTest, OrdersSmallAndLargeLists) {
   for (size_t i = 0; i + 1 < sorted.size(); ++i) {
     ASSERT_NE(KeyOrder(SortKeyOf(sorted[i]), SortKeyOf(sorted[i + 1])), Order::kAfter) << i;
   }
+}
+
+// The Shell sort as a plain loop over the key strings, to check the sort by.
+std::vector<size_t> ReferenceShellSort(std::vector<std::string> keys) {
+  std::vector<size_t> positions(keys.size());
+  for (size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  const size_t n = keys.size();
+  for (size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (size_t i = 0; i + gap < n; ++i) {
+      for (size_t j = i;; j -= gap) {
+        if (KeyOrder(keys[j], keys[j + gap]) != Order::kAfter) break;
+        std::swap(keys[j], keys[j + gap]);
+        std::swap(positions[j], positions[j + gap]);
+        if (j < gap) break;
+      }
+    }
+  }
+  return positions;
+}
+
+TEST(SortProceduresTest, MatchesThePlainShellSortOnManyEqualKeys) {
+  unsigned seed = 7;
+  for (int round = 0; round < 200; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t n = 1 + (seed >> 16) % 300;
+    const unsigned distinct = 1 + (seed >> 8) % 12;
+    std::vector<std::string> headers;
+    for (size_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Equal keys in different letter case and keyword, as real files have.
+      std::string name = "name" + std::to_string((seed >> 16) % distinct);
+      if (seed & 1) name[0] = 'N';
+      headers.push_back((seed & 2 ? "SUB " : "FUNCTION ") + name + " #" + std::to_string(i));
+    }
+    std::vector<std::string> keys;
+    std::vector<Procedure> withKeys;
+    for (const std::string& header : headers) {
+      // Keys without the "#i" tag, which only tells the entries apart.
+      keys.push_back(SortKeyOf(header.substr(0, header.find(" #"))));
+      withKeys.push_back(ProcedureOf(header));
+    }
+    std::vector<size_t> expected = ReferenceShellSort(keys);
+    std::vector<std::string> sortedKeys = keys;
+    SortProcedures(sortedKeys, withKeys);
+    for (size_t p = 0; p < n; ++p) {
+      ASSERT_EQ(withKeys[p].HeaderLine(), headers[expected[p]]) << "round " << round << " at " << p;
+      ASSERT_EQ(sortedKeys[p], keys[expected[p]]);
+    }
+  }
+}
+
+TEST(SortProceduresTest, KeysFromTheHeadersGiveTheSameOrder) {
+  std::vector<std::string> headers{"SUB Foo",  "FUNCTION foo", "sub foo", "SUB bar",  "SUB \x8E",
+                                   "SUB \x84", "SUB Zed",      "sub zed", "SUB a(x)", "SUB a (x)"};
+  std::vector<Procedure> fromHeaders;
+  for (const std::string& header : headers) fromHeaders.push_back(ProcedureOf(header));
+  SortProcedures(fromHeaders);
+  std::vector<std::string> sorted;
+  for (const Procedure& procedure : fromHeaders) sorted.emplace_back(procedure.HeaderLine());
+  EXPECT_EQ(sorted, SortedHeaders(headers));
 }
 
 TEST(SortProceduresTest, LeavesAnOrderedListAlone) {

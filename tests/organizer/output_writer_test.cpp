@@ -130,8 +130,10 @@ TEST(WritePassesTest, DosFilesGetCrLfEverywhere) {
 class AbandonTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // «SUB Q» has lone CRs, so it is rewritten line by line; «SUB P» is
+    // copied as one block.
     WriteFile(dir.Path("s.bas"),
-              Text({"A", "B", "SUB Q", "q", "END SUB", "SUB P", "p", "END SUB"}));
+              "A\r\nB\r\nSUB Q\rq\rEND SUB\r\n" + Text({"SUB P", "p", "END SUB"}));
     scan = ScanSource(dir.Path("s.bas"));
     headerLines = CollectHeaders(scan);
     work.CreateForWriting(dir.Path("temp.$$$"));
@@ -148,11 +150,14 @@ class AbandonTest : public ::testing::Test {
   int calls = 0;
 };
 
-TEST_F(AbandonTest, MainSectionAsksOncePerLineRead) {
+TEST_F(AbandonTest, AsksOncePerLineReadAndOncePerBlock) {
   EXPECT_EQ(WriteMainSection(scan, headerLines, work, YesOnCall(0)), PassResult::kDone);
   EXPECT_EQ(calls, 2);  // «A» and «B»; the procedures are not read
   EXPECT_EQ(WriteProcedures(scan, headerLines, false, work, YesOnCall(0)), PassResult::kDone);
-  EXPECT_EQ(calls, 2 + 6);
+  EXPECT_EQ(calls, 2 + 3 + 1);
+  work.Close();
+  EXPECT_EQ(testing::ReadFile(dir.Path("temp.$$$")),
+            Text({"A", "B", "", "SUB Q", "q", "END SUB", "", "SUB P", "p", "END SUB"}));
 }
 
 TEST_F(AbandonTest, EitherPassDeletesTheWorkFileWhenTold) {
@@ -162,7 +167,7 @@ TEST_F(AbandonTest, EitherPassDeletesTheWorkFileWhenTold) {
 
   work.CreateForWriting(dir.Path("temp.$$$"));
   calls = 0;
-  EXPECT_EQ(WriteProcedures(scan, headerLines, true, work, YesOnCall(4)), PassResult::kCancelled);
+  EXPECT_EQ(WriteProcedures(scan, headerLines, true, work, YesOnCall(3)), PassResult::kCancelled);
   EXPECT_FALSE(testing::Exists(dir.Path("temp.$$$")));
   EXPECT_EQ(testing::ReadFile(dir.Path("s.bas")).substr(0, 3), "A\r\n");
 }

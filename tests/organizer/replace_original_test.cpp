@@ -229,7 +229,7 @@ TEST_F(ReplaceOriginalTest, FailedSyncIsNotSuccess) {
 TEST_F(ReplaceOriginalTest, FullDiskKeepsSourceAndOldBackup) {
   WriteFile(dir.Path("p.bas"), kSource);
   WriteFile(dir.Path("p.BAK"), "old backup");
-  SystemCalls.write = [](int, const void*, size_t) -> ssize_t {
+  SystemCalls.writev = [](int, const iovec*, int) -> ssize_t {
     errno = ENOSPC;
     return -1;
   };

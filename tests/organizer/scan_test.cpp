@@ -59,14 +59,27 @@ TEST(ScanSourceTest, RecordsWhereEachProcedureLies) {
   ASSERT_EQ(scan.procedures.size(), 2u);
   const Procedure& b = scan.procedures[0];
   const Procedure& a = scan.procedures[1];
-  EXPECT_EQ(b.headerLine, "SUB B");
-  EXPECT_EQ(text.substr(b.startOffset, b.endOffset - b.startOffset),
-            "SUB B\r\nbody\r\nEND SUB\r\n");
-  EXPECT_EQ(b.startLine, 2);
-  EXPECT_EQ(a.headerLine, "FUNCTION A");
-  EXPECT_EQ(text.substr(a.startOffset, a.endOffset - a.startOffset),
-            "FUNCTION A\r\nEND FUNCTION\r\n");
-  EXPECT_EQ(a.startLine, 6);
+  EXPECT_EQ(b.HeaderLine(), "SUB B");
+  EXPECT_EQ(b.lines, "SUB B\r\nbody\r\nEND SUB\r\n");
+  EXPECT_EQ(b.lines.data() - scan.text.data(), 3);
+  EXPECT_EQ(a.HeaderLine(), "FUNCTION A");
+  EXPECT_EQ(a.lines, "FUNCTION A\r\nEND FUNCTION\r\n");
+}
+
+TEST(ScanSourceTest, MarksProceduresWhoseBytesNeedRewriting) {
+  struct Case {
+    std::string text;
+    bool verbatim;
+  };
+  for (const Case& c : {Case{"SUB A\r\nx\ny\r\nEND SUB\r\n", true},
+                        Case{"SUB A\rEND SUB\r\n", false}, Case{"SUB A\r\nEND SUB", false},
+                        Case{"SUB A\nEND SUB\n", true}, Case{"SUB A\nEND SUB", false},
+                        // Only the procedure's own line ends count.
+                        Case{"X\rSUB A\r\nEND SUB\r\nY", true}}) {
+    SourceScan scan = ScanText(c.text);
+    ASSERT_EQ(scan.procedures.size(), 1u);
+    EXPECT_EQ(scan.procedures[0].verbatim, c.verbatim) << ::testing::PrintToString(c.text);
+  }
 }
 
 TEST(ScanSourceTest, ProcedureWithoutEndIs62WithItsLine) {
@@ -88,7 +101,7 @@ TEST(ScanSourceTest, ProcedureWithoutEndIs62WithItsLine) {
 }
 
 TEST(DeriveSortKeysTest, KeysFollowTheHeaderLines) {
-  std::vector<Procedure> headerLines{{"SUB Foo (x)", 0, 0, 1}, {"FUNCTION Bar%", 0, 0, 2}};
+  std::vector<Procedure> headerLines{{"SUB Foo (x)", 11, true}, {"FUNCTION Bar%", 13, true}};
   EXPECT_EQ(DeriveSortKeys(headerLines), (std::vector<std::string>{"foo (x)", "bar%"}));
 }
 
@@ -97,20 +110,6 @@ TEST(SummaryTextTest, GivesSignPositionAndFullDigits) {
   EXPECT_EQ(SummaryText(0, 0), " 0 lines and 0 Subs/Functions Found.");
   EXPECT_EQ(SummaryText(-3, 40000), "-3 lines and 40000 Subs/Functions Found.");
   EXPECT_EQ(SummaryText(5000000000, 70000), " 5000000000 lines and 70000 Subs/Functions Found.");
-}
-
-TEST(OpenScannedSourceTest, RefusesAFileChangedSinceTheScan) {
-  TempDir dir;
-  WriteFile(dir.Path("s.bas"), Text({"SUB A", "END SUB"}));
-  SourceScan scan = ScanSource(dir.Path("s.bas"));
-  WriteFile(dir.Path("s.bas"), Text({"x", "SUB A", "END SUB"}));
-  LineReader reader;
-  try {
-    OpenScannedSource(reader, scan);
-    FAIL();
-  } catch (const BasicError& error) {
-    EXPECT_EQ(error.Number(), kPathFileAccessError);
-  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,8 +187,8 @@ class LineWriterFaultTest : public ::testing::Test {
 TEST_F(LineWriterFaultTest, FullDiskIsError61) {
   // Once the first bytes are stored the disk is full: either a short write
   // that stores nothing or ENOSPC.
-  for (auto fault : {+[](int, const void*, size_t) -> ssize_t { return 0; },
-                     +[](int, const void*, size_t) -> ssize_t {
+  for (auto fault : {+[](int, const iovec*, int) -> ssize_t { return 0; },
+                     +[](int, const iovec*, int) -> ssize_t {
                        errno = ENOSPC;
                        return -1;
                      }}) {
@@ -194,7 +196,7 @@ TEST_F(LineWriterFaultTest, FullDiskIsError61) {
     LineWriter writer;
     writer.CreateForWriting(dir.Path("out"));
     writer.WriteLine("A");
-    SystemCalls.write = fault;
+    SystemCalls.writev = fault;
     try {
       writer.Close();
       FAIL() << "no error";
@@ -204,6 +206,40 @@ TEST_F(LineWriterFaultTest, FullDiskIsError61) {
     EXPECT_FALSE(writer.IsOpen());
     ResetSystemCalls();
   }
+}
+
+// A disk that takes at most seven bytes per call.
+ssize_t WriteSevenBytes(int fd, const iovec* pieces, int count) {
+  size_t room = 7;
+  ssize_t done = 0;
+  for (int i = 0; i < count && room > 0; ++i) {
+    size_t n = std::min(room, pieces[i].iov_len);
+    if (::write(fd, pieces[i].iov_base, n) != static_cast<ssize_t>(n)) return -1;
+    done += static_cast<ssize_t>(n);
+    room -= n;
+  }
+  return done;
+}
+
+TEST_F(LineWriterFaultTest, ShortWritesGoOnWhereTheyStopped) {
+  TempDir dir;
+  std::string borrowed(3000, 'b');
+  std::string expected;
+  SystemCalls.writev = WriteSevenBytes;
+  LineWriter writer;
+  writer.CreateForWriting(dir.Path("out"), LineEnd::kLf);
+  // More pieces than one writev takes, copied and borrowed ones mixed.
+  for (int i = 0; i < 1500; ++i) {
+    writer.WriteLine(std::to_string(i));
+    expected += std::to_string(i) + "\n";
+    if (i % 100 == 0) {
+      writer.WriteBorrowed(borrowed);
+      expected += borrowed;
+    }
+  }
+  EXPECT_EQ(writer.BytesWritten(), expected.size());
+  writer.Close();
+  EXPECT_EQ(testing::ReadFile(dir.Path("out")), expected);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// The organizer on any bytes (the first byte chooses dividers): no line is
+// lost or doubled, and organizing the result again changes only the one
+// empty line at the end of the main section.
+#include <cstdlib>
+#include <string>
+
+#include "organizer/errors.h"
+#include "organizer/line_rules.h"
+#include "organizer/mapped_file.h"
+#include "organizer/organize.h"
+#include "organizer/text_compare.h"
+#include "tests/fuzz/fuzz_file.h"
+
+namespace {
+
+using namespace bastidy;
+
+// Non-empty lines that are not divider lines.
+size_t SignificantLines(const std::string& name) {
+  LineReader reader;
+  reader.OpenForReading(name);
+  size_t count = 0;
+  while (!reader.AtEndOfFile()) {
+    std::string_view line = reader.ReadLineView();
+    count += !line.empty() && !IsDividerLine(line);
+  }
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool useDividers = data[0] & 1;
+  fuzz::MemoryFile source(data + 1, size - 1);
+  fuzz::MemoryFile organized;
+  try {
+    WriteOrganizedText(source.Name(), useDividers, organized.Descriptor(), "organized");
+  } catch (const BasicError& error) {
+    // A procedure without an end line, or a line over the limit.
+    if (error.Number() != kReadPastEnd && error.Number() != kStringTooLong) std::abort();
+    return 0;
+  }
+  if (SignificantLines(source.Name()) != SignificantLines(organized.Name())) std::abort();
+
+  fuzz::MemoryFile again;
+  OrganizedText rerun =
+      WriteOrganizedText(organized.Name(), useDividers, again.Descriptor(), "again");
+  MappedFile first;
+  MappedFile second;
+  first.Open(organized.Name());
+  second.Open(again.Name());
+  if (!IsOrganized(first.Bytes(), second.Bytes(), rerun.mainSectionBytes, rerun.lineEnd)) {
+    std::abort();
+  }
+  return 0;
+}

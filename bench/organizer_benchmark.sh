@@ -39,9 +39,11 @@ for spec in "20 20000" "200 200000"; do
   bytes=$(stat -c %s src.bas)
   cat src.bas >/dev/null  # into the page cache
 
-  prepare=''
+  # Every run starts with no dirty pages waiting to be written back, so
+  # that neither is slowed by the writes before it.
+  prepare='sync'
   cat_time=$(best_of "$runs" copy_with_cat)
-  prepare='cp src.bas prog.bas'
+  prepare='cp src.bas prog.bas && sync'
   bastidy_time=$(best_of "$runs" "$bastidy" prog.bas)
   cp src.bas prog.bas
   peak_kb=$(/usr/bin/time -f '%M' "$bastidy" prog.bas 2>&1 >/dev/null | tail -n 1)

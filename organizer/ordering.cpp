@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "organizer/errors.h"
 #include "organizer/line_rules.h"
 
 namespace bastidy {
@@ -67,6 +68,9 @@ KeyPrefix PrefixOf(std::string_view key) {
 // order[p]: the first position of the entry that the Shell sort leaves at p.
 template <class KeyAt>
 std::vector<uint32_t> ShellSortOrder(size_t n, KeyAt keyAt) {
+  // Positions and ranks are 32-bit numbers: over four thousand million
+  // procedures would need far more memory than that first.
+  if (n > UINT32_MAX) RaiseError(kOutOfMemory, "too many procedures to sort");
   std::vector<KeyPrefix> prefixes(n);
   for (size_t k = 0; k < n; ++k) prefixes[k] = PrefixOf(keyAt(k));
 

@@ -232,18 +232,26 @@ TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
   EXPECT_EQ(version.out, std::string("bastidy ") + BASTIDY_VERSION + "\n");
 }
 
-TEST_F(CommandLineEndToEndTest, ReadOnlyDirectoryIs75ForAnUnprivilegedUser) {
+// As root the program runs as the unprivileged user 65534.
+TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0755), 0);
   WriteFile(dir.Path("ro/p.bas"), kSource);
+  WriteFile(dir.Path("secret.bas"), kSource);
   ASSERT_EQ(::chmod(dir.Path("ro").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.Path("secret.bas").c_str(), 0), 0);
   uid_t asUser = ::geteuid() == 0 ? 65534 : static_cast<uid_t>(-1);
   if (asUser == static_cast<uid_t>(-1) && ::access(dir.Path("ro").c_str(), W_OK) == 0) {
     GTEST_SKIP() << "this user may write any directory";
   }
-  auto run = RunBastidy({dir.Path("ro/p.bas")}, "", asUser);
-  EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_EQ(run.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << run.err;
+  for (const std::string& file : {dir.Path("ro/p.bas"), dir.Path("secret.bas")}) {
+    auto run = RunBastidy({file}, "", asUser);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(file + ": "), std::string::npos) << run.err;
+  }
   EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("ro/temp.$$$")));
+  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "organizer/errors.h"
 #include "organizer/file_names.h"

@@ -124,10 +124,8 @@ JobEnd OrganizeSource() {
   MoveCursor(18, 8);
   StatusBox("Loading", {"Sorting SUBs/FUNCTIONs..."});
   std::vector<Procedure> headerLines = CollectHeaders(scan);
-  {
-    std::vector<std::string> sortKeys = DeriveSortKeys(headerLines);
-    SortProcedures(sortKeys, headerLines);
-  }
+  // Orders by each header's sort key without keeping a copy of every key.
+  SortProcedures(headerLines);
 
   LineWriter work;
   CreateWorkFile(work, target, scan.lineEnd, true);

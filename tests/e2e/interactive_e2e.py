@@ -255,7 +255,7 @@ class InteractiveTest(unittest.TestCase):
         # A source large enough that the rewrite outlasts the Esc decoding.
         body = b"".join(b"SUB P%06d (x%%)\r\n  PRINT x%% ' some work here\r\nEND SUB\r\n" % (99999 - i)
                         for i in range(100000))
-        big = b"CLS\r\n" + body * 4
+        big = b"CLS\r\n" + body * 8  # 40 MB: the rewrite outlasts the 40 ms wait for a lone Esc
         s = self.start({"BIG.BAS": big})
         s.wait_for("Choose a PowerBASIC Source File")
         s.keys("Down", "Enter")

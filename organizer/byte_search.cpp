@@ -46,9 +46,66 @@ __m128i LowerLetters(const char* bytes) {
   __m128i quote = _mm_cmpeq_epi8(Load(bytes), _mm_set1_epi8('"'));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, quote)));
 }
+
+// Bit i set when "end s", "end f" (any case) or a quote starts at bytes + i
+// (i = 0-15); 20 bytes must be readable.
+[[gnu::always_inline]] inline unsigned EndStartLanes(const char* bytes) {
+  const __m128i keyword = LowerLetters(bytes + 4);
+  __m128i word = _mm_and_si128(
+      _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(LowerLetters(bytes), _mm_set1_epi8('e')),
+                                  _mm_cmpeq_epi8(LowerLetters(bytes + 1), _mm_set1_epi8('n'))),
+                    _mm_and_si128(_mm_cmpeq_epi8(LowerLetters(bytes + 2), _mm_set1_epi8('d')),
+                                  _mm_cmpeq_epi8(Load(bytes + 3), _mm_set1_epi8(' ')))),
+      _mm_or_si128(_mm_cmpeq_epi8(keyword, _mm_set1_epi8('s')),
+                   _mm_cmpeq_epi8(keyword, _mm_set1_epi8('f'))));
+  __m128i quote = _mm_cmpeq_epi8(Load(bytes), _mm_set1_epi8('"'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, quote)));
+}
 #endif
 
+// The masks of 64 bytes, of which the four after them are readable too.
+[[gnu::always_inline]] inline BlockMasks MasksOfReadableBlock(const char* bytes, char lineEndByte) {
+  BlockMasks masks;
+#if defined(__SSE2__)
+  const __m128i lineEnd = _mm_set1_epi8(lineEndByte);
+  for (int part = 0; part < 4; ++part) {
+    const char* at = bytes + 16 * part;
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(at), lineEnd)));
+    masks.lineEnds |= static_cast<uint64_t>(ends) << (16 * part);
+    masks.endStarts |= static_cast<uint64_t>(EndStartLanes(at)) << (16 * part);
+  }
+#else
+  for (size_t i = 0; i < kMaskBlock; ++i) {
+    if (bytes[i] == lineEndByte) masks.lineEnds |= uint64_t{1} << i;
+    const char keyword = static_cast<char>(bytes[i + 4] | 0x20);
+    if (bytes[i] == '"' || (HitAt(bytes + i, 4) && (keyword == 's' || keyword == 'f'))) {
+      masks.endStarts |= uint64_t{1} << i;
+    }
+  }
+#endif
+  return masks;
+}
+
 }  // namespace
+
+void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
+                   BlockMasks* masks) {
+  // "end s" or "end f" that starts in a block's last four bytes reaches
+  // into the next block.
+  constexpr size_t kReadable = kMaskBlock + 4;
+  size_t k = 0;
+  for (size_t at = start; k < count && text.size() - at >= kReadable; ++k, at += kMaskBlock) {
+    masks[k] = MasksOfReadableBlock(text.data() + at, lineEndByte);
+  }
+  for (; k < count; ++k) {
+    // Near the end the bytes are looked at in a zero-padded copy; a zero
+    // byte is no line end and takes part in no hit.
+    const size_t at = start + k * kMaskBlock;
+    char padded[kReadable] = {};
+    std::memcpy(padded, text.data() + at, std::min(kReadable, text.size() - at));
+    masks[k] = MasksOfReadableBlock(padded, lineEndByte);
+  }
+}
 
 size_t FindEndWordOrQuote(std::string_view text, size_t from) {
 #if defined(__SSE2__)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace bastidy {
@@ -11,5 +12,23 @@ namespace bastidy {
 // The first position at or after `from` where "end " starts or a '"'
 // stands, or npos. Sixteen positions are tested at a time.
 size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
+
+// What 64 bytes of a text hold, one bit per byte (bit i for the block's
+// byte i): where the line end byte stands, and where the end of a procedure
+// may start: a quote (removing quoted text can join any words), or "end s"
+// or "end f" (letters in any case) within the text. A line's code can hold
+// "end sub" or "end function" only when the line holds one of these. Bytes
+// past the text's end are neither.
+struct BlockMasks {
+  uint64_t lineEnds = 0;
+  uint64_t endStarts = 0;
+};
+
+inline constexpr size_t kMaskBlock = 64;
+
+// masks[k] for the block at start + 64 * k, for every k below count; each
+// block must start inside the text.
+void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
+                   BlockMasks* masks);
 
 }  // namespace bastidy

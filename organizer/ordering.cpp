@@ -57,22 +57,29 @@ struct KeyPrefix {
 };
 
 KeyPrefix PrefixOf(std::string_view key) {
+  unsigned char folded[16] = {};
+  const size_t count = std::min<size_t>(16, key.size());
+  for (size_t i = 0; i < count; ++i) folded[i] = kFold[static_cast<unsigned char>(key[i])];
   KeyPrefix prefix;
-  for (size_t i = 0; i < 16; ++i) {
-    uint64_t byte = i < key.size() ? kFold[static_cast<unsigned char>(key[i])] : 0;
-    (i < 8 ? prefix.high : prefix.low) |= byte << (56 - 8 * (i % 8));
+  for (size_t i = 0; i < 8; ++i) {
+    prefix.high = prefix.high << 8 | folded[i];
+    prefix.low = prefix.low << 8 | folded[8 + i];
   }
   return prefix;
 }
 
-// order[p]: the first position of the entry that the Shell sort leaves at p.
-template <class KeyAt>
-std::vector<uint32_t> ShellSortOrder(size_t n, KeyAt keyAt) {
+void CheckSortable(size_t n) {
   // Positions and ranks are 32-bit numbers: over four thousand million
   // procedures would need far more memory than that first.
   if (n > UINT32_MAX) RaiseError(kOutOfMemory, "too many procedures to sort");
-  std::vector<KeyPrefix> prefixes(n);
-  for (size_t k = 0; k < n; ++k) prefixes[k] = PrefixOf(keyAt(k));
+}
+
+// order[p]: the first position of the entry that the Shell sort leaves at p;
+// prefixes[k] is PrefixOf(keyAt(k)), and is used up.
+template <class KeyAt>
+std::vector<uint32_t> ShellSortOrder(std::vector<KeyPrefix>& prefixes, KeyAt keyAt) {
+  const size_t n = prefixes.size();
+  CheckSortable(n);
 
   auto order = [&](uint32_t a, uint32_t b) {
     if (prefixes[a] != prefixes[b])
@@ -132,28 +139,35 @@ Order KeyOrder(std::string_view a, std::string_view b) {
 }
 
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
+  CheckSortable(sortKeys.size());
+  std::vector<KeyPrefix> prefixes(sortKeys.size());
+  for (size_t k = 0; k < sortKeys.size(); ++k) prefixes[k] = PrefixOf(sortKeys[k]);
   std::vector<uint32_t> order =
-      ShellSortOrder(sortKeys.size(), [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
+      ShellSortOrder(prefixes, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
   std::vector<uint32_t> sameOrder = order;
   Rearrange(sortKeys, order);
   Rearrange(headerLines, sameOrder);
 }
 
 void SortProcedures(std::vector<Procedure>& headerLines) {
-  // Where each key starts in its header line: one byte per procedure
-  // instead of a list of keys. The header lines lie far apart in the
-  // source, so the next few are fetched while one is looked at.
+  // Where each key starts in its header line (one byte per procedure
+  // instead of a list of keys), and its prefix. The header lines lie far
+  // apart in the source, so the next few are fetched while one is looked at.
   constexpr size_t kAhead = 16;
+  CheckSortable(headerLines.size());
   std::vector<uint8_t> keyStarts;
   keyStarts.reserve(headerLines.size());
+  std::vector<KeyPrefix> prefixes;
+  prefixes.reserve(headerLines.size());
   for (size_t k = 0; k < headerLines.size(); ++k) {
     if (k + kAhead < headerLines.size()) __builtin_prefetch(headerLines[k + kAhead].lines.data());
     std::string_view header = headerLines[k].HeaderLine();
-    keyStarts.push_back(static_cast<uint8_t>(header.size() - KeyTextOf(header).size()));
+    std::string_view key = KeyTextOf(header);
+    keyStarts.push_back(static_cast<uint8_t>(header.size() - key.size()));
+    prefixes.push_back(PrefixOf(key));
   }
-  std::vector<uint32_t> order = ShellSortOrder(headerLines.size(), [&](uint32_t k) {
-    return headerLines[k].HeaderLine().substr(keyStarts[k]);
-  });
+  std::vector<uint32_t> order = ShellSortOrder(
+      prefixes, [&](uint32_t k) { return headerLines[k].HeaderLine().substr(keyStarts[k]); });
   keyStarts = {};
   Rearrange(headerLines, order);
 }

@@ -1,5 +1,8 @@
 #include "organizer/scan.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "organizer/byte_search.h"
 #include "organizer/errors.h"
 #include "organizer/line_rules.h"
@@ -22,6 +25,68 @@ std::string NumberText(int64_t n) {
 
 }  // namespace
 
+namespace {
+
+// Follows the lines of a text as the scan meets their ends, and keeps the
+// counts and the procedures found so far.
+class ProcedureFinder {
+ public:
+  explicit ProcedureFinder(SourceScan& scan)
+      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()) {}
+
+  // The line from `start` to `end` (its line end excluded), the next line
+  // starting at `next`; `mayEnd` is false when the line holds neither a
+  // quote nor "end s" or "end f", so it cannot end a procedure.
+  [[gnu::always_inline]] inline void Line(size_t start, size_t end, size_t next, bool mayEnd) {
+    ++lineNumber_;
+    const size_t length = end - start;
+    if (length > kMaxLineLength) {
+      RaiseError(kStringTooLong,
+                 "line " + std::to_string(lineNumber_) + " is longer than 32750 bytes");
+    }
+    if (length != 0) ++scan_.lineCount;
+    const std::string_view line(scan_.text.data() + start, length);
+    if (openSince_ == 0) {
+      // Only "s" or "f" can begin a header line.
+      if (length == 0 || ((line[0] | 0x20) != 's' && (line[0] | 0x20) != 'f') ||
+          !IsHeaderLine(line)) {
+        return;
+      }
+      openSince_ = lineNumber_;
+      openStart_ = start;
+      scan_.procedures.push_back({line, static_cast<uint32_t>(length), true});
+      verbatim_ = true;
+    }
+    // A lone CR, or a last line without its line end, is rewritten.
+    if (next - end != lineEndSize_) verbatim_ = false;
+    if (openSince_ == lineNumber_) return;
+    if (mayEnd && IsProcedureEnd(line)) {
+      Procedure& procedure = scan_.procedures.back();
+      procedure.lines = scan_.text.substr(openStart_, next - openStart_);
+      procedure.verbatim = verbatim_;
+      openSince_ = 0;
+    }
+  }
+
+  void Finish() {
+    if (openSince_ != 0) {
+      RaiseError(kReadPastEnd, "line " + std::to_string(openSince_) + ": " +
+                                   MissingEndText(scan_.procedures.back().HeaderLine()));
+    }
+    scan_.procedureCount = static_cast<int64_t>(scan_.procedures.size());
+  }
+
+ private:
+  SourceScan& scan_;
+  const size_t lineEndSize_;
+  int64_t lineNumber_ = 0;
+  int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside
+  size_t openStart_ = 0;
+  bool verbatim_ = true;
+};
+
+}  // namespace
+
 SourceScan ScanSource(const std::string& sourceName) {
   SourceScan scan;
   scan.sourceName = sourceName;
@@ -29,44 +94,42 @@ SourceScan ScanSource(const std::string& sourceName) {
   scan.file->Open(sourceName);
   scan.text = TextBeforeEndMark(scan.file->Bytes());
   scan.lineEnd = LineEndOf(scan.text);
-  const size_t lineEndSize = LineEndBytes(scan.lineEnd).size();
 
-  LineCursor cursor(scan.text, scan.lineEnd);
-  int64_t lineNumber = 0;
-  int64_t openSince = 0;  // line number of the open procedure's header, 0 outside
-  uint64_t openStart = 0;
-  bool verbatim = true;
-  // The next "end " or quote in the text: a body line before it holds
-  // neither, so it cannot end its procedure and needs no closer look.
-  size_t nextHit = 0;
-  while (!cursor.AtEnd()) {
-    uint64_t lineStart = cursor.Offset();
-    std::string_view line = cursor.ReadLineView();
-    ++lineNumber;
-    if (!line.empty()) ++scan.lineCount;
-    if (openSince == 0) {
-      if (!IsHeaderLine(line)) continue;
-      openSince = lineNumber;
-      openStart = lineStart;
-      scan.procedures.push_back({line, static_cast<uint32_t>(line.size()), true});
-      verbatim = true;
-    }
-    // A lone CR, or a last line without its line end, is rewritten.
-    if (cursor.Offset() - lineStart - line.size() != lineEndSize) verbatim = false;
-    if (openSince == lineNumber) continue;
-    if (nextHit < lineStart) nextHit = FindEndWordOrQuote(scan.text, lineStart);
-    if (nextHit < lineStart + line.size() && IsProcedureEnd(line)) {
-      Procedure& procedure = scan.procedures.back();
-      procedure.lines = scan.text.substr(openStart, cursor.Offset() - openStart);
-      procedure.verbatim = verbatim;
-      openSince = 0;
+  // The text is looked at 64 bytes at a time, a run of blocks at once:
+  // where its line ends stand (CR for DOS files, LF for Unix files), and
+  // where a procedure's end may start. Neither contains a CR or LF, so each
+  // lies inside one line.
+  ProcedureFinder finder(scan);
+  const std::string_view text = scan.text;
+  const bool dos = scan.lineEnd == LineEnd::kCrLf;
+  const char lineEndByte = dos ? '\r' : '\n';
+  constexpr size_t kRun = 64;
+  BlockMasks run[kRun];
+  size_t lineStart = 0;
+  // A possible end start lies between lineStart and the current block.
+  bool mayEnd = false;
+  for (size_t runStart = 0; runStart < text.size(); runStart += kRun * kMaskBlock) {
+    const size_t blocks = std::min(kRun, (text.size() - runStart + kMaskBlock - 1) / kMaskBlock);
+    MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
+    for (size_t k = 0; k < blocks; ++k) {
+      const size_t block = runStart + k * kMaskBlock;
+      uint64_t starts = run[k].endStarts;
+      for (uint64_t ends = run[k].lineEnds; ends != 0; ends &= ends - 1) {
+        const int bit = std::countr_zero(ends);
+        const uint64_t before = (uint64_t{1} << bit) - 1;
+        const size_t end = block + static_cast<size_t>(bit);
+        size_t next = end + 1;
+        if (dos && next < text.size() && text[next] == '\n') ++next;
+        finder.Line(lineStart, end, next, mayEnd || (starts & before) != 0);
+        starts &= ~before;
+        mayEnd = false;
+        lineStart = next;
+      }
+      if (starts != 0) mayEnd = true;
     }
   }
-  if (openSince != 0) {
-    RaiseError(kReadPastEnd, "line " + std::to_string(openSince) + ": " +
-                                 MissingEndText(scan.procedures.back().HeaderLine()));
-  }
-  scan.procedureCount = static_cast<int64_t>(scan.procedures.size());
+  if (lineStart < text.size()) finder.Line(lineStart, text.size(), text.size(), mayEnd);
+  finder.Finish();
   return scan;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bastidy {
 namespace {
@@ -36,6 +38,55 @@ TEST(FindEndWordOrQuoteTest, AgreesWithAPlainSearchAtEveryLengthAndStart) {
     for (size_t from = 0; from <= exact.size() + 1; ++from) {
       ASSERT_EQ(FindEndWordOrQuote(exact, from), PlainSearch(exact, from))
           << '"' << exact << "\" from " << from;
+    }
+  }
+}
+
+// Whether a procedure end may start at text[i]: a quote, or "end s" or
+// "end f" in any letter case, all of it inside the text.
+bool PlainEndStart(const std::string& text, size_t i) {
+  if (text[i] == '"') return true;
+  if (i + 5 > text.size()) return false;
+  const char keyword = static_cast<char>(text[i + 4] | 0x20);
+  return PlainSearch(text.substr(i, 4), 0) == 0 && (keyword == 's' || keyword == 'f');
+}
+
+// Blocks are looked at in place while 68 bytes are left and in a padded
+// copy near the end, so every length and block start is compared with a
+// byte-by-byte reading, for both line end bytes.
+TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
+  const std::string pieces[] = {"x",  " ",  "End ", "end S", "eNd f",  "END Sub",  "\"",
+                                "\r", "\n", "\r\n", "d s",   "end\rs", "\xC5nd s", "end  f"};
+  constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
+  unsigned seed = 7;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int n = round % 61; n > 0; --n) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % kPieces];
+    }
+    const std::string exact(text);
+    for (char lineEndByte : {'\r', '\n'}) {
+      for (size_t start = 0; start < exact.size(); ++start) {
+        const size_t count = (exact.size() - start + kMaskBlock - 1) / kMaskBlock;
+        std::vector<BlockMasks> masks(count);
+        MasksOfBlocks(exact, start, count, lineEndByte, masks.data());
+        for (size_t i = start; i < exact.size(); ++i) {
+          const BlockMasks& block = masks[(i - start) / kMaskBlock];
+          const uint64_t bit = uint64_t{1} << ((i - start) % kMaskBlock);
+          ASSERT_EQ((block.lineEnds & bit) != 0, exact[i] == lineEndByte)
+              << ::testing::PrintToString(exact) << " from " << start << " at " << i;
+          ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, i))
+              << ::testing::PrintToString(exact) << " from " << start << " at " << i;
+        }
+        // Bits past the text's end stay clear.
+        const size_t used = (exact.size() - start) % kMaskBlock;
+        if (used != 0) {
+          const uint64_t past = ~uint64_t{0} << used;
+          EXPECT_EQ(masks.back().lineEnds & past, 0u);
+          EXPECT_EQ(masks.back().endStarts & past, 0u);
+        }
+      }
     }
   }
 }

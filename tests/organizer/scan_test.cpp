@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "organizer/errors.h"
+#include "organizer/line_rules.h"
+#include "organizer/text_file.h"
 #include "tests/organizer/organizer_test_support.h"
 
 namespace bastidy {
@@ -98,6 +102,152 @@ TEST(ScanSourceTest, ProcedureWithoutEndIs62WithItsLine) {
       EXPECT_EQ(error.Explanation(), c.explanation);
     }
   }
+}
+
+// What a scan finds, or the error it stops with.
+struct ScanOutcome {
+  int64_t lines = 0;
+  int64_t procedures = 0;
+  // Each procedure's offset, length, header length and verbatim flag.
+  std::vector<std::tuple<size_t, size_t, uint32_t, bool>> found;
+  int error = 0;
+  std::string explanation;
+  bool operator==(const ScanOutcome&) const = default;
+};
+
+void PrintTo(const ScanOutcome& o, std::ostream* out) {
+  *out << o.lines << " lines, " << o.procedures << " procedures, error " << o.error << " "
+       << o.explanation;
+  for (const auto& [offset, length, header, verbatim] : o.found) {
+    *out << " [" << offset << "+" << length << " h" << header << (verbatim ? " v]" : "]");
+  }
+}
+
+ScanOutcome FastScan(const std::string& bytes) {
+  ScanOutcome outcome;
+  try {
+    SourceScan scan = ScanText(bytes);
+    outcome.lines = scan.lineCount;
+    outcome.procedures = scan.procedureCount;
+    for (const Procedure& p : scan.procedures) {
+      outcome.found.emplace_back(p.lines.data() - scan.text.data(), p.lines.size(), p.headerLength,
+                                 p.verbatim);
+    }
+  } catch (const BasicError& error) {
+    outcome.error = error.Number();
+    outcome.explanation = error.Explanation();
+  }
+  return outcome;
+}
+
+// The same rules read one line at a time with the line reader's cursor.
+ScanOutcome LineByLineScan(const std::string& bytes) {
+  ScanOutcome outcome;
+  try {
+    const std::string_view text = TextBeforeEndMark(bytes);
+    const LineEnd ending = LineEndOf(text);
+    LineCursor cursor(text, ending);
+    int64_t lineNumber = 0, openSince = 0;
+    size_t openStart = 0;
+    bool verbatim = true;
+    while (!cursor.AtEnd()) {
+      const size_t lineStart = cursor.Offset();
+      const std::string_view line = cursor.ReadLineView();
+      ++lineNumber;
+      if (!line.empty()) ++outcome.lines;
+      if (openSince == 0) {
+        if (!IsHeaderLine(line)) continue;
+        openSince = lineNumber;
+        openStart = lineStart;
+        outcome.found.emplace_back(lineStart, 0, static_cast<uint32_t>(line.size()), true);
+        verbatim = true;
+      }
+      if (cursor.Offset() - lineStart - line.size() != LineEndBytes(ending).size())
+        verbatim = false;
+      if (openSince == lineNumber) continue;
+      if (IsProcedureEnd(line)) {
+        std::get<1>(outcome.found.back()) = cursor.Offset() - openStart;
+        std::get<3>(outcome.found.back()) = verbatim;
+        openSince = 0;
+      }
+    }
+    if (openSince != 0) {
+      const bool sub = (text[openStart] | 0x20) == 's';
+      RaiseError(kReadPastEnd, "line " + std::to_string(openSince) + ": " +
+                                   (sub ? "SUB without END SUB" : "FUNCTION without END FUNCTION"));
+    }
+    outcome.procedures = static_cast<int64_t>(outcome.found.size());
+  } catch (const BasicError& error) {
+    outcome = ScanOutcome{};
+    outcome.error = error.Number();
+    outcome.explanation = error.Explanation();
+  }
+  return outcome;
+}
+
+// The scan finds line ends 64 bytes at a time, so each text is also tried
+// shifted by every amount up to two blocks, which moves its CRs, CR LF
+// pairs, quotes and end texts across the block edges.
+TEST(ScanSourceTest, AgreesWithALineByLineReadingOnTrickyTexts) {
+  const std::string longLine(kMaxLineLength, 'x');
+  const std::string texts[] = {
+      "SUB A\r\nEND SUB\r\n",
+      "SUB A\rEND SUB\rSUB B\r\nEND SUB",
+      "SUB A\r\n\r\r\nx\n\ny\rEND SUB\r\n",
+      "SUB A\nEND SUB\nfunction f\nx\nend function\n",
+      "SUB A\nEND SUB\nSUB B\nx",
+      "SUB A\r\nPRINT \"END SUB\"\r\nx = 1 ' END SUB\r\nx rem END SUB\r\nEND SUB\r\n",
+      "SUB A\r\nen\"x\"d sub\r\nEND IF\r\nx: end function\r\n",
+      "SUB A\r\nEND SUB\r\n\x1ASUB B\r\n",
+      "SUB A\r\nEND \x1ASUB\r\n",
+      "SUB A\nEND SUB\r\x1A",
+      "SUB A\r\nFUNCTION = 5\r\nSUB B\r\nEND FUNCTION\r\nEND SUB\r\n",
+      "sub a\r\nend  sub\r\nend\tsub\r\nEND SUB\r\n",
+      "SUB\tA\r\nSUBA\r\n Sub A\r\nFunction F\r\nEnd Function",
+      "SUB A\r\n" + longLine + "\r\nEND SUB\r\n",
+      "SUB A\r\n" + longLine + "x\r\nEND SUB\r\n",
+      "SUB A\n" + longLine + "\nEND SUB\n",
+      "SUB A\n" + longLine + "x",
+      "x\r\n" + longLine + "\n\r\n",
+      longLine + "xy",
+      "SUB A\r\nx",
+      "FUNCTION F\r\n",
+      "\r\n\r\n",
+      "\n",
+      "\r",
+  };
+  for (const std::string& text : texts) {
+    for (size_t shift = 0; shift <= 2 * 64; ++shift) {
+      const std::string bytes = std::string(shift, ' ') + "\r\n" + text;
+      ASSERT_EQ(FastScan(bytes), LineByLineScan(bytes)) << ::testing::PrintToString(bytes);
+      const std::string unshifted = std::string(shift, 'y') + text;
+      ASSERT_EQ(FastScan(unshifted), LineByLineScan(unshifted))
+          << ::testing::PrintToString(unshifted);
+    }
+  }
+}
+
+// Texts made of random pieces, line ends and procedure lines among them.
+TEST(ScanSourceTest, AgreesWithALineByLineReadingOnRandomTexts) {
+  const std::string pieces[] = {"SUB A",    "function F", "END SUB", "end function",
+                                "\r",       "\n",         "\r\n",    "\"",
+                                " end sub", "'",          "rem ",    "x",
+                                "END IF",   "\x1A",       "end s",   "        "};
+  constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
+  unsigned seed = 2024;
+  int withProcedures = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (int n = round % 97; n > 0; --n) {
+      seed = seed * 1103515245u + 12345u;
+      bytes += pieces[(seed >> 16) % kPieces];
+    }
+    const ScanOutcome expected = LineByLineScan(bytes);
+    if (expected.procedures > 0) ++withProcedures;
+    ASSERT_EQ(FastScan(bytes), expected) << ::testing::PrintToString(bytes);
+  }
+  // The pieces must make texts with whole procedures often enough to matter.
+  EXPECT_GT(withProcedures, 100);
 }
 
 TEST(DeriveSortKeysTest, KeysFollowTheHeaderLines) {

@@ -128,9 +128,12 @@ void LineWriter::WriteBytes(std::string_view bytes) {
     return Flush();
   }
   if (buffer_.size() + bytes.size() > kWriteBufferSize || pieces_.size() == kMaxPieces) Flush();
+  // The buffer was reserved for kWriteBufferSize bytes and the check above
+  // keeps it within that, so the insert never reallocates: the pieces that
+  // point into it stay valid.
   const char* copy = buffer_.data() + buffer_.size();
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  AddPiece(copy, bytes.size());
+  AddPiece(copy, bytes.size());  // cppcheck-suppress invalidContainer
 }
 
 void LineWriter::WriteBorrowed(std::string_view bytes) {

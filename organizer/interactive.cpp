@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "organizer/errors.h"
 #include "organizer/main_driver.h"
@@ -43,6 +44,10 @@ int RunInteractive() {
   } catch (const BasicError& error) {
     console->Close();
     PrintErrorReport(error);
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    console->Close();
+    PrintErrorReport(BasicError(kOutOfMemory, 0, "out of memory"));
     status = 1;
   } catch (const ProgramInterrupted&) {
     // Like the exit path: a clear screen in light grey on black, back in

@@ -16,6 +16,8 @@ import tempfile
 import time
 import unittest
 
+from tmux_harness import TmuxServer, coloured_cells
+
 BINARY = None
 DIVIDER = "'" + "-" * 78
 SOURCE = (b"DECLARE SUB Zeta ()\r\nCLS\r\n\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\n"
@@ -25,10 +27,6 @@ WITH_DIVIDERS = (b"DECLARE SUB Zeta ()\r\nCLS\r\n\r\nPRINT 1\r\n\r\n" + DIVIDER.
                  DIVIDER.encode() + b"\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\nEND SUB\r\n")
 WITHOUT_DIVIDERS = WITH_DIVIDERS.replace(DIVIDER.encode() + b"\r\n", b"")
 
-# CGA colour of an ANSI colour index (the red and blue bits swapped back).
-ANSI_TO_CGA = [0, 4, 2, 6, 1, 5, 3, 7]
-
-
 class Cell:
     __slots__ = ("char", "fg", "bg")
 
@@ -36,34 +34,21 @@ class Cell:
         self.char, self.fg, self.bg = char, fg, bg
 
 
-def parse_pane(text, width=80):
-    """Turns capture-pane -e output into rows of cells with CGA colours."""
-    # capture-pane -e sends a colour change only where one happens, so the
-    # colours carry over from one line to the next.
-    rows, fg, bg = [], 7, 0
-    for line in text.split("\n"):
-        cells = []
-        for token in re.split(r"(\x1b\[[0-9;]*m)", line):
-            if token.startswith("\x1b["):
-                codes = [int(c) if c else 0 for c in token[2:-1].split(";")]
-                for code in codes:
-                    if code == 0:
-                        fg, bg = 7, 0
-                    elif 30 <= code <= 37:
-                        fg = ANSI_TO_CGA[code - 30]
-                    elif 90 <= code <= 97:
-                        fg = ANSI_TO_CGA[code - 90] + 8
-                    elif code == 39:
-                        fg = 7
-                    elif 40 <= code <= 47:
-                        bg = ANSI_TO_CGA[code - 40]
-                    elif code == 49:
-                        bg = 0
-                continue
-            for ch in token:
-                cells.append(Cell(ch, fg, bg))
-        while len(cells) < width:
-            cells.append(Cell(" ", 7, 0))
+def cga_colour(sgr, default):
+    """The CGA colour of an SGR colour code (the red and blue bits swapped back)."""
+    for base, bright in ((30, 0), (90, 8), (40, 0), (100, 8)):
+        if base <= sgr <= base + 7:
+            index = sgr - base
+            return ((index & 1) << 2 | (index & 2) | (index & 4) >> 2) + bright
+    return default
+
+
+def parse_pane(lines, width=80):
+    """Rows of cells with CGA colours, blank cells added up to the width."""
+    rows = []
+    for row in coloured_cells(lines):
+        cells = [Cell(char, cga_colour(fg, 7), cga_colour(bg, 0)) for char, fg, bg in row]
+        cells += [Cell(" ", 7, 0) for _ in range(width - len(cells))]
         rows.append(cells)
     return rows
 
@@ -71,45 +56,35 @@ def parse_pane(text, width=80):
 class Session:
     """One tmux server with one pane running bastidy."""
 
-    counter = 0
-
     def __init__(self, workdir, width=80, height=25, env=None):
-        Session.counter += 1
-        self.socket = "bastidy-e2e-%d-%d" % (os.getpid(), Session.counter)
-        self.workdir = workdir
-        conf = os.path.join(workdir, ".tmux.conf")
-        with open(conf, "w") as f:
-            f.write("set -g escape-time 10\nset -g remain-on-exit on\n"
-                    "set -g default-terminal xterm-256color\nset -g status off\n")
+        self.server = TmuxServer((("escape-time", "10"), ("remain-on-exit", "on"),
+                                  ("default-terminal", "xterm-256color"), ("status", "off")))
         # A shell stays behind bastidy, so the pane outlives it: its exit
         # status is printed there, and the terminal modes bastidy left can
         # still be read from the live pane.
         prefix = " ".join("%s=%s" % kv for kv in (env or {}).items())
         command = "%s sh -c '\"$0\"; echo \"[bastidy exit $?]\"; exec sleep 3600' %s" % (
             prefix, BINARY)
-        self.tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
-                  "-s", "main", "-c", workdir, command)
+        self.server.start("main", command, width, height, workdir)
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              text=True).stdout
+        return self.server.run(*args, check=check)
 
     def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "main")
+        return "\n".join(self.server.capture("main"))
 
     def cells(self):
-        return parse_pane(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "main"))
+        return parse_pane(self.server.capture("main", colours=True))
 
     def row(self, number):
         lines = self.screen().split("\n")
         return lines[number - 1] if number <= len(lines) else ""
 
     def keys(self, *keys):
-        self.tmux("send-keys", "-t", "main", *keys)
+        self.server.keys("main", *keys)
 
     def raw(self, data):
-        self.tmux("send-keys", "-t", "main", "-H", *["%02x" % b for b in data])
+        self.server.raw("main", data)
 
     def click(self, row, column, release=True):
         self.raw(b"\x1b[<0;%d;%dM" % (column, row))
@@ -135,7 +110,7 @@ class Session:
             time.sleep(0.03)
 
     def pane(self, fmt):
-        return self.tmux("display", "-p", "-t", "main", fmt).strip()
+        return self.server.display("main", fmt)
 
     def wait_exit(self, timeout=5.0):
         deadline = time.time() + timeout
@@ -153,7 +128,7 @@ class Session:
                                   check=True).stdout.split()[0])
 
     def close(self):
-        self.tmux("kill-server", check=False)
+        self.server.kill()
 
 
 class InteractiveTest(unittest.TestCase):

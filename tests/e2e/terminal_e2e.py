@@ -11,13 +11,13 @@ and the cost of a tight key-polling loop.
 Usage: terminal_e2e.py PATH_TO_DEMO   (exit 77 when tmux is missing)
 """
 import os
-import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
+
+from tmux_harness import TmuxServer, coloured_cells
 
 SKIP = 77
 IDLE_SECONDS = float(os.environ.get("BASTIDY_E2E_IDLE_SECONDS", "2"))
@@ -36,30 +36,7 @@ def check(condition, what):
     return condition
 
 
-class Tmux:
-    def __init__(self):
-        self.socket = "bastidy-e2e-%d" % os.getpid()
-        self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.env.pop("TMUX", None)
-
-    def run(self, *args, check=True):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                                env=self.env, capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise RuntimeError("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
-        return result.stdout
-
-    def start(self, name, command):
-        self.run("new-session", "-d", "-x", "80", "-y", "25", "-s", name, command,
-                 ";", "set-option", "-g", "escape-time", "10")
-
-    def display(self, name, fmt):
-        return self.run("display-message", "-p", "-t", name, fmt).strip()
-
-    def capture(self, name, colours=False):
-        args = ["capture-pane", "-p", "-t", name] + (["-e", "-N"] if colours else [])
-        return self.run(*args).split("\n")
-
+class Tmux(TmuxServer):
     def wait_for(self, name, predicate, what, timeout=10.0):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -70,32 +47,6 @@ class Tmux:
         check(False, "%s: timed out waiting for %s; pane:\n%s"
               % (name, what, "\n".join(self.capture(name))))
         return None
-
-    def kill(self):
-        self.run("kill-server", check=False)
-
-
-def coloured_cells(lines):
-    """The cells of a pane captured with colours (capture-pane -e -N) as rows
-    of (character, foreground, background), SGR colour codes. tmux sends only
-    changes, so the colours carry on from one line to the next."""
-    rows = []
-    fg, bg = 39, 49
-    for line in lines:
-        row = []
-        for match in re.finditer(r"\x1b\[([0-9;]*)m|(.)", line):
-            if match.group(2) is not None:
-                row.append((match.group(2), fg, bg))
-                continue
-            for code in [int(c) if c else 0 for c in match.group(1).split(";")]:
-                if code == 0:
-                    fg, bg = 39, 49
-                elif 30 <= code <= 39 or 90 <= code <= 97:
-                    fg = code
-                elif 40 <= code <= 49 or 100 <= code <= 107:
-                    bg = code
-        rows.append(row)
-    return rows
 
 
 def contains(text):

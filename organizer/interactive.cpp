@@ -56,7 +56,7 @@ int RunInteractive() {
     SetColors(7, 0);
     ClearScreen();
     console->Flush();
-    ReturnToStartDirectory();
+    ReturnToStartDirectory();  // the program ends whether or not this works
     console->Close();
     status = 128 + (signalNumber > 0 ? signalNumber : 2);
   }

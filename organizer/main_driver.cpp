@@ -73,9 +73,7 @@ void ExitPath() {
   // Back to the start directory on its drive; the drive the chooser left
   // current stays current.
   Attempt([] {
-    if (!StartPath.empty() && ::chdir(StartPath.c_str()) != 0) {
-      RaiseErrno(errno, "cannot return to " + StartDirectory);
-    }
+    if (!ReturnToStartDirectory()) RaiseErrno(errno, "cannot return to " + StartDirectory);
   });
 }
 
@@ -220,10 +218,8 @@ void StartUp() {
   std::free(path);
 }
 
-void ReturnToStartDirectory() {
-  if (!StartPath.empty() && ::chdir(StartPath.c_str()) != 0) {
-    // Nothing more to do on the way out; the program ends either way.
-  }
+bool ReturnToStartDirectory() {
+  return StartPath.empty() || ::chdir(StartPath.c_str()) == 0;
 }
 
 void RunJobs() {

@@ -24,9 +24,10 @@ void StartUp();
 // termination signals as ProgramInterrupted, with no work file left behind.
 void RunJobs();
 
-// Changes back to the directory current at StartUp, on the way out after
-// Ctrl-C or a termination signal.
-void ReturnToStartDirectory();
+// Changes back to the directory current at StartUp (the exit path, and the
+// way out after Ctrl-C or a termination signal). False, with errno set, when
+// that fails.
+bool ReturnToStartDirectory();
 
 // One poll of the keyboard: true for Esc; any other key is thrown away.
 bool EscPressed();

@@ -1,16 +1,39 @@
-# Thin driver around CMake so that a fresh machine needs only `make run` or `make test`.
+# Thin driver around CMake so that a fresh machine needs only `make run` or
+# `make test`: both first make sure the Debian packages of the build are
+# there (installing them when run as root, naming the sudo line otherwise).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test clean
+# What the build and the tests need; see the README for why each is there.
+PACKAGES ?= cmake make g++ libgtest-dev libdtl-dev tmux python3
+
+.PHONY: all build run test clean packages
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+packages:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "missing Debian packages:$$missing"; \
+	    echo "install them with:"; \
+	    echo "  sudo apt-get install --no-install-recommends$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+$(BUILD)/CMakeCache.txt: | packages
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
-build: $(BUILD)/CMakeCache.txt
+build: packages $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

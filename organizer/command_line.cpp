@@ -1,7 +1,5 @@
 #include "organizer/command_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "organizer/organize.h"
 #include "organizer/scratch_file.h"
 #include "organizer/text_compare.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -78,12 +77,12 @@ int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
     std::optional<ScratchFile> input;
     if (fromInput) {
       input.emplace();
-      input->FillFrom(STDIN_FILENO);
+      input->FillFrom(kStandardInput);
     }
     const std::string sourceName = fromInput ? input->Name() : display;
     if (command.mode == CommandMode::kStdout) {
       std::cout.flush();
-      WriteOrganizedText(sourceName, command.useDividers, STDOUT_FILENO, "standard output");
+      WriteOrganizedText(sourceName, command.useDividers, kStandardOutput, "standard output");
       return kExitFine;
     }
 

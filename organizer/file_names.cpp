@@ -1,10 +1,6 @@
 #include "organizer/file_names.h"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
-#include <memory>
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -34,12 +30,9 @@ std::string WorkFileNameOf(const std::string& sourceName) {
 }
 
 std::string TargetOf(const std::string& sourceName) {
-  struct stat status {};
-  if (::lstat(sourceName.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return sourceName;
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(sourceName.c_str(), nullptr),
-                                                       &std::free);
   // A dangling link stays as it is; opening it reports the missing file.
-  return resolved ? std::string(resolved.get()) : sourceName;
+  std::string target;
+  return LinkTarget(sourceName, target) ? target : sourceName;
 }
 
 }  // namespace bastidy

@@ -1,10 +1,6 @@
 #include "organizer/main_driver.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "organizer/errors.h"
@@ -16,6 +12,7 @@
 #include "organizer/text_file.h"
 #include "platform/console_backend.h"
 #include "platform/drives.h"
+#include "platform/file_service.h"
 #include "platform/video_memory.h"
 #include "ui/chooser/choose_file.h"
 #include "ui/chooser/screen_names.h"
@@ -78,8 +75,8 @@ void ExitPath() {
 }
 
 bool Exists(const std::string& name) {
-  struct stat status {};
-  return ::lstat(name.c_str(), &status) == 0;
+  FileStatus status;
+  return StatusOfName(name, status, false);
 }
 
 // The one line of the completion box. A failed replacement says what it left
@@ -213,13 +210,11 @@ void StartUp() {
   ClearScreen();
   MouseShow();
   StartDirectory = CurrentDirectoryText();
-  char* path = ::getcwd(nullptr, 0);
-  StartPath = path ? path : "";
-  std::free(path);
+  if (!WorkingDirectory(StartPath)) StartPath.clear();
 }
 
 bool ReturnToStartDirectory() {
-  return StartPath.empty() || ::chdir(StartPath.c_str()) == 0;
+  return StartPath.empty() || ChangeWorkingDirectory(StartPath);
 }
 
 void RunJobs() {

@@ -1,9 +1,5 @@
 #include "organizer/mapped_file.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "organizer/errors.h"
@@ -12,49 +8,53 @@ namespace bastidy {
 
 namespace {
 
-const char* KindOfSpecialFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory, not a text file";
-  if (S_ISFIFO(mode)) return "is a pipe, not a text file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a text file";
-  if (S_ISSOCK(mode)) return "is a socket, not a text file";
-  return "is not a regular file";
+const char* KindOfSpecialFile(FileKind kind) {
+  switch (kind) {
+    case FileKind::kDirectory:
+      return "is a directory, not a text file";
+    case FileKind::kPipe:
+      return "is a pipe, not a text file";
+    case FileKind::kDevice:
+      return "is a device, not a text file";
+    case FileKind::kSocket:
+      return "is a socket, not a text file";
+    default:
+      return "is not a regular file";
+  }
 }
 
 }  // namespace
 
 void MappedFile::Open(const std::string& name) {
   Close();
-  // O_NONBLOCK: opening a pipe must not wait for a writer before it can be
-  // refused. It changes nothing for a regular file.
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = OpenFileForReading(name);
   if (fd < 0) RaiseErrno(errno, "cannot open");
-  if (::fstat(fd, &status_) != 0) {
+  if (!StatusOfDescriptor(fd, status_)) {
     int saved = errno;
-    ::close(fd);
+    CloseFile(fd);
     RaiseErrno(saved, "cannot read its status");
   }
-  if (!S_ISREG(status_.st_mode)) {
-    ::close(fd);
-    RaiseError(kPathFileAccessError, KindOfSpecialFile(status_.st_mode));
+  if (status_.kind != FileKind::kRegular) {
+    CloseFile(fd);
+    RaiseError(kPathFileAccessError, KindOfSpecialFile(status_.kind));
   }
-  size_ = static_cast<size_t>(status_.st_size);
+  size_ = static_cast<size_t>(status_.size);
   if (size_ > 0) {
-    mapping_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping_ == MAP_FAILED) {
+    mapping_ = MapFileReadOnly(fd, size_);
+    if (mapping_ == nullptr) {
       int saved = errno;
-      mapping_ = nullptr;
       size_ = 0;
-      ::close(fd);
+      CloseFile(fd);
       RaiseErrno(saved, "cannot map it into memory");
     }
-    data_ = static_cast<const char*>(mapping_);
+    data_ = mapping_;
   }
-  ::close(fd);  // the mapping stays valid without the descriptor
+  CloseFile(fd);  // the mapping stays valid without the descriptor
   open_ = true;
 }
 
 void MappedFile::Close() {
-  if (mapping_ != nullptr) ::munmap(mapping_, size_);
+  if (mapping_ != nullptr) UnmapFile(mapping_, size_);
   mapping_ = nullptr;
   data_ = nullptr;
   size_ = 0;

@@ -6,10 +6,10 @@
 // writing passes go straight to a procedure's bytes wherever they lie.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
+
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -27,14 +27,14 @@ class MappedFile {
 
   bool IsOpen() const { return open_; }
   std::string_view Bytes() const { return {data_, size_}; }
-  const struct stat& Status() const { return status_; }
+  const FileStatus& Status() const { return status_; }
 
  private:
   bool open_ = false;
   const char* data_ = nullptr;
   size_t size_ = 0;
-  void* mapping_ = nullptr;
-  struct stat status_ {};
+  const char* mapping_ = nullptr;
+  FileStatus status_;
 };
 
 }  // namespace bastidy

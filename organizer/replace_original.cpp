@@ -1,9 +1,5 @@
 #include "organizer/replace_original.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <source_location>
@@ -11,15 +7,15 @@
 #include "organizer/file_names.h"
 #include "organizer/output_writer.h"
 #include "organizer/system_calls.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
 namespace {
 
-bool SameFile(const struct stat& file, const std::string& otherName) {
-  struct stat other {};
-  return ::lstat(otherName.c_str(), &other) == 0 && other.st_dev == file.st_dev &&
-         other.st_ino == file.st_ino;
+bool SameFile(const FileStatus& file, const std::string& otherName) {
+  FileStatus other;
+  return StatusOfName(otherName, other, false) && other.identity == file.identity;
 }
 
 // The numbered error for a failed call, kept instead of thrown.
@@ -37,28 +33,18 @@ ReplaceResult Failure(const BasicError& error, std::string message) {
 }
 
 void KeepPermissionsOf(const std::string& sourceName, LineWriter& work) {
-  struct stat source {};
-  if (::stat(sourceName.c_str(), &source) != 0) RaiseErrno(errno, "cannot read its status");
-  if (::fchmod(work.Descriptor(), source.st_mode & 07777) != 0) {
+  FileStatus source;
+  if (!StatusOfName(sourceName, source, true)) RaiseErrno(errno, "cannot read its status");
+  if (SetFilePermissions(work.Descriptor(), source.permissions) != 0) {
     RaiseErrno(errno, "cannot set the permissions of " + work.Name());
   }
-}
-
-// Makes the renames themselves durable; a failure here loses nothing.
-void SyncDirectoryOf(const std::string& name) {
-  size_t slash = name.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
 
 void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
-  struct stat source {};
-  if (::stat(sourceName.c_str(), &source) != 0) RaiseErrno(errno, "cannot open");
+  FileStatus source;
+  if (!StatusOfName(sourceName, source, true)) RaiseErrno(errno, "cannot open");
   if (SameFile(source, WorkFileNameOf(sourceName))) {
     RaiseError(kPathFileAccessError, "it is the work file " + std::string(TempFileName) +
                                          " itself; rename it and run again");
@@ -73,7 +59,7 @@ void CreateWorkFile(LineWriter& work, const std::string& sourceName, LineEnd end
                     bool keepBackup) {
   CheckSourceCanBeReplaced(sourceName, keepBackup);
   std::string workName = WorkFileNameOf(sourceName);
-  if (::unlink(workName.c_str()) != 0 && errno != ENOENT) {
+  if (RemoveFile(workName) != 0 && errno != ENOENT) {
     RaiseErrno(errno, "cannot remove the old work file " + workName);
   }
   // Private until it is complete; it gets the source's permissions then.
@@ -101,9 +87,9 @@ ReplaceResult ReplaceOriginal(LineWriter& work, const std::string& sourceName, b
   if (keepBackup && SystemCalls.rename(sourceName.c_str(), backupName.c_str()) != 0) {
     int renameErrno = errno;
     BasicError error = ErrnoError(renameErrno, "cannot rename " + sourceName + " to " + backupName);
-    ::unlink(workName.c_str());
+    RemoveFile(workName);
     return Failure(error, "could not rename it to " + backupName + " (" +
-                              std::strerror(renameErrno) + ")" + unchanged);
+                              SystemErrorText(renameErrno) + ")" + unchanged);
   }
 
   // 3. The new text takes the source's name; if it cannot, the source comes
@@ -111,16 +97,17 @@ ReplaceResult ReplaceOriginal(LineWriter& work, const std::string& sourceName, b
   if (SystemCalls.rename(workName.c_str(), sourceName.c_str()) != 0) {
     int renameErrno = errno;
     BasicError error = ErrnoError(renameErrno, "cannot rename " + workName + " to " + sourceName);
-    std::string reason = std::string(" (") + std::strerror(renameErrno) + ")";
+    std::string reason = " (" + SystemErrorText(renameErrno) + ")";
     if (keepBackup && SystemCalls.rename(backupName.c_str(), sourceName.c_str()) != 0) {
       return Failure(error, "could not put the new text in place" + reason +
                                 " nor move the original back: the original text is in " +
                                 backupName + ", the new text in " + workName);
     }
-    ::unlink(workName.c_str());
+    RemoveFile(workName);
     return Failure(error, "could not put the new text in place" + reason + unchanged);
   }
 
+  // Makes the renames themselves durable; a failure here loses nothing.
   SyncDirectoryOf(sourceName);
   if (!keepBackup) return {true, "Done! Original replaced, no backup kept.", std::nullopt};
   return {true, "Done! Original Saved as " + backupName, std::nullopt};

@@ -1,13 +1,9 @@
 #include "organizer/system_calls.h"
 
-#include <stdio.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 namespace bastidy {
 
 namespace {
-constexpr SystemCallTable kRealCalls{::writev, ::fsync, ::rename};
+constexpr SystemCallTable kRealCalls{WritePieces, SyncFile, RenameFile};
 }  // namespace
 
 SystemCallTable SystemCalls = kRealCalls;

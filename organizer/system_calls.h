@@ -4,18 +4,17 @@
 // one of them fail (a full disk, a rename refused) without a real fault.
 #pragma once
 
-#include <sys/types.h>
-#include <sys/uio.h>
+#include "platform/file_service.h"
 
 namespace bastidy {
 
 struct SystemCallTable {
-  ssize_t (*writev)(int fd, const struct iovec* pieces, int count);
+  ssize_t (*writev)(int fd, const WritePiece* pieces, int count);
   int (*fsync)(int fd);
   int (*rename)(const char* from, const char* to);
 };
 
-// The table in use; starts as the real POSIX calls.
+// The table in use; starts as the real calls of the platform.
 extern SystemCallTable SystemCalls;
 
 // Puts the real calls back (tests call it after replacing one).

@@ -1,0 +1,336 @@
+#include "platform/file_service.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/windows/wide_text.h"
+
+namespace bastidy {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE HandleOf(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// A descriptor for a handle; the descriptor owns it from here on.
+int DescriptorFor(HANDLE handle, int flags) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+DWORD AttributesOf(const std::wstring& name) {
+  return GetFileAttributesW(name.c_str());
+}
+
+bool StatusOfHandle(HANDLE handle, FileStatus& status, bool linkItself) {
+  status = FileStatus{};
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      break;
+    case FILE_TYPE_PIPE:
+      status.kind = FileKind::kPipe;
+      status.permissions = 0666;
+      return true;
+    case FILE_TYPE_CHAR:
+      status.kind = FileKind::kDevice;
+      status.permissions = 0666;
+      return true;
+    default:
+      if (GetLastError() != NO_ERROR) {
+        SetErrnoFromLastError();
+        return false;
+      }
+      return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  if (linkItself && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    status.kind = FileKind::kLink;
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    status.kind = FileKind::kDirectory;
+  } else {
+    status.kind = FileKind::kRegular;
+  }
+  status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  status.identity = {info.dwVolumeSerialNumber,
+                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  status.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  return true;
+}
+
+// Clears the read-only attribute that keeps the system from replacing or
+// deleting a file that POSIX would let go; true when there was one.
+bool ClearReadOnly(const std::wstring& name) {
+  DWORD attributes = AttributesOf(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) {
+    return false;
+  }
+  return SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void SetReadOnly(const std::wstring& name) {
+  DWORD attributes = AttributesOf(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+  }
+}
+
+std::wstring WithoutLongPrefix(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+}  // namespace
+
+int OpenFileForReading(const std::string& name) {
+  // Shared for deleting too, so that the backup step can rename a source
+  // that is still mapped; backup semantics let a directory be opened and
+  // then refused as one.
+  HANDLE handle = CreateFileW(WidePath(name).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return DescriptorFor(handle, _O_RDONLY);
+}
+
+int CreateFileForWriting(const std::string& name, unsigned permissions) {
+  std::wstring wide = WidePath(name);
+  DWORD attributes = AttributesOf(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    errno = ELOOP;
+    return -1;
+  }
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                  (permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
+  return DescriptorFor(handle, _O_WRONLY);
+}
+
+bool StatusOfDescriptor(int fd, FileStatus& status) {
+  HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  return StatusOfHandle(handle, status, false);
+}
+
+bool StatusOfName(const std::string& name, FileStatus& status, bool followLinks) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileW(WidePath(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  bool known = StatusOfHandle(handle, status, !followLinks);
+  CloseHandle(handle);
+  return known;
+}
+
+const char* MapFileReadOnly(int fd, std::size_t size) {
+  HANDLE mapping = CreateFileMappingW(HandleOf(fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) {
+    SetErrnoFromLastError();
+    return nullptr;
+  }
+  // The view keeps the mapping alive without its handle.
+  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+  if (view == nullptr) SetErrnoFromLastError();
+  CloseHandle(mapping);
+  return static_cast<const char*>(view);
+}
+
+void UnmapFile(const char* view, std::size_t /*size*/) {
+  UnmapViewOfFile(view);
+}
+
+ssize_t WritePieces(int fd, const WritePiece* pieces, int count) {
+  HANDLE handle = HandleOf(fd);
+  ssize_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const char* bytes = static_cast<const char*>(pieces[i].iov_base);
+    std::size_t left = pieces[i].iov_len;
+    while (left > 0) {
+      DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+      DWORD written = 0;
+      if (!WriteFile(handle, bytes, chunk, &written, nullptr)) {
+        if (done > 0) return done;
+        SetErrnoFromLastError();
+        return -1;
+      }
+      done += written;
+      if (written < chunk) return done;
+      bytes += written;
+      left -= written;
+    }
+  }
+  return done;
+}
+
+ssize_t ReadFromFile(int fd, void* buffer, std::size_t size) {
+  DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(fd), buffer, chunk, &got, nullptr)) {
+    // The writing end of a pipe has closed: the end of the input.
+    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    SetErrnoFromLastError();
+    return -1;
+  }
+  return static_cast<ssize_t>(got);
+}
+
+int SyncFile(int fd) {
+  if (FlushFileBuffers(HandleOf(fd))) return 0;
+  SetErrnoFromLastError();
+  return -1;
+}
+
+int CloseFile(int fd) {
+  return _close(fd);
+}
+
+int SetFilePermissions(int fd, unsigned permissions) {
+  FILE_BASIC_INFO info{};
+  HANDLE handle = HandleOf(fd);
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) {
+    SetErrnoFromLastError();
+    return -1;
+  }
+  DWORD attributes = info.FileAttributes & ~FILE_ATTRIBUTE_NORMAL;
+  if (permissions & 0200) {
+    attributes &= ~FILE_ATTRIBUTE_READONLY;
+  } else {
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  }
+  info.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
+    SetErrnoFromLastError();
+    return -1;
+  }
+  return 0;
+}
+
+int RenameFile(const char* from, const char* to) {
+  constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  std::wstring source = WidePath(from), target = WidePath(to);
+  if (MoveFileExW(source.c_str(), target.c_str(), kFlags)) return 0;
+  DWORD code = GetLastError();
+  // POSIX replaces a read-only file, so a read-only backup from an earlier
+  // run is replaced here too; it keeps its attribute if that fails.
+  if (code == ERROR_ACCESS_DENIED && ClearReadOnly(target)) {
+    if (MoveFileExW(source.c_str(), target.c_str(), kFlags)) return 0;
+    code = GetLastError();
+    SetReadOnly(target);
+  }
+  errno = ErrnoFromWindowsError(code);
+  return -1;
+}
+
+int RemoveFile(const std::string& name) {
+  std::wstring wide = WidePath(name);
+  if (DeleteFileW(wide.c_str())) return 0;
+  DWORD code = GetLastError();
+  if (code == ERROR_ACCESS_DENIED && ClearReadOnly(wide)) {
+    if (DeleteFileW(wide.c_str())) return 0;
+    code = GetLastError();
+    SetReadOnly(wide);
+  }
+  errno = ErrnoFromWindowsError(code);
+  return -1;
+}
+
+void SyncDirectoryOf(const std::string& /*name*/) {
+  // MOVEFILE_WRITE_THROUGH has already made each rename durable.
+}
+
+int CreateScratchFile(std::string& name) {
+  wchar_t directory[MAX_PATH + 1] = {};
+  DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+  std::wstring base = length > 0 ? std::wstring(directory, length) : L".\\";
+  name = Utf8FromWide(base);
+  unsigned seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t suffix[16];
+    swprintf(suffix, 16, L"bastidy.%06x", (seed + attempt * 40503u) & 0xFFFFFFu);
+    std::wstring candidate = base + suffix;
+    HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+    if (handle != INVALID_HANDLE_VALUE) name = Utf8FromWide(candidate);
+    return DescriptorFor(handle, _O_RDWR);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool LinkTarget(const std::string& name, std::string& target) {
+  std::wstring wide = WidePath(name);
+  DWORD attributes = AttributesOf(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::wstring path(32768, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED);
+  CloseHandle(handle);
+  if (length == 0 || length >= path.size()) return false;
+  path.resize(length);
+  target = Utf8FromWide(WithoutLongPrefix(path));
+  return true;
+}
+
+bool WorkingDirectory(std::string& path) {
+  DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  std::wstring wide(length, L'\0');
+  length = GetCurrentDirectoryW(length, wide.data());
+  wide.resize(length);
+  path = Utf8FromWide(WithoutLongPrefix(wide));
+  return true;
+}
+
+bool ChangeWorkingDirectory(const std::string& path) {
+  if (SetCurrentDirectoryW(WideFromUtf8(path).c_str())) return true;
+  SetErrnoFromLastError();
+  return false;
+}
+
+std::string SystemErrorText(int errnoValue) {
+  switch (errnoValue) {
+    case EBUSY:
+      return "it is open in another program";
+    case ENXIO:
+      return "the drive is not ready";
+    case EACCES:
+      return "access is denied";
+    default:
+      return std::strerror(errnoValue);
+  }
+}
+
+}  // namespace bastidy

@@ -44,3 +44,33 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# --- Windows -----------------------------------------------------------------
+# bastidy.exe cross-compiled with Debian's MinGW-w64, linked statically, and
+# zipped with the README; test-windows builds the unit and screen tests with
+# the same compiler and runs them and the end-to-end tests under wine.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES ?= cmake make g++-mingw-w64-x86-64-posix mingw-w64 googletest wine64 zip \
+  python3 tmux
+WINDOWS_ZIP ?= bastidy-windows-x86_64.zip
+# wine keeps its own Windows installation beside the build, made on first use.
+export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine-prefix
+export WINEDEBUG ?= -all
+
+.PHONY: windows test-windows windows-packages
+
+windows-packages:
+	@$(MAKE) --no-print-directory packages PACKAGES="$(WINDOWS_PACKAGES)"
+
+$(WINDOWS_BUILD)/CMakeCache.txt: | windows-packages
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release
+
+windows: windows-packages $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bastidy
+	cd $(WINDOWS_BUILD) && rm -f $(WINDOWS_ZIP) && zip -q -j $(WINDOWS_ZIP) bastidy.exe && \
+	  zip -q -j -l $(WINDOWS_ZIP) ../README.md
+
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure

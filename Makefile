@@ -71,6 +71,22 @@ windows: windows-packages $(WINDOWS_BUILD)/CMakeCache.txt
 	cd $(WINDOWS_BUILD) && rm -f $(WINDOWS_ZIP) && zip -q -j $(WINDOWS_ZIP) bastidy.exe && \
 	  zip -q -j -l $(WINDOWS_ZIP) ../README.md
 
-test-windows: windows
+# The Windows machine the tests run on: drives C: (the system) and D: (the
+# file system of this machine, where wine shows it as Z: by default), and
+# temporary files in C:\TEMP.
+$(WINEPREFIX)/bastidy-ready: | windows-packages
+	mkdir -p $(WINDOWS_BUILD)
+	/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+	/usr/lib/wine/wineserver --wait
+	mkdir -p $(WINEPREFIX)/drive_c/TEMP
+	rm -f $(WINEPREFIX)/dosdevices/z: && ln -sfn / $(WINEPREFIX)/dosdevices/d:
+	for v in TEMP TMP; do \
+	  /usr/lib/wine/wine64 reg add 'HKCU\Environment' /v $$v /t REG_EXPAND_SZ /d 'C:\TEMP' /f \
+	    >/dev/null || exit 1; \
+	done
+	/usr/lib/wine/wineserver --wait
+	touch $@
+
+test-windows: windows $(WINEPREFIX)/bastidy-ready
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure

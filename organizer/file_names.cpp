@@ -6,9 +6,9 @@ namespace bastidy {
 
 namespace {
 
-// Length of the directory part, its last "/" included.
+// Length of the directory part, its last separator included.
 size_t DirectoryLength(const std::string& name) {
-  size_t slash = name.rfind('/');
+  size_t slash = name.find_last_of(kDirectorySeparators);
   return slash == std::string::npos ? 0 : slash + 1;
 }
 

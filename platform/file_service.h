@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #ifndef _WIN32
 #include <sys/uio.h>
@@ -28,6 +29,14 @@ struct WritePiece {
 };
 #else
 using WritePiece = ::iovec;
+#endif
+
+// The characters that end the directory part of a name: "/", and on
+// Windows also "\\" and the ":" of a drive letter.
+#ifdef _WIN32
+inline constexpr std::string_view kDirectorySeparators = "/\\:";
+#else
+inline constexpr std::string_view kDirectorySeparators = "/";
 #endif
 
 constexpr int kStandardInput = 0;

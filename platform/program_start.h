@@ -12,8 +12,9 @@ namespace bastidy {
 // console's code page.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// On Windows, the console shows the program's UTF-8 output as UTF-8;
-// elsewhere nothing needs doing.
+// On Windows, the console shows the program's UTF-8 output as UTF-8, and
+// standard output and error pass their bytes as they are (no LF becomes
+// CR LF), as on POSIX; elsewhere nothing needs doing.
 void PrepareStandardStreams();
 
 }  // namespace bastidy

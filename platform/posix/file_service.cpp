@@ -101,7 +101,7 @@ int RemoveFile(const std::string& name) {
 }
 
 void SyncDirectoryOf(const std::string& name) {
-  size_t slash = name.rfind('/');
+  size_t slash = name.find_last_of(kDirectorySeparators);
   std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;

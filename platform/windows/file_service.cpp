@@ -146,21 +146,40 @@ bool StatusOfName(const std::string& name, FileStatus& status, bool followLinks)
   return known;
 }
 
+// Read into memory of its own rather than mapped: Windows refuses to rename
+// over, or delete, a file while a view of it is mapped, and the backup step
+// must be able to do both to a source that is still being read.
 const char* MapFileReadOnly(int fd, std::size_t size) {
-  HANDLE mapping = CreateFileMappingW(HandleOf(fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) {
-    SetErrnoFromLastError();
+  char* copy =
+      static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (copy == nullptr) {
+    errno = ENOMEM;
     return nullptr;
   }
-  // The view keeps the mapping alive without its handle.
-  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
-  if (view == nullptr) SetErrnoFromLastError();
-  CloseHandle(mapping);
-  return static_cast<const char*>(view);
+  HANDLE handle = HandleOf(fd);
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD chunk = size - done > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size - done);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(done);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle, copy + done, chunk, &got, &at) || got == 0) {
+      // A file that shrank since its size was taken reads as an I/O error.
+      if (got == 0 && GetLastError() == NO_ERROR) SetLastError(ERROR_READ_FAULT);
+      SetErrnoFromLastError();
+      VirtualFree(copy, 0, MEM_RELEASE);
+      return nullptr;
+    }
+    done += got;
+  }
+  DWORD previous = 0;
+  VirtualProtect(copy, size, PAGE_READONLY, &previous);
+  return copy;
 }
 
 void UnmapFile(const char* view, std::size_t /*size*/) {
-  UnmapViewOfFile(view);
+  VirtualFree(const_cast<char*>(view), 0, MEM_RELEASE);
 }
 
 ssize_t WritePieces(int fd, const WritePiece* pieces, int count) {

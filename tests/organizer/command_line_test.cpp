@@ -3,9 +3,12 @@
 #include "organizer/command_line.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,15 +123,18 @@ TEST_F(CommandLineEndToEndTest, AFailingFileDoesNotStopTheOthers) {
 }
 
 TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
-  ASSERT_EQ(::mkdir(dir.Path("sub.bas").c_str(), 0755), 0);
-  ASSERT_EQ(::mkfifo(dir.Path("pipe.bas").c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.Path("sub.bas")));
   WriteFile(dir.Path("long.bas"), "SUB A\r\n" + std::string(40000, 'x') + "\r\nEND SUB\r\n");
   struct Case {
     std::string file;
     std::string report;
   };
-  for (const Case& c : {Case{"sub.bas", "Error 75 "}, Case{"pipe.bas", "Error 75 "},
-                        Case{"long.bas", "Error 15 "}}) {
+  std::vector<Case> cases = {{"sub.bas", "Error 75 "}, {"long.bas", "Error 15 "}};
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(dir.Path("pipe.bas").c_str(), 0600), 0);
+  cases.push_back({"pipe.bas", "Error 75 "});
+#endif
+  for (const Case& c : cases) {
     auto run = RunBastidy({dir.Path(c.file)});
     EXPECT_EQ(run.status, 3) << c.file;
     EXPECT_EQ(run.err.rfind(c.report, 0), 0u) << run.err;
@@ -232,6 +238,7 @@ TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
   EXPECT_EQ(version.out, std::string("bastidy ") + BASTIDY_VERSION + "\n");
 }
 
+#ifndef _WIN32
 // As root the program runs as the unprivileged user 65534.
 TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0755), 0);
@@ -253,6 +260,7 @@ TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   EXPECT_FALSE(Exists(dir.Path("ro/temp.$$$")));
   EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
 }
+#endif
 
 }  // namespace
 }  // namespace bastidy

@@ -1,7 +1,9 @@
 #include "organizer/file_names.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -40,6 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "v1.2/temp.$$$"},
                       NameCase{"/abs/p.bas", "/abs/p.bas", "/abs/p.BAK", "/abs/temp.$$$"}));
 
+#ifdef _WIN32
+// Windows names may end their directory part in "\\" or a drive's ":".
+INSTANTIATE_TEST_SUITE_P(WindowsNames, FileNamesTest,
+                         ::testing::Values(NameCase{"C:\\src\\prog.bas", "C:\\src\\prog.bas",
+                                                    "C:\\src\\prog.BAK", "C:\\src\\temp.$$$"},
+                                           NameCase{"D:\\v1.2\\README", "D:\\v1.2\\README.bas",
+                                                    "D:\\v1.2\\README.BAK", "D:\\v1.2\\temp.$$$"},
+                                           NameCase{"D:PROG", "D:PROG.bas", "D:PROG.BAK",
+                                                    "D:temp.$$$"}));
+#else
 TEST(TargetOfTest, FollowsASymbolicLinkToItsFile) {
   testing::TempDir dir;
   ASSERT_EQ(::mkdir(dir.Path("real").c_str(), 0755), 0);
@@ -50,6 +62,7 @@ TEST(TargetOfTest, FollowsASymbolicLinkToItsFile) {
   EXPECT_EQ(TargetOf(dir.Path("real/prog.bas")), dir.Path("real/prog.bas"));
   EXPECT_EQ(TargetOf(dir.Path("none.bas")), dir.Path("none.bas"));
 }
+#endif
 
 }  // namespace
 }  // namespace bastidy

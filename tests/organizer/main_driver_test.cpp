@@ -182,7 +182,9 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
     EXPECT_EQ(UseDividers, c.dividers) << c.tabs;
     if (!c.organized) {
       EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
-      EXPECT_TRUE(Shows(console->Snapshots().back(), "Choose a PowerBASIC Source File"));
+      // The panel's last line: its title may lie under a chooser that lists
+      // more drives than three.
+      EXPECT_TRUE(Shows(console->Snapshots().back(), "FUNCTIONs.  File should be *.BAS."));
     }
     if (c.tabs == 1) {
       EXPECT_EQ(ReadFile("PROG.BAS").find(kDivider), std::string::npos);

@@ -3,9 +3,13 @@
 // previous current directory comes back and the tree is removed.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,48 @@
 
 namespace bastidy {
 
+#ifdef _WIN32
+// On Windows the tree lies in the user's directory for temporary files.
+class TempTree {
+ public:
+  TempTree() {
+    saved_ = std::filesystem::current_path();
+    auto base = std::filesystem::temp_directory_path();
+    for (unsigned n = GetCurrentProcessId() * 7919u + GetTickCount();; ++n) {
+      auto candidate = base / ("bastidy-chooser-" + std::to_string(n));
+      if (std::filesystem::create_directory(candidate)) {
+        root_ = candidate.string();
+        break;
+      }
+    }
+    std::filesystem::current_path(root_);
+  }
+  ~TempTree() {
+    std::error_code ignored;
+    std::filesystem::current_path(saved_, ignored);
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  // The tree's root, an absolute path without a trailing "\".
+  const std::string& Root() const { return root_; }
+  // The root is in DOS form already: "C:\users\ann\Temp\bastidy-chooser-N".
+  std::string DosRoot() const { return root_; }
+
+  void File(const std::string& path, const std::string& content = "") const {
+    std::ofstream(Full(path), std::ios::binary) << content;
+  }
+  void Dir(const std::string& path) const { std::filesystem::create_directories(Full(path)); }
+  std::string Full(const std::string& path) const {
+    return path.empty() ? root_ : root_ + "\\" + path;
+  }
+
+ private:
+  std::filesystem::path saved_;
+  std::string root_;
+};
+#else
 class TempTree {
  public:
   TempTree() {
@@ -73,6 +119,7 @@ class TempTree {
   std::string root_;
   std::vector<std::string> restricted_;
 };
+#endif
 
 // The current directory as the file system spells it.
 inline std::string WorkingDirectory() {

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 using testing::Exists;
 using testing::ReadFile;
 using testing::RunBastidy;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -82,7 +82,7 @@ const std::string kOrganizedWithDividers =
 
 class CommandLineEndToEndTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(CommandLineEndToEndTest, OrganizesEachFileInPlaceAndReports) {

@@ -230,6 +230,14 @@ TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
   auto version = RunBastidy({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("bastidy ") + BASTIDY_VERSION + "\n");
+  // Without arguments the full-screen program starts, and without a terminal
+  // it says so and how to work without the screen.
+  auto bare = RunBastidy({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(bare.err.rfind("bastidy: the full-screen program needs a terminal: no terminal", 0), 0u)
+      << bare.err;
+  EXPECT_NE(bare.err.find("bastidy [options] FILE..."), std::string::npos) << bare.err;
 }
 
 // As root the program runs as the unprivileged user 65534.

@@ -52,14 +52,18 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs the built bastidy with `arguments`, `input` on its standard input;
-// as user `uid` when one is given (the caller must be root then).
+// Runs the built bastidy with `arguments`, `input` on its standard input,
+// in a session of its own; as user `uid` when one is given (the caller must
+// be root then).
 inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
                              const std::string& input = "", uid_t uid = static_cast<uid_t>(-1)) {
   ScratchDir io;
   WriteFile(io.Path("in"), input);
   pid_t child = ::fork();
   if (child == 0) {
+    // Without a controlling terminal, as under CI: run without arguments,
+    // the full-screen program can never take over the test's terminal.
+    ::setsid();
     if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
     int in = ::open(io.Path("in").c_str(), O_RDONLY);
     int out = ::open(io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -24,7 +24,7 @@ class ScratchDir {
   enum Current { kStay, kEnter };
 
   explicit ScratchDir(Current current = kStay) {
-    // The chooser tests lay out the path on screen: keep its length.
+    // As long as the chooser tests' screen layouts expect the path to be.
     char pattern[] = "/tmp/bastidy-scratch-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;

@@ -1,7 +1,7 @@
 #include "platform/windows/console_input.h"
 
-#include "platform/terminal/cp437.h"
-#include "ui/console/console.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace bastidy {
 
@@ -32,15 +32,11 @@ bool IsModifier(WORD key) {
   }
 }
 
-std::string Extended(unsigned char scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
-
 // The BIOS scan code for a key without a character, with its modifiers;
 // 0 when the PC keyboard has none.
 unsigned char ExtendedScanCode(WORD scan, DWORD state) {
   bool shift = state & SHIFT_PRESSED, ctrl = state & kCtrl, alt = state & kAlt;
-  if (scan >= kScanF1 && scan <= kScanF10) {
+  if (scan >= kScanF1 && scan <= kScanF1 + 9) {  // F1 to F10
     if (alt) return static_cast<unsigned char>(scan + 45);
     if (ctrl) return static_cast<unsigned char>(scan + 35);
     if (shift) return static_cast<unsigned char>(scan + 25);
@@ -74,18 +70,18 @@ std::optional<ConsoleKey> KeyFromRecord(const KEY_EVENT_RECORD& record) {
     return result;
   }
   if (record.wVirtualKeyCode == VK_TAB && (state & SHIFT_PRESSED)) {
-    result.key = Extended(kScanShiftTab);
+    result.key = ExtendedKey(kScanShiftTab);
     return result;
   }
   if (character != 0 && altAlone) {
     // Alt and a letter: the letter's own scan code; Alt and a digit of the
     // top row: 120 for 1 to 129 for 0.
     if (character >= '1' && character <= '9') {
-      result.key = Extended(static_cast<unsigned char>(120 + character - '1'));
+      result.key = ExtendedKey(static_cast<unsigned char>(120 + character - '1'));
     } else if (character == '0') {
-      result.key = Extended(129);
+      result.key = ExtendedKey(129);
     } else if ((character | 0x20) >= 'a' && (character | 0x20) <= 'z') {
-      result.key = Extended(static_cast<unsigned char>(record.wVirtualScanCode));
+      result.key = ExtendedKey(static_cast<unsigned char>(record.wVirtualScanCode));
     } else {
       return std::nullopt;
     }
@@ -103,7 +99,7 @@ std::optional<ConsoleKey> KeyFromRecord(const KEY_EVENT_RECORD& record) {
   }
   unsigned char scanCode = ExtendedScanCode(record.wVirtualScanCode, state);
   if (scanCode == 0) return std::nullopt;
-  result.key = Extended(scanCode);
+  result.key = ExtendedKey(scanCode);
   return result;
 }
 

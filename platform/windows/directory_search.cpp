@@ -29,7 +29,7 @@ constexpr DWORD kDosAttributeBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
 // As in DOS, directories, hidden and system entries are found only when the
 // search asks for them.
 bool Wanted(int attribute, int searchAttributes) {
-  constexpr int kOnlyOnRequest = kAttributeDirectory | kAttributeHidden | kAttributeSystem;
+  constexpr int kOnlyOnRequest = kAttributeDirectory | kAttributeHidden | FILE_ATTRIBUTE_SYSTEM;
   return (attribute & kOnlyOnRequest & ~searchAttributes) == 0;
 }
 

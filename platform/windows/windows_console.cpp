@@ -279,7 +279,7 @@ std::unique_ptr<WindowsConsole> OpenWindowsConsole(std::string* whyNot) {
       !GetConsoleMode(input, &mode)) {
     if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-    if (whyNot) *whyNot = "this program has no console window";
+    if (whyNot) *whyNot = "no terminal to run on (this program has no console window)";
     return nullptr;
   }
   return std::make_unique<WindowsConsole>(input, output);

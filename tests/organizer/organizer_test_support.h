@@ -1,5 +1,5 @@
-// Shared fixtures of the organizer tests: scratch directories, whole-file
-// reads and writes, organizing a text, and running the built program.
+// Shared fixtures of the organizer tests: texts of lines, organizing a text,
+// and running the built program.
 #pragma once
 
 #ifdef _WIN32
@@ -21,6 +21,8 @@
 
 #include "organizer/organize.h"
 #include "platform/file_service.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 #ifdef _WIN32
 #include "platform/windows/wide_text.h"
@@ -29,75 +31,12 @@ using uid_t = int;  // there are no user ids to switch to on Windows
 
 namespace bastidy::testing {
 
-// A fresh directory under /tmp, removed with everything in it. It is open to
-// every user so that a test can work in it as an unprivileged one.
-class TempDir {
- public:
-#ifdef _WIN32
-  TempDir() {
-    auto base = std::filesystem::temp_directory_path();
-    for (unsigned n = GetCurrentProcessId() * 7919u + GetTickCount();; ++n) {
-      auto candidate = base / ("bastidy-test." + std::to_string(n));
-      if (std::filesystem::create_directory(candidate)) {
-        path_ = candidate.string();
-        break;
-      }
-    }
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-#else
-  TempDir() {
-    char pattern[] = "/tmp/bastidy-test.XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    ::chmod(path_.c_str(), 0777);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-        ::chmod(entry.path().c_str(), 0777);
-      }
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-#endif
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Path(const std::string& name = "") const {
-    return name.empty() ? path_ : path_ + "/" + name;
-  }
-
- private:
-  std::string path_;
-};
-
-// Names are UTF-8, on Windows too.
-inline std::filesystem::path PathOf(const std::string& name) {
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-
-inline void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline bool Exists(const std::string& name) {
-  FileStatus status;
-  return StatusOfName(name, status, false);
-}
+// The shared scratch directory and file helpers, under the names these
+// tests use them by.
+using bastidy::Exists;
+using bastidy::ReadFile;
+using bastidy::ScratchDir;
+using bastidy::WriteFile;
 
 // Lines joined with a line end after each one.
 inline std::string Text(const std::vector<std::string>& lines,
@@ -109,10 +48,10 @@ inline std::string Text(const std::vector<std::string>& lines,
 
 // The organized text of `source`, as --stdout would write it.
 inline std::string OrganizedTextOf(const std::string& source, bool useDividers = false) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("in.bas"), source);
   int fd = CreateFileForWriting(dir.Path("out"), 0600);
-  WriteOrganizedText(dir.Path("in.bas"), useDividers, fd, "out");
+  WriteOrganizedText(dir.Path("in.bas"), {.useDividers = useDividers}, fd, "out");
   CloseFile(fd);
   return ReadFile(dir.Path("out"));
 }
@@ -123,8 +62,6 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs the built bastidy with `arguments`, `input` on its standard input;
-// as user `uid` when one is given (the caller must be root then).
 #ifdef _WIN32
 // The command line that gives the program exactly these arguments.
 inline std::wstring QuotedArgument(const std::wstring& argument) {
@@ -150,9 +87,10 @@ inline HANDLE InheritedFile(const std::string& name, bool write) {
                      write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
 }
 
+// Runs the built bastidy with `arguments`, `input` on its standard input.
 inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
                              const std::string& input = "", uid_t = -1) {
-  TempDir io;
+  ScratchDir io;
   WriteFile(io.Path("in"), input);
   std::wstring commandLine = QuotedArgument(WideFromUtf8(BASTIDY_BINARY));
   for (const std::string& argument : arguments) {
@@ -183,12 +121,18 @@ inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
   return run;
 }
 #else
+// Runs the built bastidy with `arguments`, `input` on its standard input,
+// in a session of its own; as user `uid` when one is given (the caller must
+// be root then).
 inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
                              const std::string& input = "", uid_t uid = static_cast<uid_t>(-1)) {
-  TempDir io;
+  ScratchDir io;
   WriteFile(io.Path("in"), input);
   pid_t child = ::fork();
   if (child == 0) {
+    // Without a controlling terminal, as under CI: run without arguments,
+    // the full-screen program can never take over the test's terminal.
+    ::setsid();
     if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
     int in = ::open(io.Path("in").c_str(), O_RDONLY);
     int out = ::open(io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -1,8 +1,8 @@
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
-#include "ui/console/console.h"
+#include "platform/keys.h"
+#include "tests/support/program_state.h"
 #include "ui/mouse/mouse.h"
-#include "ui/screen/screen.h"
 
 namespace bastidy {
 
@@ -24,6 +24,13 @@ std::string ScreenSnapshot::Text(int row, int first, int last) const {
   std::string text;
   for (int c = first; c <= last; ++c) text += Char(row, c);
   return text;
+}
+
+bool ScreenSnapshot::Shows(const std::string& text) const {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (Text(row).find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 MemoryConsole::MemoryConsole() = default;
@@ -150,10 +157,7 @@ bool MemoryConsole::InterruptRequested() {
 
 ScopedMemoryConsole::ScopedMemoryConsole() {
   SetBackend(&console_);
-  ResetDisplay();
-  ResetConsole();
-  ResetScreenState();
-  ResetMouseState();
+  ResetProgramState();
 }
 
 ScopedMemoryConsole::~ScopedMemoryConsole() {

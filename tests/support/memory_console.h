@@ -31,6 +31,8 @@ struct ScreenSnapshot {
   int Attribute(int row, int column) const;
   // The characters of one row, columns first..last inclusive.
   std::string Text(int row, int first = 1, int last = kScreenColumns) const;
+  // Whether text stands anywhere on one row of the screen.
+  bool Shows(const std::string& text) const;
 };
 
 class MemoryConsole final : public ConsoleBackend {
@@ -93,8 +95,8 @@ class MemoryConsole final : public ConsoleBackend {
   long idlePolls_ = 0;
 };
 
-// Installs a fresh MemoryConsole as the backend and resets the display, the
-// console, the screen state and the mouse state; undoes it when destroyed.
+// Installs a fresh MemoryConsole as the backend and puts every program-wide
+// value back to program start (ResetProgramState); undoes it when destroyed.
 class ScopedMemoryConsole {
  public:
   ScopedMemoryConsole();

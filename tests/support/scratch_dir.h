@@ -66,12 +66,19 @@ class ScratchDir {
   // The root is in DOS form already: "C:\TEMP\bastidy-scratch-N".
   std::string DosRoot() const { return root_; }
 
+  // Names are UTF-8 here as everywhere in the program.
   void File(const std::string& path, const std::string& content = "") const {
-    WriteFile(Path(path), content);
+    WriteFile(Utf8Path(Path(path)), content);
   }
-  void Dir(const std::string& path) const { std::filesystem::create_directories(Path(path)); }
+  void Dir(const std::string& path) const {
+    std::filesystem::create_directories(Utf8Path(Path(path)));
+  }
 
  private:
+  static std::filesystem::path Utf8Path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
+
   std::filesystem::path saved_;
   std::string root_;
 };

@@ -132,6 +132,7 @@ JobEnd OrganizeSource() {
   StatusBox("Writing File", {"This could take awhile...", "   Press ESC to Abort."});
   MoveCursor(CursorRow() + 4, CursorColumn() + 24);
   ShowCursor();
+  PresentScreen();
 
   bool cancelled = false;
   try {

@@ -54,6 +54,8 @@ class ConsoleBackend {
   virtual void Flush() = 0;
 
   // True once the user asked the program to stop (Ctrl-C or a signal).
+  // Long work that reads no input asks this now and then, so it is also
+  // where a backend takes in waiting input and shows page 0 when due.
   virtual bool InterruptRequested() = 0;
   // The signal behind that request: SIGINT (2) for Ctrl-C, or the
   // termination signal that arrived.

@@ -109,6 +109,19 @@ class Session:
                 raise AssertionError("%r still on screen:\n%s" % (text, self.screen()))
             time.sleep(0.03)
 
+    def wait_for_before(self, text, later, timeout=30.0):
+        """Waits until text is on the screen while later is not yet: proof
+        that the screen was shown while the work between them ran."""
+        deadline = time.time() + timeout
+        while True:
+            screen = self.screen()
+            if text in screen and later not in screen:
+                return screen
+            if later in screen:
+                raise AssertionError("%r came without %r first:\n%s" % (later, text, screen))
+            if time.time() > deadline:
+                raise AssertionError("%r not on screen:\n%s" % (text, screen))
+
     def pane(self, fmt):
         return self.server.display("main", fmt)
 
@@ -244,6 +257,34 @@ class InteractiveTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
         self.assertFalse(os.path.exists(os.path.join(self.dir, "BIG.BAK")))
         self.assertEqual(self.read("BIG.BAS"), big)
+
+    def test_long_work_is_seen_while_it_runs(self):
+        # Many short procedures: the first scan and the viewer's loading each
+        # take a noticeable while, and neither reads a key.
+        count = 3000000
+        with open(os.path.join(self.dir, "BIG.BAS"), "wb") as f:
+            f.write(b"CLS\r\n")
+            for first in range(count, 0, -100000):
+                f.write(b"".join(b"SUB P%07d\r\nEND SUB\r\n" % n
+                                 for n in range(first, max(first - 100000, 0), -1)))
+        s = self.start({})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Enter")
+        screen = s.wait_for_before("Checking File", "Done Checking")
+        self.assertIn("Please Wait...", screen)
+        self.assertNotIn("< Cancel >", screen)
+        s.wait_for("Done! Original Saved as BIG.BAK", timeout=60)
+        s.keys("Enter")
+        s.wait_for_before(" Reading BIG.BAS...", "ESC=Exit")
+        self.assertEqual(s.row(2)[4], "\u25a0", "the viewer's window is up")
+        screen = s.wait_for("ESC=Exit", timeout=60)
+        self.assertIn("SUB P0000001", screen)
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
 
     def test_file_without_procedures(self):
         s = self.start({"NOTES.BAS": b"PRINT 1\r\n\r\nEND\r\n"})

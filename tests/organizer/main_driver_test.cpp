@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,36 @@ TEST_F(MainDriverTest, WritingBoxLeavesBlinkingCursorAtRow22Column64) {
   EXPECT_EQ(writing.display.cursorColumn, 64);
   EXPECT_TRUE(writing.display.cursorVisible);
   EXPECT_EQ(writing.Text(19, 48, 59), "Writing File");
+}
+
+TEST_F(MainDriverTest, EachStepIsOnTheDisplayBeforeItsWorkStarts) {
+  // The display catches up on its own only when input is read; the scan, the
+  // sort, the writing and the viewer's loading read none.
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Settle().Key("\r");
+  console->Settle().Key("\x1b");
+  LeaveChooser();
+  RunJobs();
+  const auto& shown = console->Presented();
+  auto before = [&](const std::string& text, const std::string& notYet) {
+    return std::any_of(shown.begin(), shown.end(), [&](const ScreenSnapshot& shot) {
+      return Shows(shot, text) && !Shows(shot, notYet);
+    });
+  };
+  EXPECT_TRUE(before("Checking File", "Done Checking"));
+  EXPECT_TRUE(before("Sorting SUBs/FUNCTIONs...", "Writing File"));
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const ScreenSnapshot& shot) {
+    return Shows(shot, "   Press ESC to Abort.") && !Shows(shot, "Done! Original") &&
+           shot.display.cursorVisible && shot.display.cursorRow == 22 &&
+           shot.display.cursorColumn == 64;
+  })) << "the writing box with its cursor";
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const ScreenSnapshot& shot) {
+    return shot.Text(25, 2, 21) == " Reading PROG.BAS..." && shot.Char(2, 5) == '\xFE' &&
+           !Shows(shot, "DECLARE SUB Zeta");
+  })) << "the viewer's window and reading line";
 }
 
 TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {

@@ -308,7 +308,9 @@ Command MouseCommand() {
 
 void Load(const std::string& name, Viewer& v) {
   try {
-    LoadTextLines(name, v.lines);
+    // A large file takes a while: the display stays up to date meanwhile,
+    // and keys typed are kept for the first page.
+    LoadTextLines(name, v.lines, KeepScreenAlive);
   } catch (const BasicError&) {
     // With errors ignored the failed read is skipped: the viewer goes on
     // with what was read before it, possibly nothing.
@@ -324,6 +326,7 @@ void ViewTextFile(const std::string& name, int textColor) {
   SaveScreen();
   DrawFrame();
   ShowReadingLine(name, textColor);
+  PresentScreen();
   Load(name, v);
   DrawStatusLine(name);
   DrawPage(v);

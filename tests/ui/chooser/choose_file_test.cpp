@@ -341,17 +341,21 @@ TEST_F(ChooserTest, DirectoriesWithoutPermissionAreHandledQuietly) {
   Downs(locked - 1);
   console->Key("\r").Snapshot();
   Downs(blind - 1);
-  console->Key("\r").Snapshot().Key("\x1B");
+  // The unreadable directory still offers the way back up, on the bar.
+  console->Key("\r").Snapshot().Key("\r").Snapshot().Key("\x1B");
   std::optional<std::string> seen = RunUnprivileged([&] {
     std::string result = Choose();
     const auto& shots = console->Snapshots();
-    if (shots.size() != 2) return std::string("snapshots: ") + std::to_string(shots.size());
+    if (shots.size() != 3) return std::string("snapshots: ") + std::to_string(shots.size());
     return result + "|" + shots[0].Text(2, 8, 37) + "|" + shots[0].Text(3, 3, 6) + "|" +
-           shots[1].Text(2, 8, 43) + "|" + shots[1].Text(3, 3, 10) + "|" + WorkingDirectory();
+           shots[1].Text(2, 8, 43) + "|" + shots[1].Text(3, 3, 8) + "|" +
+           std::to_string(shots[1].Attribute(3, 3)) + "|" + shots[1].Text(4, 3, 7) + "|" +
+           shots[2].Text(2, 8, 37) + "|" + WorkingDirectory();
   });
   if (!seen) GTEST_SKIP() << "cannot run a child without root's privileges here";
   std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|No Files|" + tree.Full("blind"));
+  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|[..]  |" + std::to_string(kHighlight) +
+                       "|[-A-]|" + root + "|" + tree.Root());
 }
 
 TEST_F(ChooserTest, LongNamesWidenTheWindowAndAreCutAtTheEdge) {

@@ -93,6 +93,16 @@ std::string CompletionText(const ReplaceResult& replaced, const std::string& tar
   return "Failed (error " + number + ") - Original NOT changed!";
 }
 
+// The message for a name without "." whose ".bas" file is missing while
+// several files differ from it only in the extension's letter case.
+std::string ChooseOneText(const std::vector<std::string>& twins) {
+  std::string text = "Choose one of ";
+  for (std::size_t i = 0; i < twins.size(); ++i) {
+    text += (i > 0 ? ", " : "") + ScreenName(twins[i]);
+  }
+  return CutToCells(text + "!", kLongestMessage);
+}
+
 // Scans, sorts, writes and replaces; everything from the first scan to the
 // end of the writing passes ends the program on any error.
 JobEnd OrganizeSource() {
@@ -167,7 +177,12 @@ JobEnd RunOneJob() {
   Attempt([&] { ChooseFile("*.*", chosen); });
   if (chosen.empty()) return JobEnd::kExit;
 
-  SourceName = SourceNameOf(chosen);
+  SourceChoice source = FindSource(chosen);
+  if (source.name.empty()) {
+    Attempt([&] { MessageBox(ChooseOneText(source.twins)); });
+    return JobEnd::kNextJob;
+  }
+  SourceName = source.name;
   Attempt([] {
     MouseHide();
     ClearScreen();

@@ -28,8 +28,8 @@ bool WritePasses(const SourceScan& scan, const std::vector<Procedure>& headerLin
 JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& options,
                           const ShouldAbandon& shouldAbandon) {
   JobResult result;
-  const std::string sourceName = TargetOf(SourceNameOf(chosenName));
   try {
+    const std::string sourceName = TargetOf(ResolveSourceName(chosenName));
     SourceScan scan = ScanSource(sourceName);
     result.summary = SummaryText(scan.lineCount, scan.procedureCount);
     if (scan.procedureCount == 0) {

@@ -35,8 +35,9 @@ struct JobResult {
   std::optional<BasicError> error;  // set when status is kFailed
 };
 
-// Organizes a file in place: `chosenName` gets ".bas" when it has no ".",
-// and a symbolic link is followed to the file it names. Never raises; a
+// Organizes a file in place: `chosenName` without "." stands for its ".bas"
+// twin (ResolveSourceName), and a symbolic link is followed to the file it
+// names. Never raises; a
 // failure leaves the source (and an old backup) as they were.
 JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& options,
                           const ShouldAbandon& shouldAbandon = {});

@@ -284,6 +284,58 @@ TEST_F(MainDriverTest, NameWithoutDotOrganizesItsBasTwin) {
   EXPECT_EQ(console->Snapshots().back().Text(25, 1, 12), "MAKEFILE.bas");
 }
 
+TEST_F(MainDriverTest, NameWithoutDotTakesItsTwinInAnyCaseOrAsksForOne) {
+  // The chooser hands back "MAKEFILE"; the source is its one twin, whatever
+  // the case of its extension. With two twins the user is asked to choose.
+  fs::create_directory("one");
+  WriteFile("one/MAKEFILE", "all:\n");
+  WriteFile("one/MAKEFILE.BAS", kSource);
+  fs::create_directory("two");
+  WriteFile("two/MAKEFILE", "all:\n");
+  WriteFile("two/MAKEFILE.BAS", kSource);
+  WriteFile("two/MAKEFILE.Bas", kSource);
+  for (const char* where : {"one", "two"}) {
+    fs::current_path(dir_ / where);
+    ResetDriverState();
+    StartUp();
+    console->Settle().Snapshot().Key("\x1b");
+    RunJobs();
+    // Entries: "..", then the files in directory order.
+    const ScreenSnapshot& list = console->Snapshots().back();
+    int row = 4;
+    while (row < 8 && list.Text(row, 3, 11) != "MAKEFILE ") ++row;
+    ASSERT_LT(row, 8) << where;
+
+    ResetDriverState();
+    console->Settle();
+    for (int i = 3; i < row; ++i) console->Extended(kScanDown);
+    console->Key("\r");
+    if (std::string(where) == "one") {
+      Answer("\r");
+      console->Settle().Snapshot().Key("\r").Settle().Key("\x1b");
+    } else {
+      console->Settle().Snapshot().Key("\r");
+    }
+    LeaveChooser();
+    StartUp();
+    RunJobs();
+  }
+  const auto& shots = console->Snapshots();
+  ASSERT_EQ(shots.size(), 4u);
+  EXPECT_EQ(shots[1].Text(25, 1, 12), "MAKEFILE.BAS");
+  EXPECT_TRUE(Shows(shots[1], "Done! Original Saved as MAKEFILE.BAK"));
+  EXPECT_EQ(ReadFile(dir_ / "one/MAKEFILE.BAS"), kOrganizedWithDividers);
+  EXPECT_EQ(ReadFile(dir_ / "one/MAKEFILE.BAK"), kSource);
+  EXPECT_EQ(ReadFile(dir_ / "one/MAKEFILE"), "all:\n");
+
+  EXPECT_TRUE(Shows(shots[3], "Choose one of MAKEFILE.BAS, MAKEFILE.Bas!"));
+  EXPECT_FALSE(Shows(shots[3], "Use Dividers")) << "asked before the divider question";
+  EXPECT_EQ(ReadFile(dir_ / "two/MAKEFILE.BAS"), kSource);
+  EXPECT_EQ(ReadFile(dir_ / "two/MAKEFILE.Bas"), kSource);
+  EXPECT_FALSE(fs::exists(dir_ / "two/MAKEFILE.BAK"));
+  EXPECT_FALSE(fs::exists(dir_ / "two/temp.$$$"));
+}
+
 TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   WriteFile("X.BAK", kSource);
   StartUp();

@@ -43,6 +43,10 @@ class ConsoleBackend {
   virtual std::string TakeKey() = 0;
   // The pointer and buttons as they are now.
   virtual MouseReport ReadMouse() = 0;
+  // Forgets every button change still waiting to be read (a backend that
+  // keeps them so that a quick click is seen) and returns the pointer and
+  // buttons as they are now. A backend that keeps none just reads the mouse.
+  virtual MouseReport SettleMouse() { return ReadMouse(); }
   // The BIOS clock-tick count, 18.20648193359375 ticks a second.
   virtual std::uint32_t Ticks() = 0;
 

@@ -65,6 +65,8 @@ class MemoryConsole final : public ConsoleBackend {
   void SetPointerVisible(bool visible) override;
   std::string TakeKey() override;
   MouseReport ReadMouse() override;
+  // The script's mouse steps are what happens later: nothing is dropped.
+  MouseReport SettleMouse() override { return mouse_; }
   std::uint32_t Ticks() override;
   void WaitForInput(int milliseconds) override;
   void Pause(int milliseconds) override;

@@ -232,15 +232,20 @@ Command CommandForKey(const std::string& key) {
   }
 }
 
-// A held scroll glyph steps once a pass; the pause before each step sets the
-// repeat rate (vertical steps a short busy pause, sideways steps two ticks).
+// A press on a scroll glyph steps at once; held past the repeat delay, the
+// glyph steps once a pass, and the pause before each step sets the repeat
+// rate (vertical steps a short busy pause, sideways steps two ticks).
 Command ScrollGlyphCommand() {
   for (const ScrollGlyph& glyph : kScrollGlyphs) {
     if (!PointerOn({glyph.row, glyph.column, glyph.column})) continue;
-    if (glyph.command == Command::kUp || glyph.command == Command::kDown) {
-      BusyPause();
-    } else {
-      Delay(0.1);
+    ArrowStep step = HeldArrowStep();
+    if (step == ArrowStep::kWait) return Command::kNone;
+    if (step == ArrowStep::kRepeat) {
+      if (glyph.command == Command::kUp || glyph.command == Command::kDown) {
+        BusyPause();
+      } else {
+        Delay(0.1);
+      }
     }
     return glyph.command;
   }
@@ -310,6 +315,7 @@ void ViewTextFile(const std::string& name, int textColor) {
   Load(name, v);
   DrawStatusLine(name);
   DrawPage(v);
+  IgnoreEarlierPresses();
 
   // Keys typed while the file was loading are not discarded: they are the
   // first commands once the page is shown.

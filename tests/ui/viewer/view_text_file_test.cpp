@@ -249,6 +249,7 @@ class MarkingBackend final : public ConsoleBackend {
     return key;
   }
   MouseReport ReadMouse() override { return inner_.ReadMouse(); }
+  MouseReport SettleMouse() override { return inner_.SettleMouse(); }
   std::uint32_t Ticks() override { return inner_.Ticks(); }
   void WaitForInput(int milliseconds) override { inner_.WaitForInput(milliseconds); }
   void Pause(int milliseconds) override { inner_.Pause(milliseconds); }

@@ -57,7 +57,7 @@ class FindSourceTest : public ::testing::TestWithParam<TwinCase> {};
 
 TEST_P(FindSourceTest, PicksTheBasTwinInAnyLetterCase) {
   const TwinCase& c = GetParam();
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
   for (const std::string& file : c.files) {
     if (file.ends_with("/")) {
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 TEST(TargetOfTest, FollowsASymbolicLinkToItsFile) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   ASSERT_EQ(::mkdir(dir.Path("real").c_str(), 0755), 0);
   testing::WriteFile(dir.Path("real/prog.bas"), "x");
   ASSERT_EQ(::symlink("real/prog.bas", dir.Path("link.bas").c_str()), 0);

@@ -30,7 +30,8 @@ void MouseStatus();
 void IgnoreEarlierPresses();
 
 // Whether the last MouseStatus saw the left button go down, and for how many
-// clock ticks the left button had been held then (0 when it is up).
+// clock ticks the press it reported held has lasted so far (0 when it
+// reported the button up).
 bool LeftPressBegan();
 std::uint32_t LeftHeldTicks();
 

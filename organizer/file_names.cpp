@@ -1,5 +1,9 @@
 #include "organizer/file_names.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "organizer/errors.h"
 #include "platform/file_service.h"
 
 namespace bastidy {
@@ -12,7 +16,85 @@ size_t DirectoryLength(const std::string& name) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
+bool IsBasExtension(std::string_view extension) {
+  if (extension.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::tolower(static_cast<unsigned char>(extension[i])) != "bas"[i]) return false;
+  }
+  return true;
+}
+
+// "A", "A and B", "A, B and C".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> TwinsOf(const std::string& chosenName) {
+  const std::string directory = chosenName.substr(0, DirectoryLength(chosenName));
+  const std::string base = chosenName.substr(directory.size());
+  std::vector<std::string> twins;
+  if (base.find('.') != std::string::npos) return twins;
+  std::vector<std::string> names;
+  if (!ListDirectory(directory.empty() ? "." : directory, names)) return twins;
+  for (std::string_view name : names) {
+    if (name.size() != base.size() + 4 || !name.starts_with(base) || name[base.size()] != '.' ||
+        !IsBasExtension(name.substr(base.size() + 1))) {
+      continue;
+    }
+    std::string path = directory + std::string(name);
+    FileStatus status;
+    if (StatusOfName(path, status, true) && status.kind == FileKind::kDirectory) continue;
+    twins.push_back(std::move(path));
+  }
+  std::sort(twins.begin(), twins.end());
+  return twins;
+}
+
+SourceChoice FindSource(const std::string& chosenName) {
+  SourceChoice choice;
+  const std::string plain = SourceNameOf(chosenName);
+  if (plain == chosenName) {
+    choice.name = plain;
+    return choice;
+  }
+  choice.twins = TwinsOf(chosenName);
+  FileStatus status;
+  if (choice.twins.empty()) {
+    choice.name = plain;
+  } else if (StatusOfName(plain, status, false)) {
+    // Where letter case does not count, NAME.bas is the twin spelled as the
+    // directory spells it, so that the rewritten file keeps that spelling.
+    choice.name = plain;
+    if (std::find(choice.twins.begin(), choice.twins.end(), plain) == choice.twins.end()) {
+      for (const std::string& twin : choice.twins) {
+        FileStatus other;
+        if (StatusOfName(twin, other, false) && other.identity == status.identity) {
+          choice.name = twin;
+          break;
+        }
+      }
+    }
+  } else if (choice.twins.size() == 1) {
+    choice.name = choice.twins.front();
+  }
+  return choice;
+}
+
+std::string ResolveSourceName(const std::string& chosenName) {
+  SourceChoice choice = FindSource(chosenName);
+  if (choice.name.empty()) {
+    RaiseError(kFileNotFound, "not found, and " + Listed(choice.twins) +
+                                  " could each be meant; name the one to organize");
+  }
+  return choice.name;
+}
 
 std::string SourceNameOf(const std::string& chosenName) {
   if (chosenName.find('.', DirectoryLength(chosenName)) != std::string::npos) return chosenName;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/uio.h>
@@ -98,6 +99,9 @@ int CreateScratchFile(std::string& name);
 // For a symbolic link, the full name of the file it leads to; false when
 // name is no link or the link leads nowhere.
 bool LinkTarget(const std::string& name, std::string& target);
+
+// The names in a directory, "." and ".." left out, in the directory's order.
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
 
 bool WorkingDirectory(std::string& path);
 bool ChangeWorkingDirectory(const std::string& path);

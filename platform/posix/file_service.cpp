@@ -1,5 +1,6 @@
 #include "platform/file_service.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -126,6 +127,17 @@ bool LinkTarget(const std::string& name, std::string& target) {
                                                        &std::free);
   if (!resolved) return false;
   target = resolved.get();
+  return true;
+}
+
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return false;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
   return true;
 }
 

@@ -55,6 +55,24 @@ unsigned char ExtendedScanCode(WORD scan, DWORD state) {
   return 0;
 }
 
+// Enter, Esc, Tab and Backspace have their control character; wine's
+// console on a terminal reports Esc without it.
+char32_t ControlCharacter(const KEY_EVENT_RECORD& record) {
+  if (record.uChar.UnicodeChar != 0) return 0;
+  switch (record.wVirtualKeyCode) {
+    case VK_ESCAPE:
+      return 0x1B;
+    case VK_RETURN:
+      return '\r';
+    case VK_TAB:
+      return '\t';
+    case VK_BACK:
+      return '\b';
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 std::optional<ConsoleKey> KeyFromRecord(const KEY_EVENT_RECORD& record) {
@@ -62,7 +80,9 @@ std::optional<ConsoleKey> KeyFromRecord(const KEY_EVENT_RECORD& record) {
   ConsoleKey result;
   result.repeat = record.wRepeatCount > 0 ? record.wRepeatCount : 1;
   const DWORD state = record.dwControlKeyState;
-  const char32_t character = record.uChar.UnicodeChar;
+  const char32_t character = ControlCharacter(record)
+                                 ? ControlCharacter(record)
+                                 : static_cast<char32_t>(record.uChar.UnicodeChar);
   const bool altAlone = (state & kAlt) && !(state & kCtrl);
 
   if (character == 3 && (state & kCtrl)) {
@@ -71,6 +91,12 @@ std::optional<ConsoleKey> KeyFromRecord(const KEY_EVENT_RECORD& record) {
   }
   if (record.wVirtualKeyCode == VK_TAB && (state & SHIFT_PRESSED)) {
     result.key = ExtendedKey(kScanShiftTab);
+    return result;
+  }
+  // Esc typed twice in quick succession reaches wine's terminal console as
+  // Alt with Esc: the Esc at least is kept.
+  if (character == 0x1B) {
+    result.key = std::string(1, kKeyEsc);
     return result;
   }
   if (character != 0 && altAlone) {

@@ -320,6 +320,25 @@ bool LinkTarget(const std::string& name, std::string& target) {
   return true;
 }
 
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found{};
+  std::wstring pattern = WidePath(directory);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  HANDLE search = FindFirstFileExW((pattern + L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    SetErrnoFromLastError();
+    return false;
+  }
+  do {
+    std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Utf8FromWide(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}
+
 bool WorkingDirectory(std::string& path) {
   DWORD length = GetCurrentDirectoryW(0, nullptr);
   if (length == 0) {

@@ -41,6 +41,10 @@ TEST(ConsoleKeyTest, RecordedKeysGiveThePcKeys) {
       {"Enter", KeyRecord(true, VK_RETURN, 28, L'\r'), "\r"},
       {"keypad Enter", KeyRecord(true, VK_RETURN, 28, L'\r', ENHANCED_KEY), "\r"},
       {"Esc", KeyRecord(true, VK_ESCAPE, 1, 0x1B), "\x1b"},
+      // wine's console on a terminal gives Esc no character, and a doubled
+      // Esc as Alt with Esc.
+      {"Esc from wine", KeyRecord(true, VK_ESCAPE, 1, 0), "\x1b"},
+      {"Esc Esc from wine", KeyRecord(true, VK_ESCAPE, 1, 0x1B, LEFT_ALT_PRESSED), "\x1b"},
       {"Tab", KeyRecord(true, VK_TAB, 15, L'\t'), "\t"},
       {"Shift+Tab", KeyRecord(true, VK_TAB, 15, L'\t', SHIFT_PRESSED), ExtendedKey(kScanShiftTab)},
       {"Backspace", KeyRecord(true, VK_BACK, 14, L'\b'), "\b"},

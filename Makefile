@@ -89,4 +89,4 @@ $(WINEPREFIX)/bastidy-ready: | windows-packages
 
 test-windows: windows $(WINEPREFIX)/bastidy-ready
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j 3

@@ -22,8 +22,9 @@ ORGANIZED = b"X = 1\r\n\r\nSUB Alpha\r\nEND SUB\r\n\r\nSUB Zed\r\nEND SUB\r\n"
 DIVIDER = b"'" + b"-" * 78 + b"\r\n"
 WITH_DIVIDERS = (b"X = 1\r\n\r\n" + DIVIDER + b"SUB Alpha\r\nEND SUB\r\n\r\n" + DIVIDER +
                  b"SUB Zed\r\nEND SUB\r\n")
-DIFF = (b"--- PROG.BAS\n+++ PROG.BAS (organized)\n@@ -1,5 +1,7 @@\n X = 1\r\n"
-        b"-SUB Zed\r\n-END SUB\r\n+\r\n SUB Alpha\r\n END SUB\r\n+\r\n+SUB Zed\r\n+END SUB\r\n")
+# As the POSIX build prints it: lines without their line ends.
+DIFF = (b"--- PROG.BAS\n+++ PROG.BAS (organized)\n@@ -1,5 +1,7 @@\n X = 1\n+\n+SUB Alpha\n"
+        b"+END SUB\n+\n SUB Zed\n END SUB\n-SUB Alpha\n-END SUB\n")
 
 # Each case: the arguments, the files before, the exit status, what standard
 # output must hold (exactly, or None for not checked), the files after (None
@@ -33,8 +34,9 @@ CASES = [
      b"PROG.BAS: 5 lines and 2 Subs/Functions Found.\n"
      b"PROG.BAS: Done! Original Saved as PROG.BAK\n",
      {"PROG.BAS": ORGANIZED, "PROG.BAK": SOURCE, "temp.$$$": None}),
+    # The file keeps the spelling the directory gives it.
     ("a name without a dot and dividers", ["--dividers", "PROG"], {"PROG.BAS": SOURCE}, 0, None,
-     {"PROG.BAS": WITH_DIVIDERS, "PROG.BAK": SOURCE}),
+     {"PROG.BAS": WITH_DIVIDERS, "PROG.BAK": SOURCE, "PROG.bas": None}),
     ("check finds what is not organized", ["--check", "PROG.BAS", "DONE.BAS"],
      {"PROG.BAS": SOURCE, "DONE.BAS": ORGANIZED}, 1, b"PROG.BAS: not organized\n",
      {"PROG.BAS": SOURCE, "DONE.BAS": ORGANIZED, "PROG.BAK": None}),
@@ -54,7 +56,8 @@ CASES = [
 
 
 def wine(args, cwd):
-    return subprocess.run([WINE, BASTIDY] + args, cwd=cwd, capture_output=True, timeout=120)
+    return subprocess.run([WINE, BASTIDY] + args, cwd=cwd, capture_output=True, timeout=120,
+                          env=dict(os.environ, WINEDEBUG="-all"))
 
 
 class CommandLine(unittest.TestCase):
@@ -118,7 +121,8 @@ class FullScreen(unittest.TestCase):
     def setUp(self):
         if shutil.which("tmux") is None:
             self.skipTest("tmux is not installed")
-        self.dir = tempfile.mkdtemp(prefix="bastidy-wine-screen-")
+        # A short path keeps the chooser narrow, clear of the panel's title.
+        self.dir = tempfile.mkdtemp(prefix="bw-", dir="/tmp")
         with open(os.path.join(self.dir, "PROG.BAS"), "wb") as f:
             f.write(SOURCE)
         self.tmux = TmuxServer()
@@ -140,8 +144,12 @@ class FullScreen(unittest.TestCase):
         self.fail("%r never appeared; the screen:\n%s" % (text, self.screen()))
 
     def test_one_job_by_keyboard(self):
-        self.tmux.start("job", "echo BEFORE; %s %s; echo EXIT=$?; sleep 60" % (WINE, BASTIDY),
-                        cwd=self.dir)
+        # Started from the console's own shell, so that what it wrote before
+        # is in the console, to come back when the program ends.
+        exe = subprocess.run([WINE, "winepath", "-w", BASTIDY], capture_output=True, text=True,
+                             env=dict(os.environ, WINEDEBUG="-all")).stdout.strip()
+        self.tmux.start("job", "WINEDEBUG=-all %s cmd /v:on /c 'echo BEFORE& %s& echo EXIT=!errorlevel!'"
+                        "; sleep 60" % (WINE, exe), cwd=self.dir)
         shown = self.wait_for("Choose a PowerBASIC Source File")
         self.assertIn("PROG.BAS", shown)
         self.assertIn("[-C-]", shown)
@@ -171,7 +179,8 @@ class FullScreen(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
 
     def test_ctrl_c_ends_the_program_and_changes_nothing(self):
-        self.tmux.start("job", "%s %s; echo EXIT=$?; sleep 60" % (WINE, BASTIDY), cwd=self.dir)
+        self.tmux.start("job", "WINEDEBUG=-all %s %s; echo EXIT=$?; sleep 60" % (WINE, BASTIDY),
+                        cwd=self.dir)
         self.wait_for("Choose a PowerBASIC Source File")
         self.tmux.keys("job", "C-c")
         self.wait_for("EXIT=130")

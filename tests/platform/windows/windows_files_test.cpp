@@ -76,6 +76,8 @@ TEST_F(WindowsFilesTest, ASourceHeldOpenByAnotherProgramIsAClearErrorAndNothingC
   JobResult result = OrganizeInPlace(source, {});
   CloseHandle(other);
   EXPECT_EQ(result.status, JobStatus::kFailed);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->Number(), kPermissionDenied);
   EXPECT_NE(result.message.find("open in another program"), std::string::npos) << result.message;
   EXPECT_EQ(Get(source), kSource);
   EXPECT_EQ(Get(dir.Path("HELD.BAK")), "old backup");

@@ -1,5 +1,6 @@
 #include "organizer/organize.h"
 
+#include "organizer/default_reach.h"
 #include "organizer/file_names.h"
 #include "organizer/ordering.h"
 #include "organizer/replace_original.h"
@@ -10,10 +11,12 @@ namespace bastidy {
 namespace {
 
 // HeaderLines in the order in which the procedures are written; the keys
-// are read from the header lines, so no list of them is held.
+// are read from the header lines, so no list of them is held. A source whose
+// default types that order would change is refused here.
 std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
   std::vector<Procedure> headerLines = CollectHeaders(scan);
   SortProcedures(headerLines);
+  CheckDefaultReach(scan, headerLines);
   return headerLines;
 }
 
@@ -30,8 +33,9 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
   JobResult result;
   const std::string sourceName = TargetOf(SourceNameOf(chosenName));
   try {
-    SourceScan scan = ScanSource(sourceName);
+    SourceScan scan = ScanSource(sourceName, options.keepComments);
     result.summary = SummaryText(scan.lineCount, scan.procedureCount);
+    result.keptProcedureCount = scan.keptProcedureCount;
     if (scan.procedureCount == 0) {
       result.status = JobStatus::kNothingToOrganize;
       result.message = NothingToOrganizeText;
@@ -64,9 +68,9 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
   return result;
 }
 
-OrganizedText WriteOrganizedText(const std::string& sourceName, bool useDividers, int fd,
-                                 const std::string& outputName) {
-  SourceScan scan = ScanSource(sourceName);
+OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
+                                 int fd, const std::string& outputName) {
+  SourceScan scan = ScanSource(sourceName, options.keepComments);
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
   LineWriter out;
   out.UseDescriptor(fd, outputName, scan.lineEnd);
@@ -76,7 +80,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, bool useDividers
     std::vector<Procedure> headerLines = SortedHeaderLines(scan);
     WriteMainSection(scan, headerLines, out);
     organized.mainSectionBytes = out.BytesWritten();
-    WriteProcedures(scan, headerLines, useDividers, out);
+    WriteProcedures(scan, headerLines, options.useDividers, out);
   }
   out.Close();
   return organized;

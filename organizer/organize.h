@@ -23,6 +23,8 @@ inline constexpr std::string_view NothingToOrganizeText = "No SUBs/FUNCTIONs to 
 struct OrganizeOptions {
   bool useDividers = false;  // UseDividers
   bool keepBackup = true;
+  // Each procedure's comment block moves with it.
+  bool keepComments = false;
 };
 
 enum class JobStatus { kOrganized, kNothingToOrganize, kCancelled, kFailed };
@@ -30,6 +32,7 @@ enum class JobStatus { kOrganized, kNothingToOrganize, kCancelled, kFailed };
 struct JobResult {
   JobStatus status = JobStatus::kFailed;
   std::string summary;  // SummaryText, once the scan has counted
+  int64_t keptProcedureCount = 0;  // left in place inside conditional blocks
   // The completion message, NothingToOrganizeText, or what failed.
   std::string message;
   std::optional<BasicError> error;  // set when status is kFailed
@@ -50,7 +53,11 @@ struct OrganizedText {
 // Writes the organized text of `sourceName` to the descriptor `fd`, changing
 // no file. A file without procedures is copied byte for byte. Raises the
 // numbered errors of the scan and the writing passes.
-OrganizedText WriteOrganizedText(const std::string& sourceName, bool useDividers, int fd,
-                                 const std::string& outputName);
+OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
+                                 int fd, const std::string& outputName);
+inline OrganizedText WriteOrganizedText(const std::string& sourceName, bool useDividers, int fd,
+                                        const std::string& outputName) {
+  return WriteOrganizedText(sourceName, OrganizeOptions{useDividers}, fd, outputName);
+}
 
 }  // namespace bastidy

@@ -1,0 +1,106 @@
+#include "organizer/default_statements.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace bastidy {
+namespace {
+
+uint32_t Letters(char first, char last) {
+  uint32_t slots = 0;
+  for (char c = first; c <= last; ++c) slots |= uint32_t{1} << (c - 'A');
+  return slots;
+}
+
+constexpr uint32_t kArrays = uint32_t{1} << kArraySlot;
+
+struct Found {
+  std::string text;
+  uint32_t slots;
+  std::string value;
+  bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& f, std::ostream* out) {
+  *out << "{" << f.text << ", " << std::hex << f.slots << ", " << f.value << "}";
+}
+
+std::vector<Found> StatementsOf(const std::string& line) {
+  std::vector<Found> found;
+  ForEachDefaultStatement(line, [&](const DefaultStatement& statement) {
+    found.push_back({std::string(statement.text), statement.slots, statement.value});
+  });
+  return found;
+}
+
+TEST(DefaultStatementTest, ReadsLettersTypesAndArrayDefaults) {
+  struct Case {
+    std::string line;
+    std::vector<Found> found;
+  };
+  const Case cases[] = {
+      {"DEFINT A-Z", {{"DEFINT A-Z", Letters('A', 'Z'), "integer"}}},
+      {"  defstr s", {{"defstr s", Letters('S', 'S'), "string"}}},
+      {"DEFLNG A-C, X ' counters",
+       {{"DEFLNG A-C, X", Letters('A', 'C') | Letters('X', 'X'), "long"}}},
+      {"DEFDBL a - c,x,y", {{"DEFDBL a - c,x,y", Letters('A', 'C') | Letters('X', 'Y'), "double"}}},
+      {"DEFSNG A-Z", {{"DEFSNG A-Z", Letters('A', 'Z'), "single"}}},
+      {"DEFCUR M: DEFEXT E",
+       {{"DEFCUR M", Letters('M', 'M'), "currency"}, {"DEFEXT E", Letters('E', 'E'), "extended"}}},
+      {"DEFQUD Q", {{"DEFQUD Q", Letters('Q', 'Q'), "quad"}}},
+      {"DEFBYT B: DEFWRD W: DEFDWD D",
+       {{"DEFBYT B", Letters('B', 'B'), "byte"},
+        {"DEFWRD W", Letters('W', 'W'), "word"},
+        {"DEFDWD D", Letters('D', 'D'), "dword"}}},
+      {"_DEFINE A-Z AS _UNSIGNED   LONG",
+       {{"_DEFINE A-Z AS _UNSIGNED   LONG", Letters('A', 'Z'), "_unsigned long"}}},
+      {"_define i AS integer", {{"_define i AS integer", Letters('I', 'I'), "integer"}}},
+      // Any statement of a line, outside quotes and before the comment.
+      {"CLS: DEFINT I-N", {{"DEFINT I-N", Letters('I', 'N'), "integer"}}},
+      {"PRINT \"a: DEFSTR S\": DEFINT I", {{"DEFINT I", Letters('I', 'I'), "integer"}}},
+      {"x = 1 ' : DEFSTR S", {}},
+      {"REM DEFSTR S", {}},
+      // The array metacommands.
+      {"'$DYNAMIC", {{"'$DYNAMIC", kArrays, "dynamic"}}},
+      {"' $static", {{"' $static", kArrays, "static"}}},
+      {"REM $DYNAMIC", {{"REM $DYNAMIC", kArrays, "dynamic"}}},
+      {"  rem   $STATIC", {{"rem   $STATIC", kArrays, "static"}}},
+      {"DIM a(5): '$DYNAMIC", {{"'$DYNAMIC", kArrays, "dynamic"}}},
+      {"'$INCLUDE: 'x.bi'", {}},
+      {"'$DYNAMICS", {}},
+      {"' $DYNAMIC arrays are...", {{"' $DYNAMIC", kArrays, "dynamic"}}},
+      {"$DYNAMIC", {}},
+      // Letters that cannot be read set every letter to a value of their own.
+      {"DEFINT A-", {{"DEFINT A-", kAllLetters, ""}}},
+      {"DEFINT Z-A", {{"DEFINT Z-A", kAllLetters, ""}}},
+      {"DEFINT AB", {{"DEFINT AB", kAllLetters, ""}}},
+      {"DEFINT 1", {{"DEFINT 1", kAllLetters, ""}}},
+      {"_DEFINE A-Z", {{"_DEFINE A-Z", kAllLetters, ""}}},
+      {"_DEFINE A-Z AS", {{"_DEFINE A-Z AS", kAllLetters, ""}}},
+      // Names and other statements that only look alike.
+      {"DEFINTX = 1", {}},
+      {"DEFINT", {}},
+      {"DEF FNa(x) = x * 2", {}},
+      {"DEF SEG = &HB800", {}},
+      {"x = DEFINT", {}},
+      {"_DEFINEX A", {}},
+      {"PRINT \"DEFINT A-Z\"", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatementsOf(c.line), c.found) << c.line;
+}
+
+TEST(DefaultStatementTest, CheapTestLetsEveryStatementThrough) {
+  for (const std::string line : {"DEFINT A-Z", "  _DEFINE A AS LONG", "'$DYNAMIC", "REM $STATIC",
+                                 "x = 1: DEFSTR S", "\tdefint a"}) {
+    EXPECT_TRUE(MayHoldDefaultStatement(line)) << line;
+  }
+  for (const std::string line : {"PRINT x", "  CALL Alpha", "", "   ", "x = 1 ' DEFINT A-Z"}) {
+    EXPECT_FALSE(MayHoldDefaultStatement(line)) << line;
+  }
+}
+
+}  // namespace
+}  // namespace bastidy

@@ -68,7 +68,7 @@ ConditionalLine ConditionalLineOf(std::string_view line) {
     size_t word = 3;
     while (word < rest.size() && IsBlank(rest[word])) ++word;
     return word > 3 && WordAt(rest.substr(word), "if") ? ConditionalLine::kClose
-                                                      : ConditionalLine::kNone;
+                                                       : ConditionalLine::kNone;
   }
   return Lookup(rest, kDollarWords);
 }

@@ -34,12 +34,13 @@ std::string StatementText(std::string_view text) {
   const bool reachesAnew = organizedSetter != 0;
   const DefaultSetting& statement =
       defaults.statements[(reachesAnew ? organizedSetter : originalSetter) - 1];
-  RefuseSource(kTypeMismatch, "line " + std::to_string(statement.lineNumber) + ": " +
-                                  StatementText(statement.text) +
-                                  (reachesAnew ? " would also apply to " : " would no longer apply to ") +
-                                  ProcedureNameOf(headerLine) +
-                                  " after organizing; move it above the first SUB or FUNCTION "
-                                  "and run again");
+  RefuseSource(kTypeMismatch,
+               "line " + std::to_string(statement.lineNumber) + ": " +
+                   StatementText(statement.text) +
+                   (reachesAnew ? " would also apply to " : " would no longer apply to ") +
+                   ProcedureNameOf(headerLine) +
+                   " after organizing; move it above the first SUB or FUNCTION "
+                   "and run again");
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ void CheckDefaultReach(const SourceScan& scan, const std::vector<Procedure>& hea
     // Its own statements act on the procedures written after it.
     auto own = std::lower_bound(defaults.ownedStatements.begin(), defaults.ownedStatements.end(),
                                 header.data(), byOwner);
-    for (; own != defaults.ownedStatements.end() && defaults.statements[*own].owner == header.data();
+    for (;
+         own != defaults.ownedStatements.end() && defaults.statements[*own].owner == header.data();
          ++own) {
       for (uint32_t slots = defaults.statements[*own].slots; slots != 0; slots &= slots - 1) {
         state[__builtin_ctz(slots)] = *own + 1;

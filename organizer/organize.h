@@ -31,7 +31,7 @@ enum class JobStatus { kOrganized, kNothingToOrganize, kCancelled, kFailed };
 
 struct JobResult {
   JobStatus status = JobStatus::kFailed;
-  std::string summary;  // SummaryText, once the scan has counted
+  std::string summary;             // SummaryText, once the scan has counted
   int64_t keptProcedureCount = 0;  // left in place inside conditional blocks
   // The completion message, NothingToOrganizeText, or what failed.
   std::string message;

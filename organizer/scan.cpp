@@ -44,9 +44,7 @@ std::string UnclosedBlockText(std::string_view openingLine) {
 class ProcedureFinder {
  public:
   ProcedureFinder(SourceScan& scan, bool keepComments)
-      : scan_(scan),
-        lineEndSize_(LineEndBytes(scan.lineEnd).size()),
-        keepComments_(keepComments) {}
+      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()), keepComments_(keepComments) {}
 
   // The line from `start` to `end` (its line end excluded), the next line
   // starting at `next`; `mayEnd` is false when the line holds neither a
@@ -85,8 +83,8 @@ class ProcedureFinder {
                  "line " + std::to_string(openSince_) + ": " + MissingEndText(openHeader_));
     }
     if (depth_ != 0) {
-      RefuseSource(kReadPastEnd, "line " + std::to_string(blockSince_) + ": " +
-                                     UnclosedBlockText(blockOpening_));
+      RefuseSource(kReadPastEnd,
+                   "line " + std::to_string(blockSince_) + ": " + UnclosedBlockText(blockOpening_));
     }
     scan_.procedureCount = static_cast<int64_t>(scan_.procedures.size());
     scan_.typeDefaults = defaults_.Finish();
@@ -114,8 +112,7 @@ class ProcedureFinder {
     if (MayHoldDefaultStatement(line)) defaults_.Line(line, lineNumber_, nullptr);
   }
 
-  void ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start,
-                           size_t next) {
+  void ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start, size_t next) {
     if (kind == ConditionalLine::kOpen) {
       if (depth_ == 0) {
         blockSince_ = lineNumber_;
@@ -177,7 +174,7 @@ class ProcedureFinder {
   int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside
   std::string_view openHeader_;
   size_t openStart_ = 0;
-  bool moved_ = false;             // the open procedure is one to move
+  bool moved_ = false;           // the open procedure is one to move
   const char* owner_ = nullptr;  // its header line, for the statements inside it
   bool verbatim_ = true;
   // The run of comment lines just before the current line, when keeping

@@ -42,7 +42,7 @@ struct Procedure {
   // Every line ends in the file's own line end, so `lines` already is what
   // the rewritten file holds.
   bool verbatim;
-  uint32_t commentLength = 0;  // the bytes of the comment block before the header
+  uint32_t commentLength = 0;     // the bytes of the comment block before the header
   uint32_t defaultsAtHeader = 0;  // the entry of TypeDefaults::atHeaders in effect there
 
   // The header line exactly as read.
@@ -51,18 +51,18 @@ struct Procedure {
 
 struct SourceScan {
   std::string sourceName;
-  int64_t lineCount = 0;       // LineCount: the non-empty lines
-  int64_t procedureCount = 0;  // ProcedureCount: the top-level procedures to move
+  int64_t lineCount = 0;           // LineCount: the non-empty lines
+  int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
   int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
   LineEnd lineEnd = LineEnd::kCrLf;
-  bool byteOrderMark = false;  // the file starts with EF BB BF, kept out of `text`
+  bool byteOrderMark = false;         // the file starts with EF BB BF, kept out of `text`
   std::string_view text;              // the source's lines, up to its end mark
   std::vector<Procedure> procedures;  // in file order
   // The outermost conditional blocks that hold a procedure, each from its
   // opening line to its closing line's line end, in file order.
   std::vector<std::string_view> keptBlocks;
   TypeDefaults typeDefaults;
-  std::unique_ptr<MappedFile> file;   // keeps `text` readable
+  std::unique_ptr<MappedFile> file;  // keeps `text` readable
 };
 
 inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";

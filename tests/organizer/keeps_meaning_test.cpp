@@ -13,6 +13,7 @@
 #include "organizer/line_rules.h"
 #include "organizer/organize.h"
 #include "organizer/scan.h"
+#include "organizer/text_compare.h"
 #include "tests/organizer/organizer_test_support.h"
 
 namespace bastidy {
@@ -76,25 +77,17 @@ TEST(ConditionalBlockTest, GuardedIncludeFileHasNothingToOrganize) {
 TEST(ConditionalBlockTest, BlockWithProceduresStaysWholeWhereItStands) {
   // Dividers and empty lines inside the block stay too; the procedures
   // outside it are organized around it.
-  const std::vector<std::string> block{"#IFNDEF GUARD_BI",
-                                       "SUB Zed",
-                                       "END SUB",
-                                       "",
-                                       kDivider,
-                                       "SUB Beta",
-                                       "  #IF 1",
-                                       "END SUB",
-                                       "FUNCTION Alpha%",
-                                       "END FUNCTION",
-                                       "#ENDIF"};
+  const std::vector<std::string> block{"#IFNDEF GUARD_BI", "SUB Zed",      "END SUB", "",
+                                       kDivider,           "SUB Beta",     "  #IF 1", "END SUB",
+                                       "FUNCTION Alpha%",  "END FUNCTION", "#ENDIF"};
   std::vector<std::string> source{"CLS", "SUB Omega", "END SUB", ""};
   source.insert(source.end(), block.begin(), block.end());
   source.insert(source.end(), {"PRINT 1", "SUB Delta", "END SUB"});
 
   std::vector<std::string> expected{"CLS"};
   expected.insert(expected.end(), block.begin(), block.end());
-  expected.insert(expected.end(), {"PRINT 1", "", "SUB Delta", "END SUB", "", "SUB Omega",
-                                   "END SUB"});
+  expected.insert(expected.end(),
+                  {"PRINT 1", "", "SUB Delta", "END SUB", "", "SUB Omega", "END SUB"});
   EXPECT_EQ(Organized(source), Text(expected));
   TempDir dir;
   SourceScan scan = ScanOf(dir, Text(source));
@@ -103,9 +96,17 @@ TEST(ConditionalBlockTest, BlockWithProceduresStaysWholeWhereItStands) {
 }
 
 TEST(ConditionalBlockTest, TwoVersionsOfOneSubStayInTheirBranches) {
-  const std::vector<std::string> source{"DECLARE SUB Show ()", "$IF WIN THEN", "SUB Show",
-                                        "  PRINT \"win\"", "END SUB", "$ELSE", "SUB Show",
-                                        "  PRINT \"other\"", "END SUB", "$END IF", "SUB Alpha",
+  const std::vector<std::string> source{"DECLARE SUB Show ()",
+                                        "$IF WIN THEN",
+                                        "SUB Show",
+                                        "  PRINT \"win\"",
+                                        "END SUB",
+                                        "$ELSE",
+                                        "SUB Show",
+                                        "  PRINT \"other\"",
+                                        "END SUB",
+                                        "$END IF",
+                                        "SUB Alpha",
                                         "END SUB"};
   EXPECT_EQ(Organized(source),
             Text({"DECLARE SUB Show ()", "$IF WIN THEN", "SUB Show", "  PRINT \"win\"", "END SUB",
@@ -117,18 +118,18 @@ TEST(ConditionalBlockTest, BlocksInsideABodyOrWithoutProceduresChangeNothing) {
   // A block inside a body is part of that body (and an unclosed one there
   // refuses nothing); a block without procedures is ordinary main-section
   // text, so its divider lines go as anywhere else.
-  const std::vector<std::string> source{"$IF DEBUG THEN", "PRINT 1",  kDivider,   "$END IF",
+  const std::vector<std::string> source{"$IF DEBUG THEN", "PRINT 1",    kDivider, "$END IF",
                                         "SUB Zeta",       "$IF X THEN", "  BEEP", "END SUB",
                                         "SUB Alpha",      "#ENDIF",     "END SUB"};
-  EXPECT_EQ(Organized(source), Text({"$IF DEBUG THEN", "PRINT 1", "$END IF", "", "SUB Alpha",
-                                     "#ENDIF", "END SUB", "", "SUB Zeta", "$IF X THEN", "  BEEP",
-                                     "END SUB"}));
+  EXPECT_EQ(Organized(source),
+            Text({"$IF DEBUG THEN", "PRINT 1", "$END IF", "", "SUB Alpha", "#ENDIF", "END SUB", "",
+                  "SUB Zeta", "$IF X THEN", "  BEEP", "END SUB"}));
 }
 
 TEST(ConditionalBlockTest, OutermostBlockIsKeptWithEverythingNestedInIt) {
-  const std::vector<std::string> source{
-      "SUB Late", "END SUB", "$IF A THEN", "$IF B THEN", "$END IF", "SUB Kept",
-      "END SUB",  "$ENDIF",  "$END IF",    "X"};
+  const std::vector<std::string> source{"SUB Late", "END SUB",  "$IF A THEN", "$IF B THEN",
+                                        "$END IF",  "SUB Kept", "END SUB",    "$ENDIF",
+                                        "$END IF",  "X"};
   // The stray closing line after the block is ordinary text.
   EXPECT_EQ(Organized(source), Text({"$IF A THEN", "$IF B THEN", "$END IF", "SUB Kept", "END SUB",
                                      "$ENDIF", "$END IF", "X", "", "SUB Late", "END SUB"}));
@@ -179,8 +180,9 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
     std::vector<std::string> source;
     std::string explanation;
   };
-  const std::string advice = " after organizing; move it above the first SUB or FUNCTION and "
-                             "run again";
+  const std::string advice =
+      " after organizing; move it above the first SUB or FUNCTION and "
+      "run again";
   const Case cases[] = {
       {{"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"},
        "line 3: DEFSTR A-Z would also apply to SUB Alpha" + advice},
@@ -215,8 +217,27 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
 TEST(ByteOrderMarkTest, StaysInFrontAndIsNoPartOfTheFirstLine) {
   EXPECT_EQ(Organized({"\xEF\xBB\xBFSUB B", "END SUB", "SUB A", "END SUB"}),
             "\xEF\xBB\xBF" + Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"}));
-  EXPECT_EQ(Organized({"\xEF\xBB\xBF" "CLS", "SUB A", "END SUB"}),
+  EXPECT_EQ(Organized({"\xEF\xBB\xBF"
+                       "CLS",
+                       "SUB A", "END SUB"}),
             "\xEF\xBB\xBF" + Text({"CLS", "", "SUB A", "END SUB"}));
+}
+
+TEST(ByteOrderMarkTest, OrganizedFileWithMarkPassesTheCheck) {
+  // The main section is empty, so the re-run line stands right after the
+  // mark.
+  for (const std::string source :
+       {"\xEF\xBB\xBFSUB B\r\nEND SUB\r\n", "\xEF\xBB\xBFX\nSUB B\nEND SUB\n"}) {
+    TempDir dir;
+    WriteFile(dir.Path("once"), Organize(source).text);
+    int fd = ::open(dir.Path("twice").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    OrganizedText rerun = WriteOrganizedText(dir.Path("once"), OrganizeOptions{}, fd, "twice");
+    ::close(fd);
+    EXPECT_TRUE(IsOrganized(testing::ReadFile(dir.Path("once")),
+                            testing::ReadFile(dir.Path("twice")), rerun.mainSectionBytes,
+                            rerun.lineEnd))
+        << source;
+  }
 }
 
 TEST(OneLineProcedureTest, DoesNotSwallowTheNextProcedure) {
@@ -248,8 +269,8 @@ TEST(KeepCommentsTest, CommentBlockGoesDirectlyAboveItsProcedure) {
   keep.keepComments = true;
   EXPECT_EQ(Organized(kCommented, keep),
             Text({"CLS", "", "'$DYNAMIC", "' not directly above", "", "PRINT 1", "",
-                  "' Alpha counts", "FUNCTION Alpha%", "END FUNCTION", "",
-                  "' Zeta draws the frame", "REM ** boxed **", "SUB Zeta", "END SUB"}));
+                  "' Alpha counts", "FUNCTION Alpha%", "END FUNCTION", "", "' Zeta draws the frame",
+                  "REM ** boxed **", "SUB Zeta", "END SUB"}));
   // With dividers, the divider comes above the block.
   keep.useDividers = true;
   EXPECT_EQ(Organized(kCommented, keep),
@@ -272,8 +293,8 @@ TEST(KeepCommentsTest, ReRunAddsOnlyTheOneEmptyLine) {
     keep.useDividers = dividers;
     std::string once = Organize(Text(kCommented), keep).text;
     std::string twice = Organize(once, keep).text;
-    const std::string mainSection = Text({"CLS", "", "'$DYNAMIC", "' not directly above", "",
-                                          "PRINT 1"});
+    const std::string mainSection =
+        Text({"CLS", "", "'$DYNAMIC", "' not directly above", "", "PRINT 1"});
     ASSERT_EQ(once.substr(0, mainSection.size()), mainSection);
     EXPECT_EQ(twice, mainSection + "\r\n" + once.substr(mainSection.size()));
   }
@@ -282,10 +303,10 @@ TEST(KeepCommentsTest, ReRunAddsOnlyTheOneEmptyLine) {
 TEST(KeepCommentsTest, CommentsInsideAConditionalBlockStayThere) {
   OrganizeOptions keep;
   keep.keepComments = true;
-  const std::vector<std::string> source{"$IF X THEN", "' kept", "SUB Kept", "END SUB", "$END IF",
-                                        "' Alpha", "SUB Alpha", "END SUB"};
-  EXPECT_EQ(Organized(source, keep), Text({"$IF X THEN", "' kept", "SUB Kept", "END SUB",
-                                           "$END IF", "", "' Alpha", "SUB Alpha", "END SUB"}));
+  const std::vector<std::string> source{"$IF X THEN", "' kept",  "SUB Kept",  "END SUB",
+                                        "$END IF",    "' Alpha", "SUB Alpha", "END SUB"};
+  EXPECT_EQ(Organized(source, keep), Text({"$IF X THEN", "' kept", "SUB Kept", "END SUB", "$END IF",
+                                           "", "' Alpha", "SUB Alpha", "END SUB"}));
 }
 
 }  // namespace

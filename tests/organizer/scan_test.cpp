@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Text({"FUNCTION F", "FUNCTION = 5", "x = 1", "END FUNCTION"}), 4, 1},
         // A header line whose code ends the procedure is a procedure of one line.
         CountCase{"OneLineProcedure", Text({"SUB B: BEEP: END SUB", "SUB A", "END SUB"}), 3, 2},
-        CountCase{"EndTextBeforeAColonEndsNothing",
-                  Text({"SUB A ' END SUB", "x", "END SUB"}), 3, 1},
+        CountCase{"EndTextBeforeAColonEndsNothing", Text({"SUB A ' END SUB", "x", "END SUB"}), 3,
+                  1},
         CountCase{"UnixFile", "SUB B\nEND SUB\nSUB A\nEND SUB\n", 4, 2}),
     [](const auto& info) { return info.param.name; });
 

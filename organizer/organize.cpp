@@ -20,52 +20,95 @@ std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
   return headerLines;
 }
 
+JobResult Refused(JobResult& result, const BasicError& error) {
+  result.status = JobStatus::kRefused;
+  result.message = error.Explanation() + std::string(NothingChangedText);
+  result.error = error;
+  return result;
+}
+
 bool WritePasses(const SourceScan& scan, const std::vector<Procedure>& headerLines,
                  bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon) {
   return WriteMainSection(scan, headerLines, work, shouldAbandon) == PassResult::kDone &&
          WriteProcedures(scan, headerLines, useDividers, work, shouldAbandon) == PassResult::kDone;
 }
 
+void Call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
 }  // namespace
 
-JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& options,
-                          const ShouldAbandon& shouldAbandon) {
+JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
+                         const JobHooks& hooks) {
   JobResult result;
-  const std::string sourceName = TargetOf(SourceNameOf(chosenName));
+  result.sourceName = TargetOf(SourceNameOf(chosenName));
+  const std::string& sourceName = result.sourceName;
+
   try {
-    SourceScan scan = ScanSource(sourceName, options.keepComments);
+    CheckSourceCanBeReplaced(sourceName, options.keepBackup);
+  } catch (const BasicError& error) {
+    if (error.Number() != kPathFileAccessError) throw;
+    return Refused(result, error);
+  }
+
+  SourceScan scan;
+  std::vector<Procedure> headerLines;
+  try {
+    Call(hooks.scanning);
+    scan = ScanSource(sourceName, options.keepComments);
     result.summary = SummaryText(scan.lineCount, scan.procedureCount);
     result.keptProcedureCount = scan.keptProcedureCount;
+    if (hooks.scanned) hooks.scanned(result.summary);
     if (scan.procedureCount == 0) {
       result.status = JobStatus::kNothingToOrganize;
       result.message = NothingToOrganizeText;
       return result;
     }
-    std::vector<Procedure> headerLines = SortedHeaderLines(scan);
 
-    LineWriter work;
-    CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
-    try {
-      if (!WritePasses(scan, headerLines, options.useDividers, work, shouldAbandon)) {
-        result.status = JobStatus::kCancelled;
-        return result;
-      }
-    } catch (...) {
-      // A work file begun is not left behind.
-      AbandonWrite(work);
-      throw;
-    }
-
-    ReplaceResult replaced = ReplaceOriginal(work, sourceName, options.keepBackup);
-    result.status = replaced.ok ? JobStatus::kOrganized : JobStatus::kFailed;
-    result.message = replaced.message;
-    result.error = replaced.error;
+    Call(hooks.sorting);
+    headerLines = SortedHeaderLines(scan);
   } catch (const BasicError& error) {
-    result.status = JobStatus::kFailed;
-    result.message = error.Explanation() + "; nothing was changed.";
-    result.error = error;
+    if (!error.IsRefusal()) throw;
+    return Refused(result, error);
   }
+
+  LineWriter work;
+  CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
+  Call(hooks.writing);
+  try {
+    if (!WritePasses(scan, headerLines, options.useDividers, work, hooks.shouldAbandon)) {
+      // The pass that was abandoned has removed the work file.
+      result.status = JobStatus::kCancelled;
+      result.message = CancelledText;
+      return result;
+    }
+  } catch (...) {
+    // Ctrl-C, a full disk, a source that changed: no half-written work file
+    // is left behind, and the source was never touched.
+    AbandonWrite(work);
+    throw;
+  }
+
+  ReplaceResult replaced = ReplaceOriginal(work, sourceName, options.keepBackup);
+  result.status = replaced.ok ? JobStatus::kOrganized : JobStatus::kFailed;
+  result.message = replaced.message;
+  result.error = replaced.error;
   return result;
+}
+
+JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& options,
+                          const JobHooks& hooks) {
+  try {
+    return RunOrganizeJob(chosenName, options, hooks);
+  } catch (const BasicError& error) {
+    JobResult result;
+    result.status = JobStatus::kFailed;
+    result.sourceName = TargetOf(SourceNameOf(chosenName));
+    result.message = error.Explanation() + std::string(NothingChangedText);
+    result.error = error;
+    return result;
+  }
 }
 
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,

@@ -1,7 +1,6 @@
 #include "organizer/default_statements.h"
 
 #include <array>
-#include <cstring>
 
 namespace bastidy {
 
@@ -147,14 +146,6 @@ bool MetacommandAt(std::string_view line, size_t start, size_t at, DefaultStatem
 }
 
 }  // namespace
-
-bool MayHoldDefaultStatement(std::string_view line) {
-  const size_t at = SkipBlanks(line, 0);
-  if (at == line.size()) return false;
-  const char c = LowerAscii(line[at]);
-  if (c == 'd' || c == '_' || c == '\'' || c == 'r') return true;
-  return std::memchr(line.data() + at, ':', line.size() - at) != nullptr;
-}
 
 size_t StatementEnd(std::string_view line, size_t at, bool& comment) {
   at = SkipBlanks(line, at);

@@ -32,11 +32,6 @@ struct DefaultStatement {
   std::string value;
 };
 
-// Whether `line` can hold such a statement at all: its first byte after
-// blanks may start one, or it holds a ":". Most lines are turned down here
-// without a closer look.
-bool MayHoldDefaultStatement(std::string_view line);
-
 // Calls found(statement) for every such statement of `line`, in order.
 template <typename Found>
 void ForEachDefaultStatement(std::string_view line, Found&& found);

@@ -31,6 +31,12 @@ namespace {
 
 constexpr size_t kNoRun = static_cast<size_t>(-1);
 
+size_t FirstNonBlank(std::string_view line) {
+  size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  return first;
+}
+
 // "$IF without $END IF" or "#IFDEF without #ENDIF", in the line's own words.
 std::string UnclosedBlockText(std::string_view openingLine) {
   std::string_view word = openingLine.substr(openingLine.find_first_not_of(" \t"));
@@ -48,8 +54,10 @@ class ProcedureFinder {
 
   // The line from `start` to `end` (its line end excluded), the next line
   // starting at `next`; `mayEnd` is false when the line holds neither a
-  // quote nor "end s" or "end f", so it cannot end a procedure.
-  [[gnu::always_inline]] inline void Line(size_t start, size_t end, size_t next, bool mayEnd) {
+  // quote nor "end s" or "end f", so it cannot end a procedure, and
+  // `mayDefault` false when it cannot hold a default-type statement.
+  [[gnu::always_inline]] inline void Line(size_t start, size_t end, size_t next, bool mayEnd,
+                                          bool mayDefault) {
     ++lineNumber_;
     const size_t length = end - start;
     if (length > kMaxLineLength) {
@@ -63,17 +71,17 @@ class ProcedureFinder {
       // Only "s" or "f" can begin a header line.
       if (length == 0 || ((line[0] | 0x20) != 's' && (line[0] | 0x20) != 'f') ||
           !IsHeaderLine(line)) {
-        MainSectionLine(line, start, next, ownLineEnd);
+        MainSectionLine(line, start, next, ownLineEnd, mayDefault);
         return;
       }
       OpenProcedure(line, start, ownLineEnd);
-      if (MayHoldDefaultStatement(line)) defaults_.Line(line, lineNumber_, owner_);
-      if (HeaderEndsProcedure(line)) CloseProcedure(next);
+      if (mayDefault) defaults_.Line(line, lineNumber_, owner_);
+      if (mayEnd && HeaderEndsProcedure(line)) CloseProcedure(next);
       return;
     }
     // A lone CR, or a last line without its line end, is rewritten.
     if (!ownLineEnd) verbatim_ = false;
-    if (MayHoldDefaultStatement(line)) defaults_.Line(line, lineNumber_, owner_);
+    if (mayDefault) defaults_.Line(line, lineNumber_, owner_);
     if (mayEnd && IsProcedureEnd(line)) CloseProcedure(next);
   }
 
@@ -93,9 +101,9 @@ class ProcedureFinder {
  private:
   // A line outside every procedure: it may open or close a conditional
   // block, or belong to the comment block of a procedure below.
-  void MainSectionLine(std::string_view line, size_t start, size_t next, bool ownLineEnd) {
-    size_t first = 0;
-    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  void MainSectionLine(std::string_view line, size_t start, size_t next, bool ownLineEnd,
+                       bool mayDefault) {
+    const size_t first = FirstNonBlank(line);
     if (first < line.size() && (line[first] == '$' || line[first] == '#')) {
       ConditionalLineSeen(ConditionalLineOf(line), line, start, next);
     }
@@ -109,7 +117,7 @@ class ProcedureFinder {
         commentVerbatim_ = commentVerbatim_ && ownLineEnd;
       }
     }
-    if (MayHoldDefaultStatement(line)) defaults_.Line(line, lineNumber_, nullptr);
+    if (mayDefault) defaults_.Line(line, lineNumber_, nullptr);
   }
 
   void ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start, size_t next) {
@@ -205,9 +213,9 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   scan.lineEnd = LineEndOf(scan.text);
 
   // The text is looked at 64 bytes at a time, a run of blocks at once:
-  // where its line ends stand (CR for DOS files, LF for Unix files), and
-  // where a procedure's end may start. Neither contains a CR or LF, so each
-  // lies inside one line.
+  // where its line ends stand (CR for DOS files, LF for Unix files), where
+  // a procedure's end may start, and where a default-type statement may.
+  // Neither contains a CR or LF, so each lies inside one line.
   ProcedureFinder finder(scan, keepComments);
   const std::string_view text = scan.text;
   const bool dos = scan.lineEnd == LineEnd::kCrLf;
@@ -215,29 +223,38 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   constexpr size_t kRun = 64;
   BlockMasks run[kRun];
   size_t lineStart = 0;
-  // A possible end start lies between lineStart and the current block.
+  // A possible end start, or a default hint, lies between lineStart and the
+  // current block.
   bool mayEnd = false;
+  bool mayDefault = false;
   for (size_t runStart = 0; runStart < text.size(); runStart += kRun * kMaskBlock) {
     const size_t blocks = std::min(kRun, (text.size() - runStart + kMaskBlock - 1) / kMaskBlock);
     MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
     for (size_t k = 0; k < blocks; ++k) {
       const size_t block = runStart + k * kMaskBlock;
       uint64_t starts = run[k].endStarts;
+      uint64_t hints = run[k].defaultHints;
       for (uint64_t ends = run[k].lineEnds; ends != 0; ends &= ends - 1) {
         const int bit = std::countr_zero(ends);
         const uint64_t before = (uint64_t{1} << bit) - 1;
         const size_t end = block + static_cast<size_t>(bit);
         size_t next = end + 1;
         if (dos && next < text.size() && text[next] == '\n') ++next;
-        finder.Line(lineStart, end, next, mayEnd || (starts & before) != 0);
+        finder.Line(lineStart, end, next, mayEnd || (starts & before) != 0,
+                    mayDefault || (hints & before) != 0);
         starts &= ~before;
+        hints &= ~before;
         mayEnd = false;
+        mayDefault = false;
         lineStart = next;
       }
       if (starts != 0) mayEnd = true;
+      if (hints != 0) mayDefault = true;
     }
   }
-  if (lineStart < text.size()) finder.Line(lineStart, text.size(), text.size(), mayEnd);
+  if (lineStart < text.size()) {
+    finder.Line(lineStart, text.size(), text.size(), mayEnd, mayDefault);
+  }
   finder.Finish();
   return scan;
 }

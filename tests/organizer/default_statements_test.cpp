@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "organizer/byte_search.h"
+
 namespace bastidy {
 namespace {
 
@@ -92,13 +94,27 @@ TEST(DefaultStatementTest, ReadsLettersTypesAndArrayDefaults) {
   for (const Case& c : cases) EXPECT_EQ(StatementsOf(c.line), c.found) << c.line;
 }
 
-TEST(DefaultStatementTest, CheapTestLetsEveryStatementThrough) {
-  for (const std::string line : {"DEFINT A-Z", "  _DEFINE A AS LONG", "'$DYNAMIC", "REM $STATIC",
-                                 "x = 1: DEFSTR S", "\tdefint a"}) {
-    EXPECT_TRUE(MayHoldDefaultStatement(line)) << line;
+// The scan reads only lines with a default hint; every statement must leave
+// one, at any place in the 64-byte blocks.
+TEST(DefaultHintsTest, EveryStatementLeavesAHintAndPlainLinesNone) {
+  auto hinted = [](const std::string& text) {
+    BlockMasks masks[4];
+    const size_t blocks = (text.size() + kMaskBlock - 1) / kMaskBlock;
+    MasksOfBlocks(text, 0, blocks, '\r', masks);
+    return masks[0].defaultHints | masks[1].defaultHints | masks[2].defaultHints |
+           masks[3].defaultHints;
+  };
+  for (const std::string line : {"DEFINT A-Z", "_define a AS LONG", "'$DYNAMIC", "REM $static",
+                                 "x = 1: DefStr S", "' $Dynamic"}) {
+    for (size_t shift = 0; shift < 130; shift += 7) {
+      const std::string text = std::string(shift, ' ') + line;
+      ASSERT_LE(text.size(), 256u);
+      EXPECT_NE(hinted(text), 0u) << shift << " " << line;
+    }
   }
-  for (const std::string line : {"PRINT x", "  CALL Alpha", "", "   ", "x = 1 ' DEFINT A-Z"}) {
-    EXPECT_FALSE(MayHoldDefaultStatement(line)) << line;
+  for (const std::string line :
+       {"PRINT x", "  CALL Alpha", "name$ = \"a\"", "x = 1 ' note", "de", "$"}) {
+    EXPECT_EQ(hinted(line), 0u) << line;
   }
 }
 

@@ -52,8 +52,8 @@ struct JobResult {
   std::optional<BasicError> error;  // set when status is kRefused or kFailed
 };
 
-// Runs a job on `chosenName` (".bas" appended when it has no ".", a
-// symbolic link followed to the file it names). A source that is its own
+// Runs a job on `chosenName` (without "." it stands for its ".bas" twin,
+// ResolveSourceName; a symbolic link is followed to the file it names). A source that is its own
 // backup or the work file is refused before it is read; one whose organized
 // text would mean something else (a conditional block never closed, default
 // types that would reach other procedures) before anything is written. Raises the numbered

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 using testing::Exists;
 using testing::ReadFile;
 using testing::RunBastidy;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -98,7 +98,7 @@ const std::string kOrganizedWithDividers =
 
 class CommandLineEndToEndTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(CommandLineEndToEndTest, OrganizesEachFileInPlaceAndReports) {
@@ -133,6 +133,41 @@ TEST_F(CommandLineEndToEndTest, AFailingFileDoesNotStopTheOthers) {
       << run.err;
   EXPECT_EQ(ReadFile(dir.Path("good.bas")), kOrganized);
   EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+}
+
+TEST_F(CommandLineEndToEndTest, NameWithoutDotOrganizesItsTwinInAnyCase) {
+  WriteFile(dir.Path("MAKEFILE"), "all:\n");
+  WriteFile(dir.Path("MAKEFILE.BAS"), kSource);
+  auto run = RunBastidy({"--stdout", dir.Path("MAKEFILE")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kOrganized);
+
+  run = RunBastidy({dir.Path("MAKEFILE")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dir.Path("MAKEFILE.BAS") + ": 5 lines and 2 Subs/Functions Found.\n" +
+                         dir.Path("MAKEFILE.BAS") + ": Done! Original Saved as " +
+                         dir.Path("MAKEFILE.BAK") + "\n");
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.BAS")), kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE")), "all:\n");
+}
+
+TEST_F(CommandLineEndToEndTest, SeveralTwinsAreNamedAndNothingIsChanged) {
+  WriteFile(dir.Path("MAKEFILE.BAS"), kSource);
+  WriteFile(dir.Path("MAKEFILE.Bas"), kSource);
+  for (const char* mode : {"", "--check"}) {
+    std::vector<std::string> arguments{dir.Path("MAKEFILE")};
+    if (*mode) arguments.insert(arguments.begin(), mode);
+    auto run = RunBastidy(arguments);
+    EXPECT_EQ(run.status, 3) << mode;
+    EXPECT_EQ(run.err.rfind("Error 53 ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(dir.Path("MAKEFILE.BAS") + " and " + dir.Path("MAKEFILE.Bas")),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.BAS")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.Bas")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("MAKEFILE.BAK")));
 }
 
 TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
@@ -319,6 +354,14 @@ TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
   auto version = RunBastidy({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("bastidy ") + BASTIDY_VERSION + "\n");
+  // Without arguments the full-screen program starts, and without a terminal
+  // it says so and how to work without the screen.
+  auto bare = RunBastidy({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(bare.err.rfind("bastidy: the full-screen program needs a terminal: no terminal", 0), 0u)
+      << bare.err;
+  EXPECT_NE(bare.err.find("bastidy [options] FILE..."), std::string::npos) << bare.err;
 }
 
 // As root the program runs as the unprivileged user 65534.

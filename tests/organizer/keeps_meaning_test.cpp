@@ -19,7 +19,7 @@
 namespace bastidy {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -34,7 +34,7 @@ struct Outcome {
 };
 
 Outcome Organize(const std::string& source, OrganizeOptions options = {}) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("in.bas"), source);
   int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Outcome outcome;
@@ -56,7 +56,7 @@ std::string Organized(const std::vector<std::string>& lines, OrganizeOptions opt
   return outcome.text;
 }
 
-SourceScan ScanOf(TempDir& dir, const std::string& bytes) {
+SourceScan ScanOf(ScratchDir& dir, const std::string& bytes) {
   WriteFile(dir.Path("s.bas"), bytes);
   return ScanSource(dir.Path("s.bas"));
 }
@@ -66,7 +66,7 @@ SourceScan ScanOf(TempDir& dir, const std::string& bytes) {
 TEST(ConditionalBlockTest, GuardedIncludeFileHasNothingToOrganize) {
   const std::string source = Text({"$IF SYSTEM_BI = UNDEFINED THEN", "  $LET SYSTEM_BI = TRUE",
                                    "FUNCTION Zeta%", "  Zeta% = 1", "END FUNCTION", "$END IF"});
-  TempDir dir;
+  ScratchDir dir;
   SourceScan scan = ScanOf(dir, source);
   EXPECT_EQ(scan.procedureCount, 0);
   EXPECT_EQ(scan.keptProcedureCount, 1);
@@ -89,7 +89,7 @@ TEST(ConditionalBlockTest, BlockWithProceduresStaysWholeWhereItStands) {
   expected.insert(expected.end(),
                   {"PRINT 1", "", "SUB Delta", "END SUB", "", "SUB Omega", "END SUB"});
   EXPECT_EQ(Organized(source), Text(expected));
-  TempDir dir;
+  ScratchDir dir;
   SourceScan scan = ScanOf(dir, Text(source));
   EXPECT_EQ(scan.procedureCount, 2);
   EXPECT_EQ(scan.keptProcedureCount, 3);
@@ -228,7 +228,7 @@ TEST(ByteOrderMarkTest, OrganizedFileWithMarkPassesTheCheck) {
   // mark.
   for (const std::string source :
        {"\xEF\xBB\xBFSUB B\r\nEND SUB\r\n", "\xEF\xBB\xBFX\nSUB B\nEND SUB\n"}) {
-    TempDir dir;
+    ScratchDir dir;
     WriteFile(dir.Path("once"), Organize(source).text);
     int fd = ::open(dir.Path("twice").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     OrganizedText rerun = WriteOrganizedText(dir.Path("once"), OrganizeOptions{}, fd, "twice");

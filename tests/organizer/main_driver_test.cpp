@@ -5,14 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "organizer/errors.h"
 #include "platform/video_memory.h"
+#include "tests/support/files.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/program_state.h"
+#include "tests/support/scratch_dir.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 #include "ui/screen/screen.h"
@@ -31,41 +33,15 @@ const std::string kOrganizedWithDividers =
     "\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\n\r\n" + kDivider +
     "\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\nEND SUB\r\n";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Looks for text anywhere on a snapshot.
-bool Shows(const ScreenSnapshot& shot, const std::string& text) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (shot.Text(r).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class MainDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    original_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("bastidy-driver-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    dir_.emplace(ScratchDir::kEnter);
     ResetProgramState();
     console->SetMouseAvailable(false);  // the chooser's list order is then keyboard-only
   }
   void TearDown() override {
-    fs::current_path(original_);
-    fs::remove_all(dir_);
+    dir_.reset();
     ResetProgramState();
   }
 
@@ -81,8 +57,7 @@ class MainDriverTest : public ::testing::Test {
   void LeaveChooser() { console->Settle().Key("\x1b"); }
 
   ScopedMemoryConsole console;
-  fs::path original_;
-  fs::path dir_;
+  std::optional<ScratchDir> dir_;
 };
 
 TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
@@ -110,11 +85,11 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
   EXPECT_EQ(done.Attribute(25, 1), 0x1F);
   // The status boxes pile up under the message.
   EXPECT_EQ(done.Text(3, 10, 22), "Checking File");
-  EXPECT_TRUE(Shows(done, " 9 lines and 2 Subs/Functions Found."));
+  EXPECT_TRUE(done.Shows(" 9 lines and 2 Subs/Functions Found."));
   EXPECT_EQ(done.Text(19, 19, 25), "Loading");
   EXPECT_EQ(done.Text(21, 9, 33), "Sorting SUBs/FUNCTIONs...");
-  EXPECT_TRUE(Shows(done, "Writing File"));
-  EXPECT_TRUE(Shows(done, "   Press ESC to Abort."));
+  EXPECT_TRUE(done.Shows("Writing File"));
+  EXPECT_TRUE(done.Shows("   Press ESC to Abort."));
 
   const ScreenSnapshot& viewer = shots[1];
   EXPECT_EQ(viewer.Text(3, 3, 21), "DECLARE SUB Zeta ()");
@@ -123,7 +98,7 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
 
   const ScreenSnapshot& next = shots[2];
   EXPECT_EQ(next.Char(2, 5), '\xFE') << "the chooser is up again";
-  EXPECT_FALSE(Shows(next, "Checking File")) << "the screen is cleared between jobs";
+  EXPECT_FALSE(next.Shows("Checking File")) << "the screen is cleared between jobs";
   EXPECT_EQ(next.Text(25, 1, 8), "        ") << "and the name on row 25 is gone";
 }
 
@@ -144,6 +119,36 @@ TEST_F(MainDriverTest, WritingBoxLeavesBlinkingCursorAtRow22Column64) {
   EXPECT_EQ(writing.Text(19, 48, 59), "Writing File");
 }
 
+TEST_F(MainDriverTest, EachStepIsOnTheDisplayBeforeItsWorkStarts) {
+  // The display catches up on its own only when input is read; the scan, the
+  // sort, the writing and the viewer's loading read none.
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Settle().Key("\r");
+  console->Settle().Key("\x1b");
+  LeaveChooser();
+  RunJobs();
+  const auto& shown = console->Presented();
+  auto before = [&](const std::string& text, const std::string& notYet) {
+    return std::any_of(shown.begin(), shown.end(), [&](const ScreenSnapshot& shot) {
+      return shot.Shows(text) && !shot.Shows(notYet);
+    });
+  };
+  EXPECT_TRUE(before("Checking File", "Done Checking"));
+  EXPECT_TRUE(before("Sorting SUBs/FUNCTIONs...", "Writing File"));
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const ScreenSnapshot& shot) {
+    return shot.Shows("   Press ESC to Abort.") && !shot.Shows("Done! Original") &&
+           shot.display.cursorVisible && shot.display.cursorRow == 22 &&
+           shot.display.cursorColumn == 64;
+  })) << "the writing box with its cursor";
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const ScreenSnapshot& shot) {
+    return shot.Text(25, 2, 21) == " Reading PROG.BAS..." && shot.Char(2, 5) == '\xFE' &&
+           !shot.Shows("DECLARE SUB Zeta");
+  })) << "the viewer's window and reading line";
+}
+
 TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
   WriteFile("PROG.BAS", kSource);
   StartUp();
@@ -156,7 +161,7 @@ TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
   EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
   EXPECT_FALSE(fs::exists("PROG.BAK"));
   EXPECT_FALSE(fs::exists("temp.$$$"));
-  EXPECT_TRUE(Shows(console->Snapshots().at(0), "Cancelled - Changes NOT Saved!"));
+  EXPECT_TRUE(console->Snapshots().at(0).Shows("Cancelled - Changes NOT Saved!"));
   EXPECT_FALSE(IgnoreErrors);
 }
 
@@ -183,7 +188,7 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
     EXPECT_EQ(JobOptions.useDividers, c.dividers) << c.tabs;
     if (!c.organized) {
       EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
-      EXPECT_TRUE(Shows(console->Snapshots().back(), "Choose a PowerBASIC Source File"));
+      EXPECT_TRUE(console->Snapshots().back().Shows("Choose a PowerBASIC Source File"));
     }
     if (c.tabs == 1) {
       EXPECT_EQ(ReadFile("PROG.BAS").find(kDivider), std::string::npos);
@@ -200,8 +205,8 @@ TEST_F(MainDriverTest, FileWithoutProceduresShowsSummaryAndMessage) {
   LeaveChooser();
   RunJobs();
   const ScreenSnapshot& shot = console->Snapshots().at(0);
-  EXPECT_TRUE(Shows(shot, " 3 lines and 0 Subs/Functions Found."));
-  EXPECT_TRUE(Shows(shot, "No SUBs/FUNCTIONs to Organize!"));
+  EXPECT_TRUE(shot.Shows(" 3 lines and 0 Subs/Functions Found."));
+  EXPECT_TRUE(shot.Shows("No SUBs/FUNCTIONs to Organize!"));
   EXPECT_FALSE(fs::exists("temp.$$$"));
   EXPECT_FALSE(fs::exists("NOTES.BAK"));
 }
@@ -253,6 +258,58 @@ TEST_F(MainDriverTest, NameWithoutDotOrganizesItsBasTwin) {
   EXPECT_EQ(console->Snapshots().back().Text(25, 1, 12), "MAKEFILE.bas");
 }
 
+TEST_F(MainDriverTest, NameWithoutDotTakesItsTwinInAnyCaseOrAsksForOne) {
+  // The chooser hands back "MAKEFILE"; the source is its one twin, whatever
+  // the case of its extension. With two twins the user is asked to choose.
+  fs::create_directory("one");
+  WriteFile("one/MAKEFILE", "all:\n");
+  WriteFile("one/MAKEFILE.BAS", kSource);
+  fs::create_directory("two");
+  WriteFile("two/MAKEFILE", "all:\n");
+  WriteFile("two/MAKEFILE.BAS", kSource);
+  WriteFile("two/MAKEFILE.Bas", kSource);
+  for (const char* where : {"one", "two"}) {
+    fs::current_path(dir_->Path(where));
+    ResetDriverState();
+    StartUp();
+    console->Settle().Snapshot().Key("\x1b");
+    RunJobs();
+    // Entries: "..", then the files in directory order.
+    const ScreenSnapshot& list = console->Snapshots().back();
+    int row = 4;
+    while (row < 8 && list.Text(row, 3, 11) != "MAKEFILE ") ++row;
+    ASSERT_LT(row, 8) << where;
+
+    ResetDriverState();
+    console->Settle();
+    for (int i = 3; i < row; ++i) console->Extended(kScanDown);
+    console->Key("\r");
+    if (std::string(where) == "one") {
+      Answer("\r");
+      console->Settle().Snapshot().Key("\r").Settle().Key("\x1b");
+    } else {
+      console->Settle().Snapshot().Key("\r");
+    }
+    LeaveChooser();
+    StartUp();
+    RunJobs();
+  }
+  const auto& shots = console->Snapshots();
+  ASSERT_EQ(shots.size(), 4u);
+  EXPECT_EQ(shots[1].Text(25, 1, 12), "MAKEFILE.BAS");
+  EXPECT_TRUE(shots[1].Shows("Done! Original Saved as MAKEFILE.BAK"));
+  EXPECT_EQ(ReadFile(dir_->Path("one/MAKEFILE.BAS")), kOrganizedWithDividers);
+  EXPECT_EQ(ReadFile(dir_->Path("one/MAKEFILE.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir_->Path("one/MAKEFILE")), "all:\n");
+
+  EXPECT_TRUE(shots[3].Shows("Choose one of MAKEFILE.BAS, MAKEFILE.Bas!"));
+  EXPECT_FALSE(shots[3].Shows("Use Dividers")) << "asked before the divider question";
+  EXPECT_EQ(ReadFile(dir_->Path("two/MAKEFILE.BAS")), kSource);
+  EXPECT_EQ(ReadFile(dir_->Path("two/MAKEFILE.Bas")), kSource);
+  EXPECT_FALSE(fs::exists(dir_->Path("two/MAKEFILE.BAK")));
+  EXPECT_FALSE(fs::exists(dir_->Path("two/temp.$$$")));
+}
+
 TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   WriteFile("X.BAK", kSource);
   StartUp();
@@ -263,7 +320,7 @@ TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   RunJobs();
   EXPECT_EQ(ReadFile("X.BAK"), kSource);
   EXPECT_FALSE(fs::exists("temp.$$$"));
-  EXPECT_TRUE(Shows(console->Snapshots().at(0), "Refused: X.BAK cannot be organized!"));
+  EXPECT_TRUE(console->Snapshots().at(0).Shows("Refused: X.BAK cannot be organized!"));
 }
 
 TEST_F(MainDriverTest, SourceThatWouldChangeMeaningIsRefusedWithItsReason) {
@@ -292,8 +349,8 @@ TEST_F(MainDriverTest, SourceThatWouldChangeMeaningIsRefusedWithItsReason) {
     EXPECT_FALSE(fs::exists("temp.$$$"));
     const auto& shots = console->Snapshots();
     ASSERT_EQ(shots.size(), first + 2);
-    EXPECT_TRUE(Shows(shots[first], "Refused: PROG.BAS cannot be organized!"));
-    EXPECT_TRUE(Shows(shots[first], c.reason)) << c.reason;
+    EXPECT_TRUE(shots[first].Shows("Refused: PROG.BAS cannot be organized!"));
+    EXPECT_TRUE(shots[first].Shows(c.reason)) << c.reason;
     EXPECT_EQ(shots[first + 1].Char(2, 5), '\xFE') << "back in the chooser";
   }
 }
@@ -311,7 +368,7 @@ TEST_F(MainDriverTest, GuardedFileHasNothingToOrganize) {
   RunJobs();
   EXPECT_EQ(ReadFile("LIB.BI"), text);
   EXPECT_FALSE(fs::exists("LIB.BAK"));
-  EXPECT_TRUE(Shows(console->Snapshots().at(0), "No SUBs/FUNCTIONs to Organize!"));
+  EXPECT_TRUE(console->Snapshots().at(0).Shows("No SUBs/FUNCTIONs to Organize!"));
 }
 
 TEST_F(MainDriverTest, KeptCommentsOptionReachesEveryJob) {
@@ -342,8 +399,8 @@ TEST_F(MainDriverTest, SecondJobBehavesLikeTheFirst) {
   RunJobs();
   EXPECT_TRUE(IgnoreErrors);
   for (const ScreenSnapshot& shot : console->Snapshots()) {
-    EXPECT_TRUE(Shows(shot, "Done! Original Saved as PROG.BAK") ||
-                Shows(shot, "Refused: PROG.BAK cannot be organized!"));
+    EXPECT_TRUE(shot.Shows("Done! Original Saved as PROG.BAK") ||
+                shot.Shows("Refused: PROG.BAK cannot be organized!"));
   }
 }
 
@@ -355,7 +412,7 @@ TEST_F(MainDriverTest, ExitPathClearsInGreyAndReturnsToStartDirectory) {
   console->Settle().Extended(kScanDown).Key("\r");
   LeaveChooser();
   RunJobs();
-  EXPECT_EQ(fs::current_path(), dir_);
+  EXPECT_EQ(WorkingDirectory(), dir_->Root());
   EXPECT_EQ(CellAttribute(1, 1), 0x07);
   EXPECT_EQ(CellAttribute(25, 80), 0x07);
   EXPECT_EQ(CellChar(12, 40), ' ');

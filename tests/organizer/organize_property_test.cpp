@@ -107,7 +107,7 @@ struct Outcome {
 };
 
 Outcome Organize(const std::string& source, const OrganizeOptions& options) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   testing::WriteFile(dir.Path("in.bas"), source);
   int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Outcome outcome;

@@ -40,11 +40,21 @@ void TypeDefaultsRecorder::Line(std::string_view line, int64_t lineNumber, const
 }
 
 uint32_t TypeDefaultsRecorder::MovedHeader() {
-  if (changed_) {
+  // Only values are compared, so a state that gives every slot the value it
+  // had at the last header is not kept again: the same DEFINT A-Z before
+  // every SUB costs one entry, not one per procedure.
+  if (changed_ && !SameValues(all_, defaults_.atHeaders.back())) {
     defaults_.atHeaders.push_back(all_);
-    changed_ = false;
   }
+  changed_ = false;
   return static_cast<uint32_t>(defaults_.atHeaders.size() - 1);
+}
+
+bool TypeDefaultsRecorder::SameValues(const DefaultSetters& a, const DefaultSetters& b) const {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (defaults_.ValueOf(a[slot]) != defaults_.ValueOf(b[slot])) return false;
+  }
+  return true;
 }
 
 void TypeDefaultsRecorder::KeptHeader(std::string_view headerLine) {

@@ -50,8 +50,9 @@ struct TypeDefaults {
   // Indexes of the statements inside moved procedures, in file order (so
   // grouped by owner, owners ascending).
   std::vector<uint32_t> ownedStatements;
-  // The distinct states met at the headers of moved procedures; entry 0 is
-  // the state before any statement.
+  // The states met at the headers of moved procedures, each differing in
+  // some value from the one before it; entry 0 is the state before any
+  // statement.
   std::vector<DefaultSetters> atHeaders{DefaultSetters{}};
   DefaultSetters mainSectionEnd{};  // what the main section leaves in effect
   std::optional<KeptMismatch> keptMismatch;
@@ -74,6 +75,7 @@ class TypeDefaultsRecorder {
 
  private:
   uint32_t ValueId(const DefaultStatement& statement);
+  bool SameValues(const DefaultSetters& a, const DefaultSetters& b) const;
 
   TypeDefaults defaults_;
   DefaultSetters all_{};   // every statement so far

@@ -175,6 +175,19 @@ TEST(DefaultReachTest, AgreeingDefaultsOrganizeAsUsual) {
   }
 }
 
+TEST(DefaultReachTest, RepeatedDefaultsKeepOneStatePerChangeNotPerProcedure) {
+  std::vector<std::string> lines;
+  for (int k = 0; k < 1000; ++k) {
+    lines.insert(lines.end(), {"DEFINT A-Z", "SUB P" + std::to_string(999 - k), "END SUB"});
+  }
+  ScratchDir dir;
+  SourceScan scan = ScanOf(dir, Text(lines));
+  EXPECT_EQ(scan.typeDefaults.statements.size(), 1000u);
+  // The state before any statement, and the one every procedure sees.
+  EXPECT_EQ(scan.typeDefaults.atHeaders.size(), 2u);
+  EXPECT_EQ(Organize(Text(lines)).error, 0);
+}
+
 TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) {
   struct Case {
     std::vector<std::string> source;

@@ -53,9 +53,10 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES ?= cmake make g++-mingw-w64-x86-64-posix mingw-w64 googletest wine64 zip \
   python3 tmux
 WINDOWS_ZIP ?= bastidy-windows-x86_64.zip
-# wine keeps its own Windows installation beside the build, made on first use.
-export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine-prefix
-export WINEDEBUG ?= -all
+# wine keeps a Windows installation of its own beside the build, made on
+# first use; the tests find it there too (see tests/CMakeLists.txt).
+WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
+WINE = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all /usr/lib/wine/wine64
 
 .PHONY: windows test-windows windows-packages
 
@@ -74,19 +75,19 @@ windows: windows-packages $(WINDOWS_BUILD)/CMakeCache.txt
 # The Windows machine the tests run on: drives C: (the system) and D: (the
 # file system of this machine, where wine shows it as Z: by default), and
 # temporary files in C:\TEMP.
-$(WINEPREFIX)/bastidy-ready: | windows-packages
+$(WINE_PREFIX)/bastidy-ready: | windows-packages
 	mkdir -p $(WINDOWS_BUILD)
-	/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
-	/usr/lib/wine/wineserver --wait
-	mkdir -p $(WINEPREFIX)/drive_c/TEMP
-	rm -f $(WINEPREFIX)/dosdevices/z: && ln -sfn / $(WINEPREFIX)/dosdevices/d:
+	$(WINE) wineboot --init >/dev/null 2>&1 || true
+	WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver --wait
+	mkdir -p $(WINE_PREFIX)/drive_c/TEMP
+	rm -f $(WINE_PREFIX)/dosdevices/z: && ln -sfn / $(WINE_PREFIX)/dosdevices/d:
 	for v in TEMP TMP; do \
-	  /usr/lib/wine/wine64 reg add 'HKCU\Environment' /v $$v /t REG_EXPAND_SZ /d 'C:\TEMP' /f \
+	  $(WINE) reg add 'HKCU\Environment' /v $$v /t REG_EXPAND_SZ /d 'C:\TEMP' /f \
 	    >/dev/null || exit 1; \
 	done
-	/usr/lib/wine/wineserver --wait
+	WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver --wait
 	touch $@
 
-test-windows: windows $(WINEPREFIX)/bastidy-ready
+test-windows: windows $(WINE_PREFIX)/bastidy-ready
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j 3

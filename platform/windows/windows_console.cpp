@@ -95,6 +95,8 @@ void WindowsConsole::Close() {
   screen_ = INVALID_HANDLE_VALUE;
   if (wakeEvent) CloseHandle(wakeEvent);
   wakeEvent = nullptr;
+  CloseHandle(input_);
+  CloseHandle(userScreen_);
 }
 
 // The buffer is exactly one screen: the window first shrinks to fit in it
@@ -174,7 +176,6 @@ bool WindowsConsole::InputWaiting() const {
 
 std::string WindowsConsole::TakeKey() {
   ReadInput();
-  if (InterruptRequested()) throw ProgramInterrupted{InterruptSignal()};
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
@@ -209,7 +210,6 @@ void WindowsConsole::WaitForInput(int milliseconds) {
     WaitForMultipleObjects(wakeEvent ? 2 : 1, handles, FALSE, static_cast<DWORD>(left.count()));
     ReadInput();
   }
-  if (InterruptRequested()) throw ProgramInterrupted{InterruptSignal()};
 }
 
 void WindowsConsole::Pause(int milliseconds) {

@@ -3,16 +3,20 @@
 #include "organizer/replace_original.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "organizer/organize.h"
 #include "organizer/system_calls.h"
+#include "platform/file_service.h"
 #include "tests/organizer/organizer_test_support.h"
 
 namespace bastidy {
@@ -74,6 +78,7 @@ TEST_F(ReplaceOriginalTest, WithoutBackupOnlyTheSourceChanges) {
   EXPECT_FALSE(Exists(dir.Path("p.BAK")));
 }
 
+#ifndef _WIN32
 TEST_F(ReplaceOriginalTest, NewFileKeepsThePermissionBits) {
   WriteFile(dir.Path("p.bas"), kSource);
   ASSERT_EQ(::chmod(dir.Path("p.bas").c_str(), 0640), 0);
@@ -82,7 +87,9 @@ TEST_F(ReplaceOriginalTest, NewFileKeepsThePermissionBits) {
   ASSERT_EQ(::stat(dir.Path("p.bas").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(ReplaceOriginalTest, SymbolicLinkSourceIsOrganizedAtItsTarget) {
   ASSERT_EQ(::mkdir(dir.Path("real").c_str(), 0755), 0);
   WriteFile(dir.Path("real/prog.bas"), kSource);
@@ -97,7 +104,9 @@ TEST_F(ReplaceOriginalTest, SymbolicLinkSourceIsOrganizedAtItsTarget) {
   EXPECT_FALSE(Exists(dir.Path("link.BAK")));
   EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(ReplaceOriginalTest, OldWorkFileLinkIsNotWrittenThrough) {
   WriteFile(dir.Path("p.bas"), kSource);
   WriteFile(dir.Path("victim"), "keep me");
@@ -111,6 +120,7 @@ TEST_F(ReplaceOriginalTest, OldWorkFileLinkIsNotWrittenThrough) {
   EXPECT_EQ(OrganizeInPlace(dir.Path("q.bas"), {}).status, JobStatus::kOrganized);
   EXPECT_EQ(ReadFile(dir.Path("hard")), "keep me");
 }
+#endif
 
 TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
   struct Case {
@@ -119,11 +129,14 @@ TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
   };
   WriteFile(dir.Path("X.BAK"), kSource);
   WriteFile(dir.Path("temp.$$$"), kSource);
+  std::vector<Case> cases = {{"X.BAK", true}, {"temp.$$$", true}, {"temp.$$$", false}};
+#ifndef _WIN32
   WriteFile(dir.Path("h.bas"), kSource);
   // A second name of the same file, as a file system that ignores case has.
   ASSERT_EQ(::link(dir.Path("h.bas").c_str(), dir.Path("h.BAK").c_str()), 0);
-  for (const Case& c : {Case{"X.BAK", true}, Case{"temp.$$$", true}, Case{"temp.$$$", false},
-                        Case{"h.bas", true}}) {
+  cases.push_back({"h.bas", true});
+#endif
+  for (const Case& c : cases) {
     JobResult result =
         OrganizeInPlace(dir.Path(c.name), {.useDividers = false, .keepBackup = c.keepBackup});
     EXPECT_EQ(result.status, JobStatus::kRefused) << c.name;
@@ -167,7 +180,7 @@ int RenameFailingOnce(const char* from, const char* to) {
     errno = EACCES;
     return -1;
   }
-  return ::rename(from, to);
+  return RenameFile(from, to);
 }
 
 TEST_F(ReplaceOriginalTest, FailedBackupRenameLeavesEverythingAsItWas) {
@@ -202,7 +215,7 @@ TEST_F(ReplaceOriginalTest, WhenEvenTheWayBackFailsTheMessageSaysWhereTheTextsAr
   WriteFile(dir.Path("p.bas"), kSource);
   SystemCalls.rename = [](const char* from, const char* to) {
     // The source moves away; nothing moves back.
-    if (std::string(to).ends_with(".BAK")) return ::rename(from, to);
+    if (std::string(to).ends_with(".BAK")) return RenameFile(from, to);
     errno = EIO;
     return -1;
   };
@@ -230,7 +243,7 @@ TEST_F(ReplaceOriginalTest, FailedSyncIsNotSuccess) {
 TEST_F(ReplaceOriginalTest, FullDiskKeepsSourceAndOldBackup) {
   WriteFile(dir.Path("p.bas"), kSource);
   WriteFile(dir.Path("p.BAK"), "old backup");
-  SystemCalls.writev = [](int, const iovec*, int) -> ssize_t {
+  SystemCalls.writev = [](int, const WritePiece*, int) -> ssize_t {
     errno = ENOSPC;
     return -1;
   };
@@ -242,6 +255,7 @@ TEST_F(ReplaceOriginalTest, FullDiskKeepsSourceAndOldBackup) {
   EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
 }
 
+#ifndef _WIN32
 // The same on a real, small file system: as root, a 64 KiB tmpfs.
 TEST_F(ReplaceOriginalTest, FullTmpfsKeepsSourceAndOldBackup) {
   if (::geteuid() != 0)
@@ -294,6 +308,7 @@ TEST_F(ReplaceOriginalTest, ReadOnlyDirectoryIs75AndChangesNothing) {
   EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
   EXPECT_FALSE(Exists(dir.Path("ro/temp.$$$")));
 }
+#endif
 
 }  // namespace
 }  // namespace bastidy

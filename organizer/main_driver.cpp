@@ -77,19 +77,15 @@ void ExitPath() {
   });
 }
 
-bool Exists(const std::string& name) {
-  struct stat status {};
-  return ::lstat(name.c_str(), &status) == 0;
-}
-
 // The one line of the completion box. A failed replacement says what it left
 // where; the rewritten text is never announced when it is not in place.
-std::string CompletionText(const ReplaceResult& replaced, const std::string& target) {
+std::string CompletionText(const ReplaceResult& replaced) {
   if (replaced.ok) return replaced.message;
-  std::string number = replaced.error ? std::to_string(replaced.error->Number()) : "?";
-  if (!Exists(target) && Exists(BackupNameOf(target))) {
-    return "Failed! Original is now " + ScreenName(BackupNameOf(target));
+  if (replaced.changedMeanwhile) return "Changed by another program - Run again!";
+  if (!replaced.originalIn.empty()) {
+    return "Failed! Original is now " + ScreenName(replaced.originalIn);
   }
+  std::string number = replaced.error ? std::to_string(replaced.error->Number()) : "?";
   return "Failed (error " + number + ") - Original NOT changed!";
 }
 
@@ -149,8 +145,8 @@ JobEnd OrganizeSource() {
     return JobEnd::kNextJob;
   }
 
-  ReplaceResult replaced = ReplaceOriginal(work, target, true);
-  Attempt([&] { MessageBox(CompletionText(replaced, target)); });
+  ReplaceResult replaced = ReplaceOriginal(work, *scan.file, target, true);
+  Attempt([&] { MessageBox(CompletionText(replaced)); });
   if (replaced.ok) Attempt([] { ViewTextFile(SourceName, 0); });
   return JobEnd::kNextJob;
 }

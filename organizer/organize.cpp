@@ -52,7 +52,7 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
       throw;
     }
 
-    ReplaceResult replaced = ReplaceOriginal(work, sourceName, options.keepBackup);
+    ReplaceResult replaced = ReplaceOriginal(work, *scan.file, sourceName, options.keepBackup);
     result.status = replaced.ok ? JobStatus::kOrganized : JobStatus::kFailed;
     result.message = replaced.message;
     result.error = replaced.error;
@@ -79,6 +79,8 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, bool useDividers
     WriteProcedures(scan, headerLines, useDividers, out);
   }
   out.Close();
+  // What was written is the text of one moment of the file, not a mixture.
+  scan.file->CheckUnchanged();
   return organized;
 }
 

@@ -87,14 +87,9 @@ class ProcedureFinder {
 
 }  // namespace
 
-SourceScan ScanSource(const std::string& sourceName) {
-  SourceScan scan;
-  scan.sourceName = sourceName;
-  scan.file = std::make_unique<MappedFile>();
-  scan.file->Open(sourceName);
-  scan.text = TextBeforeEndMark(scan.file->Bytes());
-  scan.lineEnd = LineEndOf(scan.text);
+namespace {
 
+void FindProcedures(SourceScan& scan) {
   // The text is looked at 64 bytes at a time, a run of blocks at once:
   // where its line ends stand (CR for DOS files, LF for Unix files), and
   // where a procedure's end may start. Neither contains a CR or LF, so each
@@ -130,6 +125,26 @@ SourceScan ScanSource(const std::string& sourceName) {
   }
   if (lineStart < text.size()) finder.Line(lineStart, text.size(), text.size(), mayEnd);
   finder.Finish();
+}
+
+}  // namespace
+
+SourceScan ScanSource(const std::string& sourceName) {
+  SourceScan scan;
+  scan.sourceName = sourceName;
+  scan.file = std::make_unique<MappedFile>();
+  scan.file->Open(sourceName);
+  scan.text = TextBeforeEndMark(scan.file->Bytes());
+  scan.lineEnd = LineEndOf(scan.text);
+  // A file cut short while it is scanned reads as zeros from the cut on;
+  // whatever the scan makes of them, the error is that the file changed.
+  try {
+    FindProcedures(scan);
+  } catch (const BasicError&) {
+    scan.file->CheckNotCutShort();
+    throw;
+  }
+  scan.file->CheckNotCutShort();
   return scan;
 }
 

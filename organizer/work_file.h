@@ -1,0 +1,27 @@
+// The work file of one run: created beside the source under a name no other
+// run uses, and locked for as long as the run holds it open, so that another
+// run can tell a live work file from one left by a run that was killed.
+#pragma once
+
+#include <string>
+
+#include "organizer/text_file.h"
+
+namespace bastidy {
+
+// Creates a new work file beside `sourceName` (never opening, emptying or
+// removing one that exists), private to its owner until it is complete, and
+// hands it to `work`. The lock lasts until `work` is closed. Before the first
+// work file in a directory, the leftovers of killed runs there are removed.
+void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending);
+
+// Removes every work file in `directory` whose run has ended (its lock is
+// free), and with it that run's second name of an original text when that
+// still is just another name of a file. An original text whose only name it
+// is stays. Never raises.
+void RemoveLeftoverWorkFiles(const std::string& directory);
+
+// Forgets which directories have been cleaned up (tests).
+void ResetLeftoverCleanup();
+
+}  // namespace bastidy

@@ -67,8 +67,8 @@ std::string NewRunTag() {
 }
 
 std::string TempFileNameFor(const std::string& sourceName, const std::string& runTag) {
-  return sourceName.substr(0, DirectoryLength(sourceName)) + std::string(TempFilePrefix) +
-         runTag + std::string(TempFileSuffix);
+  return sourceName.substr(0, DirectoryLength(sourceName)) + std::string(TempFilePrefix) + runTag +
+         std::string(TempFileSuffix);
 }
 
 std::string TempBackupNameOf(const std::string& tempFileName) {

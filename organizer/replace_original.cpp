@@ -182,8 +182,7 @@ ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
       GiveOriginalSecondName(sourceName, secondName, source.Status());
     } catch (const BasicError& error) {
       AbandonWrite(work);
-      return Failure(error,
-                     "could not keep the original text: " + error.Explanation() + unchanged);
+      return Failure(error, "could not keep the original text: " + error.Explanation() + unchanged);
     }
   }
 
@@ -203,18 +202,17 @@ ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
   // name and the new text is given up.
   if (keepBackup && SystemCalls.rename(secondName.c_str(), backupName.c_str()) != 0) {
     int renameErrno = errno;
-    BasicError error =
-        ErrnoError(renameErrno, "cannot rename " + secondName + " to " + backupName);
+    BasicError error = ErrnoError(renameErrno, "cannot rename " + secondName + " to " + backupName);
     const std::string oldBackup =
         Exists(backupName) ? "; " + backupName + " still holds the old backup" : "";
     if (SystemCalls.rename(secondName.c_str(), sourceName.c_str()) == 0) {
       return Failure(error, "could not make the backup " + backupName + Reason(renameErrno) +
                                 unchanged + oldBackup);
     }
-    ReplaceResult result = Failure(
-        error, "could not make the backup " + backupName + Reason(renameErrno) +
-                   ": the new text is in " + sourceName + ", the original text in " + secondName +
-                   oldBackup);
+    ReplaceResult result =
+        Failure(error, "could not make the backup " + backupName + Reason(renameErrno) +
+                           ": the new text is in " + sourceName + ", the original text in " +
+                           secondName + oldBackup);
     result.originalIn = secondName;
     return result;
   }

@@ -116,7 +116,7 @@ TEST_F(CommandLineEndToEndTest, AFailingFileDoesNotStopTheOthers) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(ReadFile(dir.Path("good.bas")), kOrganized);
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
 
 TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
@@ -250,8 +250,8 @@ TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
     EXPECT_NE(run.err.find(file + ": "), std::string::npos) << run.err;
   }
   EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
-  EXPECT_FALSE(Exists(dir.Path("ro/temp.$$$")));
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path("ro")).empty());
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ TEST_P(FileNamesTest, DerivesSourceBackupAndWorkFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FileNamesTest,
-    ::testing::Values(NameCase{"PROG.BAS", "PROG.BAS", "PROG.BAK", "temp-4711-k3x9qz.$$$"},
-                      NameCase{"README", "README.bas", "README.BAK", "temp-4711-k3x9qz.$$$"},
-                      NameCase{"MAKEFILE", "MAKEFILE.bas", "MAKEFILE.BAK", "temp-4711-k3x9qz.$$$"},
-                      NameCase{"a.x.bas", "a.x.bas", "a.x.BAK", "temp-4711-k3x9qz.$$$"},
-                      NameCase{"a.y.bas", "a.y.bas", "a.y.BAK", "temp-4711-k3x9qz.$$$"},
-                      NameCase{"X.BAK", "X.BAK", "X.BAK", "temp-4711-k3x9qz.$$$"},
-                      NameCase{"src/prog.bas", "src/prog.bas", "src/prog.BAK", "src/temp-4711-k3x9qz.$$$"},
-                      // A "." in a directory name is not the file's.
-                      NameCase{"v1.2/README", "v1.2/README.bas", "v1.2/README.BAK",
-                               "v1.2/temp-4711-k3x9qz.$$$"},
-                      NameCase{"/abs/p.bas", "/abs/p.bas", "/abs/p.BAK", "/abs/temp-4711-k3x9qz.$$$"}));
+    ::testing::Values(
+        NameCase{"PROG.BAS", "PROG.BAS", "PROG.BAK", "temp-4711-k3x9qz.$$$"},
+        NameCase{"README", "README.bas", "README.BAK", "temp-4711-k3x9qz.$$$"},
+        NameCase{"MAKEFILE", "MAKEFILE.bas", "MAKEFILE.BAK", "temp-4711-k3x9qz.$$$"},
+        NameCase{"a.x.bas", "a.x.bas", "a.x.BAK", "temp-4711-k3x9qz.$$$"},
+        NameCase{"a.y.bas", "a.y.bas", "a.y.BAK", "temp-4711-k3x9qz.$$$"},
+        NameCase{"X.BAK", "X.BAK", "X.BAK", "temp-4711-k3x9qz.$$$"},
+        NameCase{"src/prog.bas", "src/prog.bas", "src/prog.BAK", "src/temp-4711-k3x9qz.$$$"},
+        // A "." in a directory name is not the file's.
+        NameCase{"v1.2/README", "v1.2/README.bas", "v1.2/README.BAK", "v1.2/temp-4711-k3x9qz.$$$"},
+        NameCase{"/abs/p.bas", "/abs/p.bas", "/abs/p.BAK", "/abs/temp-4711-k3x9qz.$$$"}));
 
 TEST(TempFileNameTest, EveryRunGetsANameOfItsOwnThatLaterRunsRecognise) {
   std::string first = TempFileNameFor("src/p.bas", NewRunTag());
@@ -61,8 +61,8 @@ TEST(TempFileNameTest, OnlyThatFormIsTakenForAWorkFile) {
                         Case{"temp.$$$", false}, Case{"temp-4711-k3x9q.$$$", false},
                         Case{"temp-4711-k3x9qzz.$$$", false}, Case{"temp--k3x9qz.$$$", false},
                         Case{"temp-47a1-k3x9qz.$$$", false}, Case{"temp-4711-K3X9QZ.$$$", false},
-                        Case{"temp-4711-k3x9qz.$$$.bas", false}, Case{"xtemp-4711-k3x9qz.$$$", false},
-                        Case{"temp-4711-k3x9qz", false}}) {
+                        Case{"temp-4711-k3x9qz.$$$.bas", false},
+                        Case{"xtemp-4711-k3x9qz.$$$", false}, Case{"temp-4711-k3x9qz", false}}) {
     EXPECT_EQ(IsTempFileName(c.name), c.work) << c.name;
   }
 }

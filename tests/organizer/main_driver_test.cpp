@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "organizer/errors.h"
+#include "tests/organizer/organizer_test_support.h"
 #include "platform/memory_console.h"
 #include "platform/video_memory.h"
 #include "ui/console/console.h"
@@ -97,7 +98,7 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
 
   EXPECT_EQ(ReadFile("PROG.BAS"), kOrganizedWithDividers);
   EXPECT_EQ(ReadFile("PROG.BAK"), kSource);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_TRUE(IgnoreErrors);
   EXPECT_EQ(UseDividers, 1);
 
@@ -154,7 +155,7 @@ TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
   RunJobs();
   EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
   EXPECT_FALSE(fs::exists("PROG.BAK"));
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_TRUE(Shows(console->Snapshots().at(0), "Cancelled - Changes NOT Saved!"));
   EXPECT_FALSE(IgnoreErrors);
 }
@@ -201,7 +202,7 @@ TEST_F(MainDriverTest, FileWithoutProceduresShowsSummaryAndMessage) {
   const ScreenSnapshot& shot = console->Snapshots().at(0);
   EXPECT_TRUE(Shows(shot, " 3 lines and 0 Subs/Functions Found."));
   EXPECT_TRUE(Shows(shot, "No SUBs/FUNCTIONs to Organize!"));
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_FALSE(fs::exists("NOTES.BAK"));
 }
 
@@ -219,7 +220,7 @@ TEST_F(MainDriverTest, UnterminatedSubEndsWithError62AndTouchesNothing) {
     EXPECT_NE(error.Explanation().find("line 2"), std::string::npos) << error.Explanation();
   }
   EXPECT_EQ(ReadFile("BAD.BAS"), text);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
 }
 
 TEST_F(MainDriverTest, NameWithoutDotOrganizesItsBasTwin) {
@@ -261,7 +262,7 @@ TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   LeaveChooser();
   RunJobs();
   EXPECT_EQ(ReadFile("X.BAK"), kSource);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_TRUE(Shows(console->Snapshots().at(0), "Refused: X.BAK cannot be organized!"));
 }
 
@@ -308,7 +309,7 @@ TEST_F(MainDriverTest, InterruptDuringWritingRemovesWorkFile) {
   console->Interrupt();
   EXPECT_THROW(RunJobs(), ProgramInterrupted);
   EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
 }
 
 TEST_F(MainDriverTest, MonochromeDisplayPicksGreyOnBlack) {

@@ -64,6 +64,18 @@ inline bool Exists(const std::string& name) {
   return ::lstat(name.c_str(), &status) == 0;
 }
 
+// The files of runs in `directory`: work files and the original texts'
+// second names, «temp-4711-k3x9qz.$$$» and «temp-4711-k3x9qz.BAK».
+inline std::vector<std::string> RunFilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with("temp-")) names.push_back(name);
+  }
+  return names;
+}
+
 // Lines joined with a line end after each one.
 inline std::string Text(const std::vector<std::string>& lines,
                         const std::string& lineEnd = "\r\n") {

@@ -14,6 +14,7 @@
 #include "organizer/replace_original.h"
 #include "organizer/scan.h"
 #include "organizer/text_file.h"
+#include "organizer/work_file.h"
 #include "platform/console_backend.h"
 #include "platform/drives.h"
 #include "platform/video_memory.h"
@@ -94,8 +95,9 @@ std::string CompletionText(const ReplaceResult& replaced) {
 JobEnd OrganizeSource() {
   const std::string target = TargetOf(SourceName);
 
-  // A source that replacing would destroy (its own backup, or the work file
-  // itself) is refused before anything is read.
+  RemoveLeftoversBeside(target);
+  // A source that replacing would destroy (its own backup, or a name of the
+  // form of a work file) is refused before anything is read.
   try {
     CheckSourceCanBeReplaced(target, true);
   } catch (const BasicError& error) {

@@ -4,6 +4,7 @@
 #include "organizer/ordering.h"
 #include "organizer/replace_original.h"
 #include "organizer/scan.h"
+#include "organizer/work_file.h"
 
 namespace bastidy {
 
@@ -30,6 +31,7 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
   JobResult result;
   const std::string sourceName = TargetOf(SourceNameOf(chosenName));
   try {
+    RemoveLeftoversBeside(sourceName);
     SourceScan scan = ScanSource(sourceName);
     result.summary = SummaryText(scan.lineCount, scan.procedureCount);
     if (scan.procedureCount == 0) {

@@ -63,14 +63,6 @@ void RemoveIfLeftover(const std::string& workName) {
   ::close(fd);
 }
 
-void RemoveLeftoversOnce(const std::string& directory) {
-  {
-    std::lock_guard<std::mutex> hold(gCleanedMutex);
-    if (!gCleaned.insert(directory).second) return;
-  }
-  RemoveLeftoverWorkFiles(directory);
-}
-
 }  // namespace
 
 void RemoveLeftoverWorkFiles(const std::string& directory) {
@@ -83,13 +75,22 @@ void RemoveLeftoverWorkFiles(const std::string& directory) {
   ::closedir(listing);
 }
 
+void RemoveLeftoversBeside(const std::string& sourceName) {
+  const std::string directory = DirectoryOf(sourceName);
+  {
+    std::lock_guard<std::mutex> hold(gCleanedMutex);
+    if (!gCleaned.insert(directory).second) return;
+  }
+  RemoveLeftoverWorkFiles(directory);
+}
+
 void ResetLeftoverCleanup() {
   std::lock_guard<std::mutex> hold(gCleanedMutex);
   gCleaned.clear();
 }
 
 void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending) {
-  RemoveLeftoversOnce(DirectoryOf(sourceName));
+  RemoveLeftoversBeside(sourceName);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string workName = TempFileNameFor(sourceName, NewRunTag());
     int fd = ::open(workName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

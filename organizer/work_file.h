@@ -11,9 +11,13 @@ namespace bastidy {
 
 // Creates a new work file beside `sourceName` (never opening, emptying or
 // removing one that exists), private to its owner until it is complete, and
-// hands it to `work`. The lock lasts until `work` is closed. Before the first
-// work file in a directory, the leftovers of killed runs there are removed.
+// hands it to `work`. The lock lasts until `work` is closed.
 void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending);
+
+// The leftovers of killed runs beside `sourceName` are removed, once per
+// directory in a process. A job does this before it reads the source: the
+// removal of a second name of the source changes the source's status.
+void RemoveLeftoversBeside(const std::string& sourceName);
 
 // Removes every work file in `directory` whose run has ended (its lock is
 // free), and with it that run's second name of an original text when that

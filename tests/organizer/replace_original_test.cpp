@@ -85,6 +85,38 @@ TEST_F(ReplaceOriginalTest, NewFileKeepsThePermissionBits) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+// As root, a file of another user stays that user's.
+TEST_F(ReplaceOriginalTest, NewFileKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  WriteFile(dir.Path("p.bas"), kSource);
+  ASSERT_EQ(::chown(dir.Path("p.bas").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.Path("p.bas").c_str(), 0640), 0);
+  ASSERT_EQ(OrganizeInPlace(dir.Path("p.bas"), {}).status, JobStatus::kOrganized);
+  for (const char* name : {"p.bas", "p.BAK"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(dir.Path(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u) << name;
+    EXPECT_EQ(status.st_gid, 65534u) << name;
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+  }
+}
+
+// Where the process may not set the owner, the job still succeeds.
+TEST_F(ReplaceOriginalTest, AnOwnerThatCannotBeKeptIsNoError) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  ASSERT_EQ(::chmod(dir.Path("p.bas").c_str(), 0604), 0);
+  SystemCalls.fchown = [](int, uid_t, gid_t) {
+    errno = EPERM;
+    return -1;
+  };
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kOrganized) << result.message;
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kOrganized);
+  struct stat status {};
+  ASSERT_EQ(::stat(dir.Path("p.bas").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+}
+
 TEST_F(ReplaceOriginalTest, SymbolicLinkSourceIsOrganizedAtItsTarget) {
   ASSERT_EQ(::mkdir(dir.Path("real").c_str(), 0755), 0);
   WriteFile(dir.Path("real/prog.bas"), kSource);

@@ -162,7 +162,7 @@ TEST_F(ChangedSourceTest, TheOrganizedTextOnStandardOutputIsOfOneMoment) {
   TempDir out;
   int fd = ::open(out.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   try {
-    WriteOrganizedText(name, false, fd, "out");
+    WriteOrganizedText(name, {}, fd, "out");
     ADD_FAILURE() << "a text written while the source changed is not reported as fine";
   } catch (const BasicError& error) {
     EXPECT_EQ(error.Number(), kPermissionDenied);

@@ -21,7 +21,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::RunFilesIn;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -60,7 +60,7 @@ class ChangedSourceTest : public ::testing::Test {
     gChange = nullptr;
     gChanged = false;
   }
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(ChangedSourceTest, AChangeBeforeTheReplacementIsKeptAndNothingIsReplaced) {
@@ -159,7 +159,7 @@ TEST_F(ChangedSourceTest, TheOrganizedTextOnStandardOutputIsOfOneMoment) {
   SetOldTimes(name);
   gChange = [&] { WriteFile(name, kSource + "PRINT 2\r\n"); };
   SystemCalls.writev = ChangingWritev;
-  TempDir out;
+  ScratchDir out;
   int fd = ::open(out.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   try {
     WriteOrganizedText(name, {}, fd, "out");

@@ -22,7 +22,7 @@ using testing::Exists;
 using testing::OrganizedTextOf;
 using testing::ReadFile;
 using testing::RunFilesIn;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::WriteFile;
 
 // A program of its own for each run, long enough that runs overlap.
@@ -44,7 +44,7 @@ class ConcurrentRunsTest : public ::testing::Test {
     ResetLeftoverCleanup();
     IgnoreErrors = false;
   }
-  TempDir dir;
+  ScratchDir dir;
 };
 
 std::string gOtherSource;

@@ -19,7 +19,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::RunFilesIn;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -84,7 +84,7 @@ TEST(ReplaceKillTest, AKillAtEachStepLosesNoTextAndTheNextRunCleansUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
-    TempDir dir;
+    ScratchDir dir;
     const std::string source = dir.Path("p.bas");
     WriteFile(source, kSource);
     WriteFile(dir.Path("p.BAK"), kOldBackup);

@@ -22,7 +22,7 @@ namespace {
 
 using testing::Exists;
 using testing::ReadFile;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -35,7 +35,7 @@ class ReplaceOriginalTest : public ::testing::Test {
     ResetSystemCalls();
     IgnoreErrors = false;
   }
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(ReplaceOriginalTest, KeepsTheOldTextAsBackupAndReplacesAnOldBackup) {
@@ -248,7 +248,7 @@ TEST_F(ReplaceOriginalTest, AFailureAtEachStepKeepsTheSourceAndTheOldBackup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
-    TempDir here;
+    ScratchDir here;
     const std::string source = here.Path("p.bas");
     WriteFile(source, kSource);
     WriteFile(here.Path("p.BAK"), "old backup");

@@ -67,8 +67,10 @@ struct ProgramRun {
 // Runs the built bastidy with `arguments`, `input` on its standard input,
 // in a session of its own; as user `uid` when one is given (the caller must
 // be root then).
+// Standard output goes to `output` when one is given (such as /dev/full).
 inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
-                             const std::string& input = "", uid_t uid = static_cast<uid_t>(-1)) {
+                             const std::string& input = "", uid_t uid = static_cast<uid_t>(-1),
+                             const std::string& output = "") {
   ScratchDir io;
   WriteFile(io.Path("in"), input);
   pid_t child = ::fork();
@@ -78,7 +80,8 @@ inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
     ::setsid();
     if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
     int in = ::open(io.Path("in").c_str(), O_RDONLY);
-    int out = ::open(io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out = ::open(output.empty() ? io.Path("out").c_str() : output.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = ::open(io.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     ::dup2(in, 0);
     ::dup2(out, 1);

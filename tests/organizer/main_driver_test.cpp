@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "organizer/errors.h"
+#include "organizer/system_calls.h"
 #include "platform/video_memory.h"
 #include "tests/organizer/organizer_test_support.h"
 #include "tests/support/files.h"
@@ -285,6 +286,52 @@ TEST_F(MainDriverTest, InterruptDuringWritingRemovesWorkFile) {
   EXPECT_THROW(RunJobs(), ProgramInterrupted);
   EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
   EXPECT_TRUE(testing::RunFilesIn(".").empty());
+}
+
+// What the completion box says when the replacement fails: the texts stay
+// where they are, and no viewer opens on a text that is not in place.
+TEST_F(MainDriverTest, AFailedReplacementSaysWhereTheOriginalIs) {
+  struct Case {
+    std::string failure;
+    SystemCallTable calls;
+    std::string shown;
+    std::string sourceAfter;
+  };
+  SystemCallTable real = SystemCalls;
+  SystemCallTable changing = real;
+  // Another program appends to the file while it is being written.
+  changing.fsync = [](int fd) {
+    std::ofstream("PROG.BAS", std::ios::binary | std::ios::app) << "PRINT 2\r\n";
+    return ::fsync(fd);
+  };
+  SystemCallTable refusing = real;
+  refusing.rename = [](const char* from, const char* to) {
+    errno = EACCES;
+    return std::string(to) == "PROG.BAS" ? -1 : ::rename(from, to);
+  };
+  for (const Case& c : {Case{"changed meanwhile", changing,
+                             "Changed by another program - Run again!", kSource + "PRINT 2\r\n"},
+                        Case{"new text not put in place", refusing,
+                             "Failed (error 75) - Original NOT changed!", kSource}}) {
+    SCOPED_TRACE(c.failure);
+    WriteFile("PROG.BAS", kSource);
+    SystemCalls = c.calls;
+    StartUp();
+    ChooseTheOnlyFile();
+    Answer("\r");
+    console->Settle().Snapshot().Key("\r");  // the completion message
+    console->Settle().Snapshot();
+    LeaveChooser();
+    RunJobs();
+    SystemCalls = real;
+    const auto& shots = console->Snapshots();
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_TRUE(shots[shots.size() - 2].Shows(c.shown));
+    EXPECT_EQ(shots.back().Char(2, 5), '\xFE') << "back at the chooser, no viewer";
+    EXPECT_EQ(ReadFile("PROG.BAS"), c.sourceAfter);
+    EXPECT_FALSE(fs::exists("PROG.BAK"));
+    EXPECT_TRUE(testing::RunFilesIn(".").empty());
+  }
 }
 
 TEST_F(MainDriverTest, MonochromeDisplayPicksGreyOnBlack) {

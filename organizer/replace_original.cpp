@@ -170,8 +170,8 @@ ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
     source.CheckUnchanged();
   } catch (const BasicError& error) {
     AbandonWrite(work);
-    ReplaceResult result =
-        Failure(error, error.Explanation() + "; it is left as it is now, with no backup made");
+    ReplaceResult result = Failure(
+        error, error.Explanation() + "; it is left as it is now, with no backup made. Run again.");
     result.changedMeanwhile = error.Explanation() == kChangedMeanwhileText;
     return result;
   }

@@ -281,9 +281,9 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(s.pane("#{alternate_on}"), "1")
         self.assertIn("Writing File", s.screen())
         s.keys("Enter")
-        s.wait_for("ESC=Exit")
+        s.wait_for("ESC=Exit", timeout=60)  # the viewer reads the whole file first
         s.keys("Escape")
-        s.wait_for("Choose a PowerBASIC Source File")
+        s.wait_for("Choose a PowerBASIC Source File", timeout=20)
         s.keys("Escape")
         self.assertEqual(s.wait_exit(), 0)
         self.assert_restored(s)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace bastidy {
 
@@ -20,7 +21,7 @@ struct WatchedMapping {
   std::atomic<bool> faulted{false};
 };
 
-constexpr int kSlots = 32;
+constexpr int kSlots = 256;  // mappings open at once, across threads
 WatchedMapping gWatched[kSlots];
 struct sigaction gPrevious {};
 
@@ -33,14 +34,19 @@ bool HandlerInstalled() {
 }
 
 // Installed on first use, and again when someone (the terminal's handlers,
-// when they are removed) has put another handler in its place since.
+// when they are removed) has put another handler in its place since. Jobs
+// on several threads may get here at once; the handler never passes a fault
+// on to itself.
 void InstallHandler() {
+  static std::mutex installing;
+  std::lock_guard<std::mutex> hold(installing);
   if (HandlerInstalled()) return;
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGBUS, &action, &gPrevious);
+  struct sigaction previous {};
+  if (sigaction(SIGBUS, &action, &previous) == 0) gPrevious = previous;
 }
 
 // The fault is not ours: whatever handled SIGBUS before takes it.
@@ -67,6 +73,7 @@ void OnBusError(int signalNumber, siginfo_t* info, void* context) {
       const uintptr_t end = watched.end.load();
       if (end == 0 || address < watched.begin.load() || address >= end) continue;
       const uintptr_t page = address & ~(pageSize - 1);
+      // mmap is a plain system call, safe here although POSIX does not list it.
       void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
       if (zeros == MAP_FAILED) break;

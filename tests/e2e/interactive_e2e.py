@@ -21,6 +21,9 @@ import unittest
 from tmux_harness import TmuxServer, coloured_cells
 
 BINARY = None
+# The stop-and-continue scenarios need a rewrite that lasts: 90 MB, or 22 MB
+# under the sanitizers, which take far longer over every step.
+STOP_COPIES = 4 if os.environ.get("BASTIDY_E2E_SANITIZED") else 16
 DIVIDER = "'" + "-" * 78
 SOURCE = (b"DECLARE SUB Zeta ()\r\nCLS\r\n\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\n"
           b"END SUB\r\n\r\n\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\nPRINT 1\r\n")
@@ -263,13 +266,13 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(self.read("BIG.BAS"), big)
 
     def test_stop_and_continue_during_the_rewrite(self):
-        big = self.big_source(16)
+        big = self.big_source(STOP_COPIES)
         s = self.start({"BIG.BAS": big})
         s.wait_for("Choose a PowerBASIC Source File")
         s.keys("Down", "Enter")
         s.wait_for("< Cancel >")
         s.keys("Tab", "Enter")
-        s.wait_for("   Press ESC to Abort.", timeout=20)
+        s.wait_for("   Press ESC to Abort.", timeout=60)
         pid = s.program_pid()
         os.kill(pid, signal.SIGTSTP)
         self.wait_pane(s, "#{alternate_on}", "0", "the terminal given back for the stop")
@@ -277,7 +280,7 @@ class InteractiveTest(unittest.TestCase):
                          "stopped only after the rewrite")
         os.kill(pid, signal.SIGCONT)
         # Back in the program's mode, redrawn, and the rewrite goes on to its end.
-        s.wait_for("Done! Original Saved as BIG.BAK", timeout=30)
+        s.wait_for("Done! Original Saved as BIG.BAK", timeout=60)
         self.assertEqual(s.pane("#{alternate_on}"), "1")
         self.assertIn("Writing File", s.screen())
         s.keys("Enter")
@@ -291,19 +294,19 @@ class InteractiveTest(unittest.TestCase):
         self.assert_no_run_files()
 
     def test_sigterm_after_a_stop_and_continue_ends_the_program(self):
-        big = self.big_source(16)
+        big = self.big_source(STOP_COPIES)
         s = self.start({"BIG.BAS": big})
         s.wait_for("Choose a PowerBASIC Source File")
         s.keys("Down", "Enter")
         s.wait_for("< Cancel >")
         s.keys("Tab", "Enter")
-        s.wait_for("   Press ESC to Abort.", timeout=20)
+        s.wait_for("   Press ESC to Abort.", timeout=60)
         pid = s.program_pid()
         os.kill(pid, signal.SIGTSTP)
         self.wait_pane(s, "#{alternate_on}", "0", "the terminal given back for the stop")
         os.kill(pid, signal.SIGCONT)
         os.kill(pid, signal.SIGTERM)
-        self.assertEqual(s.wait_exit(timeout=20), 128 + signal.SIGTERM)
+        self.assertEqual(s.wait_exit(timeout=60), 128 + signal.SIGTERM)
         self.assert_restored(s)
         self.assert_no_run_files()
         # Ended before the replacement or after it, never half-way.

@@ -20,6 +20,13 @@ std::string FullPath(const std::string& name) {
   return std::string(directory.get()) + "/" + FileNameOf(name);
 }
 
+// The file a job on `chosenName` works on; empty when the name stands for
+// no single file (the job reports why).
+std::string TargetOfChosen(const std::string& chosenName) {
+  std::string sourceName = FindSource(chosenName).name;
+  return sourceName.empty() ? sourceName : TargetOf(sourceName);
+}
+
 std::string IdentityKey(const struct stat& status) {
   return "#" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
@@ -27,9 +34,9 @@ std::string IdentityKey(const struct stat& status) {
 }  // namespace
 
 CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName, std::string& earlier) {
-  const std::string target = TargetOf(SourceNameOf(chosenName));
+  const std::string target = TargetOfChosen(chosenName);
   struct stat status {};
-  if (::stat(target.c_str(), &status) != 0) return Verdict::kOrganize;
+  if (target.empty() || ::stat(target.c_str(), &status) != 0) return Verdict::kOrganize;
   // A link to a file organized before now leads to its new text, another
   // inode: its path tells. A hard link to it still names the old inode.
   const std::string path = FullPath(target);
@@ -51,8 +58,9 @@ CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName, std::st
 }
 
 void CommandFiles::Organized(const std::string& chosenName) {
-  if (keepBackup_) {
-    backups_.insert({FullPath(BackupNameOf(TargetOf(SourceNameOf(chosenName)))), chosenName});
+  const std::string target = TargetOfChosen(chosenName);
+  if (keepBackup_ && !target.empty()) {
+    backups_.insert({FullPath(BackupNameOf(target)), chosenName});
   }
 }
 

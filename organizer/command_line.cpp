@@ -97,21 +97,28 @@ int CheckStandardOutput(int status) {
   return std::max(status, ReportOutputFailure(errno));
 }
 
+// The name a file is reported under: the file it stands for, or with no
+// single one, the name with ".bas" appended.
+std::string DisplayNameOf(const std::string& file) {
+  SourceChoice choice = FindSource(file);
+  return choice.name.empty() ? SourceNameOf(file) : choice.name;
+}
+
 int OrganizeOneInPlace(const CommandLine& command, const std::string& file, CommandFiles& files) {
-  const std::string display = SourceNameOf(file);
+  const std::string display = DisplayNameOf(file);
   std::string earlier;
   switch (files.Admit(file, earlier)) {
     case CommandFiles::Verdict::kOrganize:
       break;
     case CommandFiles::Verdict::kSameFile:
-      std::cout << display << ": the same file as " << SourceNameOf(earlier)
+      std::cout << display << ": the same file as " << DisplayNameOf(earlier)
                 << ", organized once\n";
       return kExitFine;
     case CommandFiles::Verdict::kBackupTaken:
       std::cout.flush();
       ReportError(ErrorHere(kPathFileAccessError, ""), display,
-                  "its backup " + BackupNameOf(SourceNameOf(file)) + " would replace that of " +
-                      SourceNameOf(earlier) + std::string(NothingChangedText) +
+                  "its backup " + BackupNameOf(display) + " would replace that of " +
+                      DisplayNameOf(earlier) + std::string(NothingChangedText) +
                       " Rename one of them and run again.");
       return kExitFileFailed;
   }
@@ -131,14 +138,14 @@ int OrganizeOneInPlace(const CommandLine& command, const std::string& file, Comm
 // the file; standard input is first kept in a scratch file.
 int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
   const bool fromInput = file == "-";
-  const std::string display = fromInput ? kStandardInputName : SourceNameOf(file);
+  const std::string display = fromInput ? kStandardInputName : DisplayNameOf(file);
   try {
     std::optional<ScratchFile> input;
     if (fromInput) {
       input.emplace();
       input->FillFrom(STDIN_FILENO);
     }
-    const std::string sourceName = fromInput ? input->Name() : display;
+    const std::string sourceName = fromInput ? input->Name() : ResolveSourceName(file);
     if (command.mode == CommandMode::kStdout) {
       std::cout.flush();
       WriteOrganizedText(sourceName, command.options, STDOUT_FILENO, "standard output");

@@ -54,10 +54,11 @@ struct JobResult {
   std::string originalIn;
 };
 
-// Runs a job on `chosenName` (".bas" appended when it has no ".", a
-// symbolic link followed to the file it names). A source that is its own
-// backup or is named like a work file is refused before it is read; the
-// leftovers of killed runs beside it are removed first. Raises the numbered
+// Runs a job on `chosenName` (without "." it stands for its ".bas" twin,
+// ResolveSourceName; a symbolic link is followed to the file it names). A
+// source that is its own backup or is named like a work file is refused
+// before it is read; the leftovers of killed runs beside it are removed
+// first. Raises the numbered
 // errors of the scan and the writing passes; a work file begun is removed
 // first. The replacement never raises (its failure is in the result).
 JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,

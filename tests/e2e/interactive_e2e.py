@@ -357,7 +357,7 @@ class InteractiveTest(unittest.TestCase):
         s.keys("Down", "Enter")
         s.wait_for("< Cancel >")
         s.keys("Enter", "Escape")
-        s.wait_for("Cancelled - Changes NOT Saved!", timeout=20)
+        s.wait_for("Cancelled - Changes NOT Saved!", timeout=60)  # slow under the sanitizers
         s.keys("Enter")
         s.wait_for("Choose a PowerBASIC Source File")
         s.keys("Escape")

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = bastidy::ProgramArguments(argc, argv);
   if (arguments.empty()) return bastidy::RunInteractive();
   bastidy::PrepareStandardStreams();
-  return bastidy::RunCommandLine(arguments);
+  return bastidy::FinishStandardOutput(bastidy::RunCommandLine(arguments));
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "organizer/errors.h"
+#include "organizer/mapping_faults.h"
 
 namespace bastidy {
 
@@ -27,8 +28,18 @@ const char* KindOfSpecialFile(FileKind kind) {
 
 void MappedFile::Open(const std::string& name) {
   Close();
+  // A pipe is opened without waiting for a writer, so that it can be
+  // refused at once.
   int fd = OpenFileForReading(name);
-  if (fd < 0) RaiseErrno(errno, "cannot open");
+  if (fd < 0) {
+    int saved = errno;
+    // A socket cannot be opened at all; say what it is rather than why.
+    FileStatus status;
+    if (saved == ENXIO && StatusOfName(name, status, true) && status.kind != FileKind::kRegular) {
+      RaiseError(kPathFileAccessError, KindOfSpecialFile(status.kind));
+    }
+    RaiseErrno(saved, "cannot open");
+  }
   if (!StatusOfDescriptor(fd, status_)) {
     int saved = errno;
     CloseFile(fd);
@@ -48,17 +59,38 @@ void MappedFile::Open(const std::string& name) {
       RaiseErrno(saved, "cannot map it into memory");
     }
     data_ = mapping_;
+    watchSlot_ = WatchMapping(mapping_, size_);
   }
   CloseFile(fd);  // the mapping stays valid without the descriptor
+  name_ = name;
   open_ = true;
 }
 
 void MappedFile::Close() {
+  UnwatchMapping(watchSlot_);
+  watchSlot_ = -1;
   if (mapping_ != nullptr) UnmapFile(mapping_, size_);
   mapping_ = nullptr;
   data_ = nullptr;
   size_ = 0;
   open_ = false;
+}
+
+void MappedFile::CheckNotCutShort() const {
+  if (MappingFaulted(watchSlot_)) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+}
+
+void MappedFile::CheckUnchanged() const {
+  CheckNotCutShort();
+  FileStatus now;
+  if (!StatusOfName(name_, now, true)) {
+    if (errno == ENOENT) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    RaiseErrno(errno, "cannot read its status");
+  }
+  if (!(now.identity == status_.identity) || now.size != status_.size ||
+      now.modified != status_.modified || now.changed != status_.changed) {
+    RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+  }
 }
 
 }  // namespace bastidy

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <source_location>
+#include <vector>
 
 #include "organizer/file_names.h"
 #include "organizer/output_writer.h"
 #include "organizer/system_calls.h"
+#include "organizer/work_file.h"
 #include "platform/file_service.h"
 
 namespace bastidy {
@@ -16,6 +18,11 @@ namespace {
 bool SameFile(const FileStatus& file, const std::string& otherName) {
   FileStatus other;
   return StatusOfName(otherName, other, false) && other.identity == file.identity;
+}
+
+bool Exists(const std::string& name) {
+  FileStatus status;
+  return StatusOfName(name, status, false);
 }
 
 // The numbered error for a failed call, kept instead of thrown.
@@ -28,16 +35,81 @@ BasicError ErrnoError(int errnoValue, const std::string& what,
   }
 }
 
-ReplaceResult Failure(const BasicError& error, std::string message) {
-  return {false, std::move(message), error};
+std::string Reason(int errnoValue) {
+  return " (" + SystemErrorText(errnoValue) + ")";
 }
 
-void KeepPermissionsOf(const std::string& sourceName, LineWriter& work) {
-  FileStatus source;
-  if (!StatusOfName(sourceName, source, true)) RaiseErrno(errno, "cannot read its status");
-  if (SetFilePermissions(work.Descriptor(), source.permissions) != 0) {
-    RaiseErrno(errno, "cannot set the permissions of " + work.Name());
+ReplaceResult Failure(const BasicError& error, std::string message) {
+  ReplaceResult result;
+  result.message = std::move(message);
+  result.error = error;
+  return result;
+}
+
+ReplaceResult Success(std::string message) {
+  ReplaceResult result;
+  result.ok = true;
+  result.message = std::move(message);
+  return result;
+}
+
+// The owner first: giving a file away clears its set-user and set-group
+// bits. Where the process may not give the file to the source's owner, it
+// keeps at least the group if it may; neither is an error.
+void KeepOwnerAndPermissions(const FileStatus& source, int fd, const std::string& name) {
+  if (SystemCalls.fchown(fd, source.owner, source.group) != 0) {
+    SystemCalls.fchown(fd, static_cast<FileOwner>(-1), source.group);
   }
+  if (SetFilePermissions(fd, source.permissions) != 0) {
+    RaiseErrno(errno, "cannot set the permissions of " + name);
+  }
+}
+
+// A synced copy of the source under `copyName`, for file systems that have
+// no hard links (or refuse one to this process).
+void CopyOriginal(const std::string& sourceName, const std::string& copyName,
+                  const FileStatus& status) {
+  int in = OpenFileForReading(sourceName);
+  if (in < 0) RaiseErrno(errno, "cannot open " + sourceName + " to copy it");
+  int fd = CreateNewFile(copyName, 0600);
+  if (fd < 0) {
+    int saved = errno;
+    CloseFile(in);
+    RaiseErrno(saved, "cannot create " + copyName);
+  }
+  LineWriter copy;
+  copy.AdoptDescriptor(fd, copyName, LineEnd::kCrLf);
+  try {
+    std::vector<char> buffer(256 * 1024);
+    while (true) {
+      ssize_t got = SystemCalls.read(in, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) RaiseErrno(errno, "cannot read " + sourceName + " to copy it");
+      if (got == 0) break;
+      copy.WriteBytes({buffer.data(), static_cast<size_t>(got)});
+    }
+    KeepOwnerAndPermissions(status, fd, copyName);
+    copy.Sync();
+    copy.Close();
+  } catch (...) {
+    CloseFile(in);
+    copy.Discard();
+    RemoveFile(copyName);
+    throw;
+  }
+  CloseFile(in);
+}
+
+// The original text's second name: a hard link, else a synced copy.
+void GiveOriginalSecondName(const std::string& sourceName, const std::string& secondName,
+                            const FileStatus& status) {
+  if (SystemCalls.link(sourceName.c_str(), secondName.c_str()) == 0) return;
+  int linkErrno = errno;
+  if (linkErrno == EPERM || linkErrno == EMLINK || linkErrno == ENOTSUP ||
+      linkErrno == EOPNOTSUPP || linkErrno == ENOSYS) {
+    return CopyOriginal(sourceName, secondName, status);
+  }
+  RaiseErrno(linkErrno, "cannot link " + sourceName + " to " + secondName);
 }
 
 }  // namespace
@@ -45,9 +117,11 @@ void KeepPermissionsOf(const std::string& sourceName, LineWriter& work) {
 void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
   FileStatus source;
   if (!StatusOfName(sourceName, source, true)) RaiseErrno(errno, "cannot open");
-  if (SameFile(source, WorkFileNameOf(sourceName))) {
-    RaiseError(kPathFileAccessError, "it is the work file " + std::string(TempFileName) +
-                                         " itself; rename it and run again");
+  const std::string fileName = FileNameOf(sourceName);
+  if (IsTempFileName(fileName) || IsTempBackupName(fileName)) {
+    RaiseError(kPathFileAccessError,
+               "it is named like a work file of bastidy, which a later run may remove; "
+               "rename it and run again");
   }
   if (keepBackup && SameFile(source, BackupNameOf(sourceName))) {
     RaiseError(kPathFileAccessError, "it would be its own backup " + BackupNameOf(sourceName) +
@@ -58,59 +132,83 @@ void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
 void CreateWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending,
                     bool keepBackup) {
   CheckSourceCanBeReplaced(sourceName, keepBackup);
-  std::string workName = WorkFileNameOf(sourceName);
-  if (RemoveFile(workName) != 0 && errno != ENOENT) {
-    RaiseErrno(errno, "cannot remove the old work file " + workName);
-  }
-  // Private until it is complete; it gets the source's permissions then.
-  work.CreateForWriting(workName, ending, 0600);
+  CreateLockedWorkFile(work, sourceName, ending);
 }
 
-ReplaceResult ReplaceOriginal(LineWriter& work, const std::string& sourceName, bool keepBackup) {
+ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
+                              const std::string& sourceName, bool keepBackup) {
   IgnoreErrors = true;
   const std::string workName = work.Name();
   const std::string backupName = BackupNameOf(sourceName);
+  const std::string secondName = TempBackupNameOf(workName);
   const std::string unchanged = "; " + sourceName + " is unchanged";
 
-  // 1. The whole new text, with the source's permission bits, on the disk.
+  // 1. The whole new text, with the source's owner and permission bits, on
+  // the disk.
   try {
-    KeepPermissionsOf(sourceName, work);
+    KeepOwnerAndPermissions(source.Status(), work.Descriptor(), workName);
     work.Sync();
-    work.Close();
   } catch (const BasicError& error) {
     AbandonWrite(work);
     return Failure(error, "could not finish the new text: " + error.Explanation() + unchanged);
   }
 
-  // 2. The source becomes the backup; an old backup is replaced in the same
-  // step, so until here it is intact.
-  if (keepBackup && SystemCalls.rename(sourceName.c_str(), backupName.c_str()) != 0) {
-    int renameErrno = errno;
-    BasicError error = ErrnoError(renameErrno, "cannot rename " + sourceName + " to " + backupName);
-    RemoveFile(workName);
-    return Failure(error, "could not rename it to " + backupName + " (" +
-                              SystemErrorText(renameErrno) + ")" + unchanged);
+  // 2. Another program's change to the source is never undone or mixed in.
+  try {
+    source.CheckUnchanged();
+  } catch (const BasicError& error) {
+    AbandonWrite(work);
+    ReplaceResult result = Failure(
+        error, error.Explanation() + "; it is left as it is now, with no backup made. Run again.");
+    result.changedMeanwhile = error.Explanation() == kChangedMeanwhileText;
+    return result;
   }
 
-  // 3. The new text takes the source's name; if it cannot, the source comes
-  // back from the backup.
+  // 3. The original text gets a second name; the old backup is still there.
+  if (keepBackup) {
+    try {
+      GiveOriginalSecondName(sourceName, secondName, source.Status());
+    } catch (const BasicError& error) {
+      AbandonWrite(work);
+      return Failure(error, "could not keep the original text: " + error.Explanation() + unchanged);
+    }
+  }
+
+  // 4. The new text takes the source's name in one step.
   if (SystemCalls.rename(workName.c_str(), sourceName.c_str()) != 0) {
     int renameErrno = errno;
     BasicError error = ErrnoError(renameErrno, "cannot rename " + workName + " to " + sourceName);
-    std::string reason = " (" + SystemErrorText(renameErrno) + ")";
-    if (keepBackup && SystemCalls.rename(backupName.c_str(), sourceName.c_str()) != 0) {
-      return Failure(error, "could not put the new text in place" + reason +
-                                " nor move the original back: the original text is in " +
-                                backupName + ", the new text in " + workName);
+    if (keepBackup) RemoveFile(secondName);
+    AbandonWrite(work);
+    return Failure(error, "could not put the new text in place" + Reason(renameErrno) + unchanged);
+  }
+  // From here the work file's name is gone: it is the source.
+  work.Discard();
+
+  // 5. The original text becomes the backup, replacing the old one in the
+  // same step. If it cannot, the original text goes back to the source's
+  // name and the new text is given up.
+  if (keepBackup && SystemCalls.rename(secondName.c_str(), backupName.c_str()) != 0) {
+    int renameErrno = errno;
+    BasicError error = ErrnoError(renameErrno, "cannot rename " + secondName + " to " + backupName);
+    const std::string oldBackup =
+        Exists(backupName) ? "; " + backupName + " still holds the old backup" : "";
+    if (SystemCalls.rename(secondName.c_str(), sourceName.c_str()) == 0) {
+      return Failure(error, "could not make the backup " + backupName + Reason(renameErrno) +
+                                unchanged + oldBackup);
     }
-    RemoveFile(workName);
-    return Failure(error, "could not put the new text in place" + reason + unchanged);
+    ReplaceResult result =
+        Failure(error, "could not make the backup " + backupName + Reason(renameErrno) +
+                           ": the new text is in " + sourceName + ", the original text in " +
+                           secondName + oldBackup);
+    result.originalIn = secondName;
+    return result;
   }
 
   // Makes the renames themselves durable; a failure here loses nothing.
   SyncDirectoryOf(sourceName);
-  if (!keepBackup) return {true, "Done! Original replaced, no backup kept.", std::nullopt};
-  return {true, "Done! Original Saved as " + backupName, std::nullopt};
+  if (!keepBackup) return Success("Done! Original replaced, no backup kept.");
+  return Success("Done! Original Saved as " + backupName);
 }
 
 }  // namespace bastidy

@@ -3,7 +3,8 @@
 namespace bastidy {
 
 namespace {
-constexpr SystemCallTable kRealCalls{WritePieces, SyncFile, RenameFile};
+constexpr SystemCallTable kRealCalls{ReadFromFile, WritePieces, SyncFile,
+                                     ChangeOwner,  LinkFile,    RenameFile};
 }  // namespace
 
 SystemCallTable SystemCalls = kRealCalls;

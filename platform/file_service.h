@@ -40,6 +40,15 @@ inline constexpr std::string_view kDirectorySeparators = "/\\:";
 inline constexpr std::string_view kDirectorySeparators = "/";
 #endif
 
+// A file's owner and group, which Windows has no use for.
+#ifdef _WIN32
+using FileOwner = unsigned;
+using FileGroup = unsigned;
+#else
+using FileOwner = uid_t;
+using FileGroup = gid_t;
+#endif
+
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 
@@ -60,6 +69,13 @@ struct FileStatus {
   // The POSIX permission bits (07777); on Windows 0444 for a read-only file,
   // else 0666.
   unsigned permissions = 0;
+  FileOwner owner = 0;
+  FileGroup group = 0;
+  std::uint64_t links = 1;  // names the file has
+  // Last change of the contents and of the file's status, in nanoseconds
+  // since the system's epoch.
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
 };
 
 // Opens an existing file for reading; a pipe is opened without waiting for
@@ -68,6 +84,12 @@ int OpenFileForReading(const std::string& name);
 // Creates a file for writing, or empties an existing one; a symbolic link in
 // its place is not followed (ELOOP).
 int CreateFileForWriting(const std::string& name, unsigned permissions);
+// Creates a file that must not exist yet (EEXIST when it does), not
+// following a symbolic link in its place.
+int CreateNewFile(const std::string& name, unsigned permissions);
+// Opens an existing file for reading without following a symbolic link
+// (ELOOP) and without waiting on a pipe.
+int OpenWithoutFollowing(const std::string& name);
 bool StatusOfDescriptor(int fd, FileStatus& status);
 // The status of a name; with followLinks false a symbolic link reports
 // itself (kind kLink).
@@ -84,9 +106,16 @@ ssize_t ReadFromFile(int fd, void* buffer, std::size_t size);
 int SyncFile(int fd);
 int CloseFile(int fd);
 int SetFilePermissions(int fd, unsigned permissions);
+int ChangeOwner(int fd, FileOwner owner, FileGroup group);
+
+// An exclusive lock held while the descriptor is open.
+enum class LockResult { kLocked, kHeldElsewhere, kNoLocks };
+LockResult LockExclusively(int fd);
 
 // Renames from to to, replacing an existing to in the same step.
 int RenameFile(const char* from, const char* to);
+// A second name for an existing file (a hard link).
+int LinkFile(const char* existing, const char* newName);
 int RemoveFile(const std::string& name);
 // Makes the renames in the directory of name durable, where the system
 // needs that separately; failures are ignored.
@@ -103,8 +132,13 @@ bool LinkTarget(const std::string& name, std::string& target);
 // The names in a directory, "." and ".." left out, in the directory's order.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
 
+// The absolute name of a directory, links resolved.
+bool FullDirectoryPath(const std::string& directory, std::string& path);
+
 bool WorkingDirectory(std::string& path);
 bool ChangeWorkingDirectory(const std::string& path);
+
+int CurrentProcessId();
 
 // The text for an errno value that a call of this interface left.
 std::string SystemErrorText(int errnoValue);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,11 @@ void Fill(const struct stat& info, FileStatus& status) {
   status.identity = {static_cast<std::uint64_t>(info.st_dev),
                      static_cast<std::uint64_t>(info.st_ino)};
   status.permissions = info.st_mode & 07777;
+  status.owner = info.st_uid;
+  status.group = info.st_gid;
+  status.links = static_cast<std::uint64_t>(info.st_nlink);
+  status.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  status.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -46,6 +52,15 @@ int OpenFileForReading(const std::string& name) {
 int CreateFileForWriting(const std::string& name, unsigned permissions) {
   return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                 static_cast<mode_t>(permissions));
+}
+
+int CreateNewFile(const std::string& name, unsigned permissions) {
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(permissions));
+}
+
+int OpenWithoutFollowing(const std::string& name) {
+  return ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 bool StatusOfDescriptor(int fd, FileStatus& status) {
@@ -91,6 +106,24 @@ int CloseFile(int fd) {
 
 int SetFilePermissions(int fd, unsigned permissions) {
   return ::fchmod(fd, static_cast<mode_t>(permissions & 07777));
+}
+
+int ChangeOwner(int fd, FileOwner owner, FileGroup group) {
+  return ::fchown(fd, owner, group);
+}
+
+// A file system without locks cannot lock at all: the caller goes on
+// without one.
+LockResult LockExclusively(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? LockResult::kHeldElsewhere : LockResult::kNoLocks;
+  }
+  return LockResult::kLocked;
+}
+
+int LinkFile(const char* existing, const char* newName) {
+  return ::link(existing, newName);
 }
 
 int RenameFile(const char* from, const char* to) {
@@ -141,6 +174,14 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
   return true;
 }
 
+bool FullDirectoryPath(const std::string& directory, std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(directory.c_str(), nullptr),
+                                                       &std::free);
+  if (!resolved) return false;
+  path = resolved.get();
+  return true;
+}
+
 bool WorkingDirectory(std::string& path) {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -153,6 +194,10 @@ bool WorkingDirectory(std::string& path) {
 
 bool ChangeWorkingDirectory(const std::string& path) {
   return ::chdir(path.c_str()) == 0;
+}
+
+int CurrentProcessId() {
+  return static_cast<int>(::getpid());
 }
 
 std::string SystemErrorText(int errnoValue) {

@@ -73,6 +73,17 @@ bool StatusOfHandle(HANDLE handle, FileStatus& status, bool linkItself) {
   status.identity = {info.dwVolumeSerialNumber,
                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   status.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  status.links = info.nNumberOfLinks;
+  // FILETIME counts 100 ns; the change time of the status comes with the
+  // basic information.
+  auto nanoseconds = [](std::uint64_t ticks) { return static_cast<std::int64_t>(ticks) * 100; };
+  status.modified = nanoseconds((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
+                                 << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+  FILE_BASIC_INFO basic{};
+  status.changed = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
+                       ? nanoseconds(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))
+                       : status.modified;
   return true;
 }
 
@@ -122,6 +133,27 @@ int CreateFileForWriting(const std::string& name, unsigned permissions) {
                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                   (permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
   return DescriptorFor(handle, _O_WRONLY);
+}
+
+int CreateNewFile(const std::string& name, unsigned permissions) {
+  // CREATE_NEW never opens what is there, a link included.
+  HANDLE handle = CreateFileW(
+      WidePath(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+      (permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
+  return DescriptorFor(handle, _O_WRONLY);
+}
+
+int OpenWithoutFollowing(const std::string& name) {
+  std::wstring wide = WidePath(name);
+  DWORD attributes = AttributesOf(wide);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    errno = ELOOP;
+    return -1;
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return DescriptorFor(handle, _O_RDONLY);
 }
 
 bool StatusOfDescriptor(int fd, FileStatus& status) {
@@ -248,6 +280,33 @@ int SetFilePermissions(int fd, unsigned permissions) {
   return 0;
 }
 
+int ChangeOwner(int /*fd*/, FileOwner /*owner*/, FileGroup /*group*/) {
+  // A new file belongs to whoever makes it; there is nothing to hand on.
+  return 0;
+}
+
+// One byte far beyond any text is locked, so that the lock keeps other runs
+// away without standing in the way of reading or writing the file itself.
+LockResult LockExclusively(int fd) {
+  OVERLAPPED at{};
+  at.OffsetHigh = 0x40000000;
+  if (LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return LockResult::kLocked;
+  }
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::kHeldElsewhere
+                                                : LockResult::kNoLocks;
+}
+
+int LinkFile(const char* existing, const char* newName) {
+  if (CreateHardLinkW(WidePath(newName).c_str(), WidePath(existing).c_str(), nullptr)) return 0;
+  DWORD code = GetLastError();
+  // FAT and network drives have no hard links: the caller copies instead.
+  errno = (code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED)
+              ? ENOTSUP
+              : ErrnoFromWindowsError(code);
+  return -1;
+}
+
 int RenameFile(const char* from, const char* to) {
   constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   std::wstring source = WidePath(from), target = WidePath(to);
@@ -339,6 +398,25 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
   return true;
 }
 
+bool FullDirectoryPath(const std::string& directory, std::string& path) {
+  std::wstring wide = WideFromUtf8(directory);
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  if (GetFileAttributesW(WidePath(Utf8FromWide(full)).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  path = Utf8FromWide(full);
+  return true;
+}
+
 bool WorkingDirectory(std::string& path) {
   DWORD length = GetCurrentDirectoryW(0, nullptr);
   if (length == 0) {
@@ -356,6 +434,10 @@ bool ChangeWorkingDirectory(const std::string& path) {
   if (SetCurrentDirectoryW(WideFromUtf8(path).c_str())) return true;
   SetErrnoFromLastError();
   return false;
+}
+
+int CurrentProcessId() {
+  return static_cast<int>(GetCurrentProcessId());
 }
 
 std::string SystemErrorText(int errnoValue) {

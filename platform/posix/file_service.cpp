@@ -37,8 +37,10 @@ void Fill(const struct stat& info, FileStatus& status) {
   status.owner = info.st_uid;
   status.group = info.st_gid;
   status.links = static_cast<std::uint64_t>(info.st_nlink);
-  status.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  status.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  status.modified =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  status.changed =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
 }
 
 }  // namespace

@@ -77,9 +77,9 @@ bool StatusOfHandle(HANDLE handle, FileStatus& status, bool linkItself) {
   // FILETIME counts 100 ns; the change time of the status comes with the
   // basic information.
   auto nanoseconds = [](std::uint64_t ticks) { return static_cast<std::int64_t>(ticks) * 100; };
-  status.modified = nanoseconds((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime)
-                                 << 32) |
-                                info.ftLastWriteTime.dwLowDateTime);
+  status.modified =
+      nanoseconds((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                  info.ftLastWriteTime.dwLowDateTime);
   FILE_BASIC_INFO basic{};
   status.changed = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
                        ? nanoseconds(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))
@@ -102,6 +102,18 @@ void SetReadOnly(const std::wstring& name) {
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
   }
+}
+
+// Whether another program has the file open without letting it be renamed
+// or deleted: the system then refuses a rename over it as "access denied".
+bool HeldOpenElsewhere(const std::wstring& name) {
+  HANDLE handle = CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 std::wstring WithoutLongPrefix(std::wstring path) {
@@ -293,8 +305,7 @@ LockResult LockExclusively(int fd) {
   if (LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     return LockResult::kLocked;
   }
-  return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::kHeldElsewhere
-                                                : LockResult::kNoLocks;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::kHeldElsewhere : LockResult::kNoLocks;
 }
 
 int LinkFile(const char* existing, const char* newName) {
@@ -318,6 +329,9 @@ int RenameFile(const char* from, const char* to) {
     if (MoveFileExW(source.c_str(), target.c_str(), kFlags)) return 0;
     code = GetLastError();
     SetReadOnly(target);
+  }
+  if (code == ERROR_ACCESS_DENIED && (HeldOpenElsewhere(target) || HeldOpenElsewhere(source))) {
+    code = ERROR_SHARING_VIOLATION;
   }
   errno = ErrnoFromWindowsError(code);
   return -1;

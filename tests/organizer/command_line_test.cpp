@@ -237,6 +237,7 @@ TEST(FailureLineTest, EndsTheMessageWithAFullStopBeforeTheAdvice) {
   }
 }
 
+#ifndef _WIN32
 // Standard output on a full device: every mode says so and ends with 3.
 TEST_F(CommandLineEndToEndTest, AFullStandardOutputIsError61InEveryMode) {
   WriteFile(dir.Path("p.bas"), kSource);
@@ -255,6 +256,7 @@ TEST_F(CommandLineEndToEndTest, AFullStandardOutputIsError61InEveryMode) {
     EXPECT_EQ(run.err.find("Error 61", 1), std::string::npos) << "reported once: " << run.err;
   }
 }
+#endif
 
 #ifndef _WIN32
 TEST_F(CommandLineEndToEndTest, AFileGivenTwiceOrThroughALinkIsOrganizedOnce) {

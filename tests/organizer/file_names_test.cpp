@@ -73,13 +73,13 @@ TEST(TempFileNameTest, OnlyThatFormIsTakenForAWorkFile) {
 
 #ifdef _WIN32
 // Windows names may end their directory part in "\\" or a drive's ":".
-INSTANTIATE_TEST_SUITE_P(WindowsNames, FileNamesTest,
-                         ::testing::Values(NameCase{"C:\\src\\prog.bas", "C:\\src\\prog.bas",
-                                                    "C:\\src\\prog.BAK", "C:\\src\\temp.$$$"},
-                                           NameCase{"D:\\v1.2\\README", "D:\\v1.2\\README.bas",
-                                                    "D:\\v1.2\\README.BAK", "D:\\v1.2\\temp.$$$"},
-                                           NameCase{"D:PROG", "D:PROG.bas", "D:PROG.BAK",
-                                                    "D:temp.$$$"}));
+INSTANTIATE_TEST_SUITE_P(
+    WindowsNames, FileNamesTest,
+    ::testing::Values(NameCase{"C:\\src\\prog.bas", "C:\\src\\prog.bas", "C:\\src\\prog.BAK",
+                               "C:\\src\\temp-4711-k3x9qz.$$$"},
+                      NameCase{"D:\\v1.2\\README", "D:\\v1.2\\README.bas", "D:\\v1.2\\README.BAK",
+                               "D:\\v1.2\\temp-4711-k3x9qz.$$$"},
+                      NameCase{"D:PROG", "D:PROG.bas", "D:PROG.BAK", "D:temp-4711-k3x9qz.$$$"}));
 #else
 // Letter case counts in these names, as on POSIX file systems.
 struct TwinCase {

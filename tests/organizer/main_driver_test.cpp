@@ -451,12 +451,12 @@ TEST_F(MainDriverTest, AFailedReplacementSaysWhereTheOriginalIs) {
   // Another program appends to the file while it is being written.
   changing.fsync = [](int fd) {
     std::ofstream("PROG.BAS", std::ios::binary | std::ios::app) << "PRINT 2\r\n";
-    return ::fsync(fd);
+    return SyncFile(fd);
   };
   SystemCallTable refusing = real;
   refusing.rename = [](const char* from, const char* to) {
     errno = EACCES;
-    return std::string(to) == "PROG.BAS" ? -1 : ::rename(from, to);
+    return std::string(to) == "PROG.BAS" ? -1 : RenameFile(from, to);
   };
   for (const Case& c : {Case{"changed meanwhile", changing,
                              "Changed by another program - Run again!", kSource + "PRINT 2\r\n"},

@@ -3,6 +3,7 @@ the full-screen program by keyboard in wine's console inside tmux.
 
 Usage: windows_e2e.py WINE BASTIDY_EXE
 """
+import glob
 import os
 import shutil
 import stat
@@ -33,7 +34,7 @@ CASES = [
     ("in place with a backup", ["PROG.BAS"], {"PROG.BAS": SOURCE}, 0,
      b"PROG.BAS: 5 lines and 2 Subs/Functions Found.\n"
      b"PROG.BAS: Done! Original Saved as PROG.BAK\n",
-     {"PROG.BAS": ORGANIZED, "PROG.BAK": SOURCE, "temp.$$$": None}),
+     {"PROG.BAS": ORGANIZED, "PROG.BAK": SOURCE}),
     # The file keeps the spelling the directory gives it.
     ("a name without a dot and dividers", ["--dividers", "PROG"], {"PROG.BAS": SOURCE}, 0, None,
      {"PROG.BAS": WITH_DIVIDERS, "PROG.BAK": SOURCE, "PROG.bas": None}),
@@ -51,8 +52,13 @@ CASES = [
      "программа.bas: 5 lines and 2 Subs/Functions Found.\n"
      "программа.bas: Done! Original Saved as программа.BAK\n".encode(),
      {"Prüfung.bas": ORGANIZED, "Prüfung.BAK": SOURCE, "программа.BAK": SOURCE}),
-    ("a missing file is error 53", ["NONE.BAS"], {}, 3, b"", {"temp.$$$": None}),
+    ("a missing file is error 53", ["NONE.BAS"], {}, 3, b"", {}),
 ]
+
+
+def work_files(directory):
+    """The work files of runs (temp-PID-XXXXXX.$$$ and their .BAK twins)."""
+    return glob.glob(os.path.join(glob.escape(directory), "temp-*"))
 
 
 def wine(args, cwd):
@@ -94,6 +100,7 @@ class CommandLine(unittest.TestCase):
                         self.assertFalse(os.path.exists(self.path(name)), name)
                     else:
                         self.assertEqual(self.read(name), data, name)
+                self.assertEqual(work_files(self.dir), [])
 
     def test_missing_file_says_why(self):
         run = wine(["NONE.BAS"], self.dir)
@@ -110,7 +117,7 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(self.read("LOCKED.BAK"), backup, run_number)
             self.assertTrue(self.read("LOCKED.BAS").startswith(b"X = 1\r\n\r\n"))
             self.assertEqual(os.stat(self.path("LOCKED.BAS")).st_mode & 0o222, 0, run_number)
-            self.assertFalse(os.path.exists(self.path("temp.$$$")))
+            self.assertEqual(work_files(self.dir), [])
 
 
 class FullScreen(unittest.TestCase):
@@ -176,7 +183,7 @@ class FullScreen(unittest.TestCase):
             self.assertEqual(f.read(), WITH_DIVIDERS)
         with open(os.path.join(self.dir, "PROG.BAK"), "rb") as f:
             self.assertEqual(f.read(), SOURCE)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+        self.assertEqual(work_files(self.dir), [])
 
     def test_ctrl_c_ends_the_program_and_changes_nothing(self):
         self.tmux.start("job", "WINEDEBUG=-all %s %s; echo EXIT=$?; sleep 60" % (WINE, BASTIDY),

@@ -44,6 +44,16 @@ bool Present(const std::string& name) {
   return GetFileAttributesW(WidePath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Whether a run left a work file (temp-PID-XXXXXX.$$$, or its .BAK twin)
+// in the directory.
+bool WorkFilesIn(const std::string& directory) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(WidePath(directory + "\\temp-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
 bool ReadOnly(const std::string& name) {
   DWORD attributes = GetFileAttributesW(WidePath(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
@@ -61,7 +71,7 @@ TEST_F(WindowsFilesTest, NamesInAnyScriptAreOrganizedAndBackedUp) {
     EXPECT_EQ(result.status, JobStatus::kOrganized) << stem << ": " << result.message;
     EXPECT_EQ(Get(dir.Path(stem + ".bas")), kOrganized) << stem;
     EXPECT_EQ(Get(dir.Path(stem + ".BAK")), kSource) << stem;
-    EXPECT_FALSE(Present(dir.Path("temp.$$$")));
+    EXPECT_FALSE(WorkFilesIn(dir.Path()));
   }
 }
 
@@ -81,7 +91,7 @@ TEST_F(WindowsFilesTest, ASourceHeldOpenByAnotherProgramIsAClearErrorAndNothingC
   EXPECT_NE(result.message.find("open in another program"), std::string::npos) << result.message;
   EXPECT_EQ(Get(source), kSource);
   EXPECT_EQ(Get(dir.Path("HELD.BAK")), "old backup");
-  EXPECT_FALSE(Present(dir.Path("temp.$$$")));
+  EXPECT_FALSE(WorkFilesIn(dir.Path()));
 }
 
 TEST_F(WindowsFilesTest, AReadOnlySourceStaysReadOnlyRunAfterRun) {
@@ -98,7 +108,7 @@ TEST_F(WindowsFilesTest, AReadOnlySourceStaysReadOnlyRunAfterRun) {
     EXPECT_EQ(Get(source), run == 1 ? kOrganized : kAgain) << run;
     EXPECT_EQ(Get(dir.Path("LOCKED.BAK")), run == 1 ? kSource : kOrganized) << run;
     EXPECT_TRUE(ReadOnly(source)) << run;
-    EXPECT_FALSE(Present(dir.Path("temp.$$$"))) << run;
+    EXPECT_FALSE(WorkFilesIn(dir.Path())) << run;
   }
 }
 
@@ -112,9 +122,9 @@ TEST_F(WindowsFilesTest, NamesThatDifferOnlyInCaseAreOneFile) {
   EXPECT_EQ(lower.identity, upper.identity);
   EXPECT_FALSE(lower.identity == other.identity);
 
-  // «prog.bak» would be its own backup «prog.BAK», and «TEMP.$$$» the work
-  // file: both are refused and left alone.
-  for (std::string name : {"prog.bak", "TEMP.$$$"}) {
+  // «prog.bak» would be its own backup «prog.BAK», and «temp-1-abcdef.$$$»
+  // is named like a work file: both are refused and left alone.
+  for (std::string name : {"prog.bak", "temp-1-abcdef.$$$"}) {
     Put(dir.Path(name), kSource);
     JobResult result = OrganizeInPlace(dir.Path(name), {});
     EXPECT_EQ(result.status, JobStatus::kRefused) << name << ": " << result.message;
@@ -134,7 +144,7 @@ TEST_F(WindowsFilesTest, PathsBeyondTheOldLimitWork) {
   EXPECT_EQ(result.status, JobStatus::kOrganized) << result.message;
   EXPECT_EQ(Get(source), kOrganized);
   EXPECT_EQ(Get(deep + "\\LONG.BAK"), kSource);
-  EXPECT_FALSE(Present(deep + "\\temp.$$$"));
+  EXPECT_FALSE(WorkFilesIn(deep));
 }
 
 TEST_F(WindowsFilesTest, NoBackupReplacesTheSourceInOneStep) {

@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 # What the build and the tests need; see the README for why each is there.
-PACKAGES ?= cmake make g++ libgtest-dev libdtl-dev tmux python3
+PACKAGES ?= cmake make g++ pkgconf libgtest-dev libgit2-dev libtomlplusplus-dev libcli11-dev \
+            tmux python3
 
 .PHONY: all build run test clean packages
 

@@ -103,8 +103,8 @@ int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
       return kExitChangesFound;
     }
     if (original.Bytes() == result.Bytes()) return kExitFine;
-    if (!PrintUnifiedDiff(sourceName, output.Name(), display, display + " (organized)",
-                          std::cout)) {
+    if (!PrintUnifiedDiff(original.Bytes(), result.Bytes(), display, display + " (organized)",
+                          false, std::cout)) {
       std::cout << display << ": only the line ends would change\n";
     }
     return kExitChangesFound;

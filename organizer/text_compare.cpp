@@ -71,7 +71,10 @@ class DiffPrinter {
       Colored("\x1b[1m", "--- " + originalLabel_);
       Colored("\x1b[1m", "+++ " + organizedLabel_);
     }
-    if (header.ends_with('\n')) header.remove_suffix(1);
+    // "@@ -a,b +c,d @@" without the text git adds after it, as diff -u
+    // prints it.
+    size_t close = header.find("@@", 2);
+    if (close != std::string_view::npos) header = header.substr(0, close + 2);
     Colored("\x1b[36m", header);
   }
 

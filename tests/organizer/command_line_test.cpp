@@ -43,8 +43,8 @@ TEST_P(ParseCommandLineTest, ReadsOptionsAndFiles) {
   }
   EXPECT_EQ(command.usageError, "");
   EXPECT_EQ(command.mode, c.mode);
-  EXPECT_EQ(command.useDividers, c.dividers);
-  EXPECT_EQ(command.keepBackup, c.backup);
+  EXPECT_EQ(command.options.useDividers, c.dividers);
+  EXPECT_EQ(command.options.keepBackup, c.backup);
   EXPECT_EQ(command.files, c.files);
 }
 

@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "organizer/errors.h"
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/program_state.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 #include "ui/screen/screen.h"
@@ -59,13 +60,13 @@ class MainDriverTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    ResetDriverState();
+    ResetProgramState();
     console->SetMouseAvailable(false);  // the chooser's list order is then keyboard-only
   }
   void TearDown() override {
     fs::current_path(original_);
     fs::remove_all(dir_);
-    ResetDriverState();
+    ResetProgramState();
   }
 
   // In a directory holding one file, the chooser lists "..", the file, then
@@ -99,7 +100,7 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
   EXPECT_EQ(ReadFile("PROG.BAK"), kSource);
   EXPECT_FALSE(fs::exists("temp.$$$"));
   EXPECT_TRUE(IgnoreErrors);
-  EXPECT_EQ(UseDividers, 1);
+  EXPECT_TRUE(JobOptions.useDividers);
 
   const auto& shots = console->Snapshots();
   ASSERT_EQ(shots.size(), 3u);
@@ -163,8 +164,8 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
   struct Case {
     int tabs;
     bool organized;
-    int dividers;
-  } cases[] = {{0, true, 1}, {1, true, 0}, {2, false, 0}};
+    bool dividers;
+  } cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
   for (const Case& c : cases) {
     WriteFile("PROG.BAS", kSource);
     fs::remove("PROG.BAK");
@@ -179,7 +180,7 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
     LeaveChooser();
     RunJobs();
     EXPECT_EQ(fs::exists("PROG.BAK"), c.organized) << c.tabs;
-    EXPECT_EQ(UseDividers, c.dividers) << c.tabs;
+    EXPECT_EQ(JobOptions.useDividers, c.dividers) << c.tabs;
     if (!c.organized) {
       EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
       EXPECT_TRUE(Shows(console->Snapshots().back(), "Choose a PowerBASIC Source File"));

@@ -77,7 +77,7 @@ inline std::string OrganizedTextOf(const std::string& source, bool useDividers =
   TempDir dir;
   WriteFile(dir.Path("in.bas"), source);
   int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  WriteOrganizedText(dir.Path("in.bas"), useDividers, fd, "out");
+  WriteOrganizedText(dir.Path("in.bas"), {.useDividers = useDividers}, fd, "out");
   ::close(fd);
   return ReadFile(dir.Path("out"));
 }

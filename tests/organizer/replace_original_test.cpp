@@ -126,7 +126,8 @@ TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
                         Case{"h.bas", true}}) {
     JobResult result =
         OrganizeInPlace(dir.Path(c.name), {.useDividers = false, .keepBackup = c.keepBackup});
-    EXPECT_EQ(result.status, JobStatus::kFailed) << c.name;
+    EXPECT_EQ(result.status, JobStatus::kRefused) << c.name;
+    EXPECT_EQ(result.summary, "") << c.name << ": refused before it is read";
     ASSERT_TRUE(result.error) << c.name;
     EXPECT_EQ(result.error->Number(), kPathFileAccessError);
     EXPECT_NE(result.message.find("rename it"), std::string::npos) << result.message;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "organizer/errors.h"
+#include "organizer/git_library.h"
 
 namespace bastidy {
 
@@ -129,11 +130,6 @@ int OnLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* lin
   return 0;
 }
 
-void StartLibgit2() {
-  static const int started = git_libgit2_init();
-  (void)started;
-}
-
 }  // namespace
 
 bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
@@ -155,7 +151,7 @@ bool IsOrganized(std::string_view original, std::string_view organized, uint64_t
 bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
                       const std::string& originalLabel, const std::string& organizedLabel,
                       bool color, std::ostream& out) {
-  StartLibgit2();
+  StartGitLibrary();
   // Lines are compared as the reader splits them, so that a change of line
   // ends alone is no difference. Two texts with plain lines of the same kind
   // are compared as they are; otherwise as copies with LF line ends.

@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (SignificantLines(source.Name()) != SignificantLines(organized.Name())) std::abort();
 
   fuzz::MemoryFile again;
-  OrganizedText rerun =
-      WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
+  OrganizedText rerun = WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
   MappedFile first;
   MappedFile second;
   first.Open(organized.Name());

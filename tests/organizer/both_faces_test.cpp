@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using testing::ProgramRun;
 using testing::ReadFile;
 using testing::RunBastidy;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -43,13 +43,6 @@ std::map<std::string, std::string> Contents(const std::string& dir) {
     files[entry.path().filename().string()] = ReadFile(entry.path().string());
   }
   return files;
-}
-
-bool Shows(const ScreenSnapshot& shot, const std::string& text) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (shot.Text(r).find(text) != std::string::npos) return true;
-  }
-  return false;
 }
 
 // What the full-screen job showed: the screen under its last message box,
@@ -97,8 +90,8 @@ class BothFacesTest : public ::testing::TestWithParam<FacesCase> {};
 
 TEST_P(BothFacesTest, RefuseCountReportAndChangeAlike) {
   const FacesCase& c = GetParam();
-  TempDir screenDir;
-  TempDir commandDir;
+  ScratchDir screenDir;
+  ScratchDir commandDir;
   WriteFile(screenDir.Path(c.name), c.text);
   WriteFile(commandDir.Path(c.name), c.text);
 
@@ -132,14 +125,14 @@ TEST_P(BothFacesTest, RefuseCountReportAndChangeAlike) {
   ASSERT_TRUE(screen.message);
   const ScreenSnapshot& shot = *screen.message;
   if (counted) {
-    EXPECT_TRUE(Shows(shot, summary)) << summary;
+    EXPECT_TRUE(shot.Shows(summary)) << summary;
   } else {
-    EXPECT_FALSE(Shows(shot, "Done Checking")) << "refused before it is read";
+    EXPECT_FALSE(shot.Shows("Done Checking")) << "refused before it is read";
   }
 
   switch (c.status) {
     case JobStatus::kRefused:
-      EXPECT_TRUE(Shows(shot, "Refused: " + c.name + " cannot be organized!"));
+      EXPECT_TRUE(shot.Shows("Refused: " + c.name + " cannot be organized!"));
       EXPECT_EQ(command.status, 3);
       EXPECT_NE(command.err.find("Error 75 at pgm-ctr: "), std::string::npos) << command.err;
       EXPECT_EQ(command.out, "");
@@ -151,7 +144,7 @@ TEST_P(BothFacesTest, RefuseCountReportAndChangeAlike) {
       std::string second = command.out.substr(command.out.find('\n') + 1);
       ASSERT_TRUE(second.starts_with(c.name + ": ")) << command.out;
       std::string message = second.substr(c.name.size() + 2, second.find('\n') - c.name.size() - 2);
-      EXPECT_TRUE(Shows(shot, message)) << message;
+      EXPECT_TRUE(shot.Shows(message)) << message;
       EXPECT_EQ(message, c.status == JobStatus::kOrganized
                              ? "Done! Original Saved as " + BackupNameOf(c.name)
                              : std::string(NothingToOrganizeText));

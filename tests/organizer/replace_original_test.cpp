@@ -20,7 +20,7 @@ namespace {
 
 using testing::Exists;
 using testing::ReadFile;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -33,7 +33,7 @@ class ReplaceOriginalTest : public ::testing::Test {
     ResetSystemCalls();
     IgnoreErrors = false;
   }
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(ReplaceOriginalTest, KeepsTheOldTextAsBackupAndReplacesAnOldBackup) {

@@ -12,7 +12,7 @@
 namespace bastidy {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::WriteFile;
 
 TEST(ConfigFileTest, ReadsEveryKey) {
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFinderTest, NearestDirectoryAboveWins) {
-  TempDir dir;
+  ScratchDir dir;
   ::mkdir(dir.Path("a").c_str(), 0755);
   ::mkdir(dir.Path("a/b").c_str(), 0755);
   ::mkdir(dir.Path("a/b/c").c_str(), 0755);
@@ -92,7 +92,7 @@ TEST(ConfigFinderTest, NearestDirectoryAboveWins) {
 }
 
 TEST(ConfigFinderTest, EachFileIsReadOnce) {
-  TempDir dir;
+  ScratchDir dir;
   ::mkdir(dir.Path("a").c_str(), 0755);
   WriteFile(dir.Path(".bastidy.toml"), "backup = false\n");
   ConfigFinder finder;
@@ -103,7 +103,7 @@ TEST(ConfigFinderTest, EachFileIsReadOnce) {
 }
 
 TEST(ConfigFinderTest, BadFileIsAnErrorForEveryDirectoryBelow) {
-  TempDir dir;
+  ScratchDir dir;
   ::mkdir(dir.Path("a").c_str(), 0755);
   WriteFile(dir.Path(".bastidy.toml"), "colour = true\n");
   ConfigFinder finder;

@@ -18,7 +18,7 @@
 namespace bastidy {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::WriteFile;
 
 TEST(SourceNameTest, BasicSuffixesInAnyCase) {
@@ -32,7 +32,7 @@ TEST(SourceNameTest, BasicSuffixesInAnyCase) {
 }
 
 // Makes the directories on the way and writes a small file.
-void Put(const TempDir& dir, const std::string& path) {
+void Put(const ScratchDir& dir, const std::string& path) {
   std::string name = dir.Path(path);
   for (size_t slash = name.find('/', dir.Path().size() + 1); slash != std::string::npos;
        slash = name.find('/', slash + 1)) {
@@ -41,14 +41,14 @@ void Put(const TempDir& dir, const std::string& path) {
   WriteFile(name, "PRINT 1\r\n");
 }
 
-std::vector<std::string> Relative(const TempDir& dir, const std::vector<std::string>& paths) {
+std::vector<std::string> Relative(const ScratchDir& dir, const std::vector<std::string>& paths) {
   std::vector<std::string> relative;
   for (const std::string& path : paths) relative.push_back(path.substr(dir.Path().size() + 1));
   return relative;
 }
 
 TEST(SourcesUnderTest, FindsSourcesInPathOrderSkippingHiddenDirectoriesAndOtherFiles) {
-  TempDir dir;
+  ScratchDir dir;
   for (const char* path :
        {"z.bas", "b/two.BI", "b/one.bas", "a.inc", "b/c/deep.bm", "b/c/x.BAK", "b/temp.$$$",
         ".git/hook.bas", "b/.cache/y.bas", "notes.txt", ".hidden.bas"}) {
@@ -64,7 +64,7 @@ TEST(SourcesUnderTest, FindsSourcesInPathOrderSkippingHiddenDirectoriesAndOtherF
 }
 
 TEST(SourcesUnderTest, SkippedDirectoryIsNotEntered) {
-  TempDir dir;
+  ScratchDir dir;
   Put(dir, "keep/a.bas");
   Put(dir, "vendor/b.bas");
   Put(dir, "vendor/sub/c.bas");
@@ -78,7 +78,7 @@ TEST(SourcesUnderTest, SkippedDirectoryIsNotEntered) {
 }
 
 TEST(SourcesUnderTest, DotGivesNamesWithoutPrefixAndAMissingDirectoryIsError53) {
-  TempDir dir;
+  ScratchDir dir;
   Put(dir, "sub/a.bas");
   char* here = ::getcwd(nullptr, 0);
   ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
@@ -132,7 +132,7 @@ TEST(ExcludeRulesTest, OutsideTheBaseOnlyTheNameCounts) {
 }
 
 TEST(ExcludeRulesTest, RelativePathsAreTakenFromTheCurrentDirectory) {
-  TempDir dir;
+  ScratchDir dir;
   char* here = ::getcwd(nullptr, 0);
   ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
   ExcludeRules rules(".", {"lib/old"});
@@ -145,7 +145,7 @@ TEST(ExcludeRulesTest, RelativePathsAreTakenFromTheCurrentDirectory) {
 }
 
 TEST(GitIgnoreTest, FollowsTheIgnoreFilesOfTheWorkTree) {
-  TempDir dir;
+  ScratchDir dir;
   StartGitLibrary();
   git_repository* repository = nullptr;
   ASSERT_EQ(git_repository_init(&repository, dir.Path().c_str(), 0), 0);
@@ -167,7 +167,7 @@ TEST(GitIgnoreTest, FollowsTheIgnoreFilesOfTheWorkTree) {
 }
 
 TEST(GitIgnoreTest, OutsideAnyWorkTreeNothingIsIgnored) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path(".gitignore"), "*.bas\n");
   Put(dir, "a.bas");
   GitIgnore ignore;

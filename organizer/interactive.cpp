@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "organizer/config_file.h"
 #include "organizer/errors.h"
 #include "organizer/main_driver.h"
 #include "organizer/organize.h"
@@ -33,7 +34,22 @@ std::string ErrorReportText(const BasicError& error) {
   return text;
 }
 
+OrganizeOptions StartOptions(const std::string& directory) {
+  OrganizeOptions options;
+  if (auto config = ConfigFinder().ForDirectory(directory)) {
+    // Dividers stay the user's answer to the question on the screen.
+    options.keepBackup = config->backup.value_or(options.keepBackup);
+  }
+  return options;
+}
+
 int RunInteractive() {
+  try {
+    JobOptions = StartOptions(".");
+  } catch (const ConfigError& error) {
+    std::cerr << "bastidy: " << error.what() << '\n';
+    return 2;
+  }
   std::string whyNot;
   std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(&whyNot);
   if (!console) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "organizer/errors.h"
+#include "organizer/organize.h"
 
 namespace bastidy {
 
@@ -11,7 +12,12 @@ namespace bastidy {
 // an error ends it: the report line, then the file and the explanation.
 std::string ErrorReportText(const BasicError& error);
 
-// Runs the interactive program; returns the process exit status.
+// The job options the start directory's .bastidy.toml sets (its backup
+// key); raises ConfigError for a file that cannot be used.
+OrganizeOptions StartOptions(const std::string& directory);
+
+// Runs the interactive program with the start directory's settings;
+// returns the process exit status.
 int RunInteractive();
 
 }  // namespace bastidy

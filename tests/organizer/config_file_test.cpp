@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "organizer/interactive.h"
 #include "tests/organizer/organizer_test_support.h"
 
 namespace bastidy {
@@ -109,6 +110,18 @@ TEST(ConfigFinderTest, BadFileIsAnErrorForEveryDirectoryBelow) {
   ConfigFinder finder;
   EXPECT_THROW(finder.ForDirectory(dir.Path("a")), ConfigError);
   EXPECT_THROW(finder.ForDirectory(dir.Path("a")), ConfigError);
+}
+
+TEST(StartOptionsTest, FullScreenProgramTakesTheBackupKeyOfTheStartDirectory) {
+  ScratchDir dir;
+  ::mkdir(dir.Path("none").c_str(), 0755);
+  ::mkdir(dir.Path("kept").c_str(), 0755);
+  ::mkdir(dir.Path("kept/below").c_str(), 0755);
+  WriteFile(dir.Path("kept/.bastidy.toml"), "backup = false\ndividers = true\n");
+  EXPECT_TRUE(StartOptions(dir.Path("none")).keepBackup);
+  OrganizeOptions options = StartOptions(dir.Path("kept/below"));
+  EXPECT_FALSE(options.keepBackup);
+  EXPECT_FALSE(options.useDividers);  // the question on the screen decides
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,13 @@ class MappedFile {
   const struct stat& Status() const { return status_; }
 
  private:
+  void ReadWhole(int fd);
+
   bool open_ = false;
   const char* data_ = nullptr;
   size_t size_ = 0;
   void* mapping_ = nullptr;
+  std::unique_ptr<char[]> copy_;  // a small file's bytes
   struct stat status_ {};
 };
 

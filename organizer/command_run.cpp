@@ -40,6 +40,13 @@ struct RunList {
   std::map<size_t, TreeFailure> failures;  // by the task it comes before
 };
 
+// The name a file is reported under: the file it stands for, or with no
+// single one, the name with ".bas" appended.
+std::string DisplayNameOf(const std::string& file) {
+  SourceChoice choice = FindSource(file);
+  return choice.name.empty() ? SourceNameOf(file) : choice.name;
+}
+
 bool IsDirectory(const std::string& name) {
   struct stat status {};
   return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -69,7 +76,7 @@ class ListBuilder {
       } else {
         // A named file is always organized unless an exclude pattern says
         // otherwise; git's ignore rules are for what a walk finds.
-        const std::string file = SourceNameOf(argument);
+        const std::string file = DisplayNameOf(argument);
         auto config = configs_.ForFile(file);
         if (Excluded(file, config.get())) continue;
         list.tasks.push_back({argument, file, OptionsFor(command_, config.get())});

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "organizer/errors.h"
+#include "organizer/file_names.h"
 #include "organizer/mapped_file.h"
 #include "organizer/scratch_file.h"
 #include "organizer/text_compare.h"
@@ -55,7 +56,7 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
     input.emplace();
     input->FillFrom(STDIN_FILENO);
   }
-  const std::string sourceName = fromInput ? input->Name() : task.display;
+  const std::string sourceName = fromInput ? input->Name() : ResolveSourceName(task.file);
   if (settings.mode == CommandMode::kStdout) {
     out.flush();
     WriteOrganizedText(sourceName, task.options, STDOUT_FILENO, "standard output");

@@ -61,6 +61,26 @@ __m128i LowerLetters(const char* bytes) {
   __m128i quote = _mm_cmpeq_epi8(Load(bytes), _mm_set1_epi8('"'));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, quote)));
 }
+
+// Bit i set when "def", "$d" or "$s" (any case) starts at bytes + i (i =
+// 0-15); 18 bytes must be readable. "$" | 0x20 is "$" itself.
+[[gnu::always_inline]] inline unsigned DefaultHintLanes(const char* bytes) {
+  const __m128i first = LowerLetters(bytes);
+  const __m128i second = LowerLetters(bytes + 1);
+  __m128i def = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('d')),
+                                            _mm_cmpeq_epi8(second, _mm_set1_epi8('e'))),
+                              _mm_cmpeq_epi8(LowerLetters(bytes + 2), _mm_set1_epi8('f')));
+  __m128i metacommand = _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('$')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(second, _mm_set1_epi8('d')),
+                                                   _mm_cmpeq_epi8(second, _mm_set1_epi8('s'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(def, metacommand)));
+}
+#else
+bool DefaultHintAt(const char* bytes) {
+  const char a = static_cast<char>(bytes[0] | 0x20);
+  const char b = static_cast<char>(bytes[1] | 0x20);
+  return (a == 'd' && b == 'e' && (bytes[2] | 0x20) == 'f') || (a == '$' && (b == 'd' || b == 's'));
+}
 #endif
 
 // The masks of 64 bytes, of which the four after them are readable too.
@@ -73,6 +93,7 @@ __m128i LowerLetters(const char* bytes) {
     const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(at), lineEnd)));
     masks.lineEnds |= static_cast<uint64_t>(ends) << (16 * part);
     masks.endStarts |= static_cast<uint64_t>(EndStartLanes(at)) << (16 * part);
+    masks.defaultHints |= static_cast<uint64_t>(DefaultHintLanes(at)) << (16 * part);
   }
 #else
   for (size_t i = 0; i < kMaskBlock; ++i) {
@@ -81,6 +102,7 @@ __m128i LowerLetters(const char* bytes) {
     if (bytes[i] == '"' || (HitAt(bytes + i, 4) && (keyword == 's' || keyword == 'f'))) {
       masks.endStarts |= uint64_t{1} << i;
     }
+    if (DefaultHintAt(bytes + i)) masks.defaultHints |= uint64_t{1} << i;
   }
 #endif
   return masks;

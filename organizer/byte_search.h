@@ -19,9 +19,13 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 // or "end f" (letters in any case) within the text. A line's code can hold
 // "end sub" or "end function" only when the line holds one of these. Bytes
 // past the text's end are neither.
+//
+// defaultHints: where "def", "$d" or "$s" (letters in any case) starts, which
+// every default-type statement holds (DEFINT, _DEFINE, '$DYNAMIC, ...).
 struct BlockMasks {
   uint64_t lineEnds = 0;
   uint64_t endStarts = 0;
+  uint64_t defaultHints = 0;
 };
 
 inline constexpr size_t kMaskBlock = 64;

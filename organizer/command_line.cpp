@@ -50,6 +50,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool noDividers = false;
   bool backup = false;
   bool noBackup = false;
+  bool keepComments = false;
+  bool noKeepComments = false;
 
   CLI::App app("", "bastidy");
   app.set_help_flag();
@@ -60,6 +62,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.add_flag("--no-dividers", noDividers);
   app.add_flag("--backup", backup);
   app.add_flag("--no-backup", noBackup);
+  app.add_flag("--keep-comments", keepComments);
+  app.add_flag("--no-keep-comments", noKeepComments);
   app.add_flag_callback("--stdout", [&] { modes.push_back(CommandMode::kStdout); });
   app.add_flag_callback("--check", [&] { modes.push_back(CommandMode::kCheck); });
   app.add_flag_callback("--diff", [&] { modes.push_back(CommandMode::kDiff); });
@@ -98,9 +102,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     command.usageError = "--dividers and --no-dividers cannot be used together";
   } else if (backup && noBackup) {
     command.usageError = "--backup and --no-backup cannot be used together";
+  } else if (keepComments && noKeepComments) {
+    command.usageError = "--keep-comments and --no-keep-comments cannot be used together";
   }
   if (dividers || noDividers) command.dividers = dividers;
   if (backup || noBackup) command.backup = backup;
+  if (keepComments || noKeepComments) command.keepComments = keepComments;
   for (CommandMode mode : modes) {
     if (mode != modes.front()) {
       command.usageError =
@@ -126,7 +133,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!command.usageError.empty() || command.showHelp || command.showVersion) return command;
 
   const size_t fromInput = std::count(command.files.begin(), command.files.end(), "-");
-  if (command.files.empty()) {
+  if (command.files.empty() && std::all_of(arguments.begin(), arguments.end(),
+                                           [](const auto& a) { return a == "--keep-comments"; })) {
+    // "bastidy --keep-comments": the full-screen program, keeping comments.
+    command.fullScreen = true;
+  } else if (command.files.empty()) {
     command.usageError = "no FILE given";
   } else if (fromInput > 1) {
     command.usageError = "standard input (-) can be read only once";
@@ -140,7 +151,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
   return "Usage: bastidy [options] FILE|DIRECTORY...\n"
-         "       bastidy                 (no arguments: the full-screen program)\n"
+         "       bastidy [--keep-comments] (no FILE: the full-screen program)\n"
          "\n"
          "Puts the code outside SUBs and FUNCTIONs first, then every procedure sorted\n"
          "by its header. The old text is kept as NAME.BAK; a FILE without \".\" gets\n"
@@ -151,6 +162,10 @@ std::string UsageText() {
          "Options:\n"
          "  --dividers            write a divider comment line before each procedure\n"
          "  --no-dividers         no divider lines\n"
+         "  --keep-comments       move the comment lines directly above each procedure\n"
+         "                        with it; without FILE, start the full-screen program\n"
+         "                        with this\n"
+         "  --no-keep-comments    leave comment lines where they are\n"
          "  --stdout              write the organized text to standard output, change\n"
          "                        no file; FILE - reads standard input\n"
          "  --check               change nothing; name each file that is not organized\n"
@@ -176,9 +191,11 @@ OrganizeOptions OptionsFor(const CommandLine& command, const ConfigFile* config)
   if (config) {
     options.useDividers = config->dividers.value_or(options.useDividers);
     options.keepBackup = config->backup.value_or(options.keepBackup);
+    options.keepComments = config->keepComments.value_or(options.keepComments);
   }
   options.useDividers = command.dividers.value_or(options.useDividers);
   options.keepBackup = command.backup.value_or(options.keepBackup);
+  options.keepComments = command.keepComments.value_or(options.keepComments);
   return options;
 }
 

@@ -19,10 +19,12 @@ struct CommandLine {
   // from the defaults of OrganizeOptions.
   std::optional<bool> dividers;
   std::optional<bool> backup;
+  std::optional<bool> keepComments;
   bool quiet = false;
   bool showHelp = false;
   bool showVersion = false;
-  int jobs = 0;  // files organized at once; 0 for one per core
+  bool fullScreen = false;  // only --keep-comments, no FILE: the full-screen program
+  int jobs = 0;             // files organized at once; 0 for one per core
   ColorChoice color = ColorChoice::kAuto;
   std::string stdinFilename;          // names standard input, "" for none
   std::vector<std::string> excludes;  // --exclude patterns

@@ -19,6 +19,7 @@
 #include "organizer/file_job.h"
 #include "organizer/file_names.h"
 #include "organizer/git_ignore.h"
+#include "organizer/interactive.h"
 #include "organizer/ordered_runner.h"
 #include "organizer/source_tree.h"
 
@@ -160,6 +161,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "bastidy " << BASTIDY_VERSION << '\n';
     return kExitFine;
   }
+
+  if (command.fullScreen) return RunInteractive(true);
 
   RunList list;
   try {

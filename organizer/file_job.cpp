@@ -32,11 +32,21 @@ std::string AdviceFor(int number) {
   }
 }
 
+// " 2 procedures inside conditional blocks left in place." after the counts,
+// when there were any.
+std::string KeptProceduresText(int64_t kept) {
+  if (kept == 0) return "";
+  return " " + std::to_string(kept) +
+         (kept == 1 ? " procedure inside a conditional block left in place."
+                    : " procedures inside conditional blocks left in place.");
+}
+
 int OrganizeOneInPlace(const FileTask& task, const FileJobSettings& settings, std::ostream& out,
                        std::ostream& err) {
   JobResult result = OrganizeInPlace(task.file, task.options);
   if (!result.summary.empty() && !settings.quiet) {
-    out << task.display << ':' << result.summary << '\n';
+    out << task.display << ':' << result.summary << KeptProceduresText(result.keptProcedureCount)
+        << '\n';
   }
   if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
     out.flush();

@@ -39,13 +39,15 @@ OrganizeOptions StartOptions(const std::string& directory) {
   if (auto config = ConfigFinder().ForDirectory(directory)) {
     // Dividers stay the user's answer to the question on the screen.
     options.keepBackup = config->backup.value_or(options.keepBackup);
+    options.keepComments = config->keepComments.value_or(options.keepComments);
   }
   return options;
 }
 
-int RunInteractive() {
+int RunInteractive(std::optional<bool> keepComments) {
   try {
     JobOptions = StartOptions(".");
+    JobOptions.keepComments = keepComments.value_or(JobOptions.keepComments);
   } catch (const ConfigError& error) {
     std::cerr << "bastidy: " << error.what() << '\n';
     return 2;

@@ -1,5 +1,6 @@
 #include "organizer/organize.h"
 
+#include "organizer/default_reach.h"
 #include "organizer/file_names.h"
 #include "organizer/ordering.h"
 #include "organizer/replace_original.h"
@@ -10,11 +11,20 @@ namespace bastidy {
 namespace {
 
 // HeaderLines in the order in which the procedures are written; the keys
-// are read from the header lines, so no list of them is held.
+// are read from the header lines, so no list of them is held. A source whose
+// default types that order would change is refused here.
 std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
   std::vector<Procedure> headerLines = CollectHeaders(scan);
   SortProcedures(headerLines);
+  CheckDefaultReach(scan, headerLines);
   return headerLines;
+}
+
+JobResult Refused(JobResult& result, const BasicError& error) {
+  result.status = JobStatus::kRefused;
+  result.message = error.Explanation() + std::string(NothingChangedText);
+  result.error = error;
+  return result;
 }
 
 bool WritePasses(const SourceScan& scan, const std::vector<Procedure>& headerLines,
@@ -39,24 +49,29 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
     CheckSourceCanBeReplaced(sourceName, options.keepBackup);
   } catch (const BasicError& error) {
     if (error.Number() != kPathFileAccessError) throw;
-    result.status = JobStatus::kRefused;
-    result.message = error.Explanation() + std::string(NothingChangedText);
-    result.error = error;
-    return result;
+    return Refused(result, error);
   }
 
-  Call(hooks.scanning);
-  SourceScan scan = ScanSource(sourceName);
-  result.summary = SummaryText(scan.lineCount, scan.procedureCount);
-  if (hooks.scanned) hooks.scanned(result.summary);
-  if (scan.procedureCount == 0) {
-    result.status = JobStatus::kNothingToOrganize;
-    result.message = NothingToOrganizeText;
-    return result;
-  }
+  SourceScan scan;
+  std::vector<Procedure> headerLines;
+  try {
+    Call(hooks.scanning);
+    scan = ScanSource(sourceName, options.keepComments);
+    result.summary = SummaryText(scan.lineCount, scan.procedureCount);
+    result.keptProcedureCount = scan.keptProcedureCount;
+    if (hooks.scanned) hooks.scanned(result.summary);
+    if (scan.procedureCount == 0) {
+      result.status = JobStatus::kNothingToOrganize;
+      result.message = NothingToOrganizeText;
+      return result;
+    }
 
-  Call(hooks.sorting);
-  std::vector<Procedure> headerLines = SortedHeaderLines(scan);
+    Call(hooks.sorting);
+    headerLines = SortedHeaderLines(scan);
+  } catch (const BasicError& error) {
+    if (!error.IsRefusal()) throw;
+    return Refused(result, error);
+  }
 
   LineWriter work;
   CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
@@ -98,7 +113,7 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
 
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
                                  int fd, const std::string& outputName) {
-  SourceScan scan = ScanSource(sourceName);
+  SourceScan scan = ScanSource(sourceName, options.keepComments);
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
   LineWriter out;
   out.UseDescriptor(fd, outputName, scan.lineEnd);

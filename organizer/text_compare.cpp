@@ -7,6 +7,7 @@
 
 #include "organizer/errors.h"
 #include "organizer/git_library.h"
+#include "organizer/scan.h"
 
 namespace bastidy {
 
@@ -141,7 +142,10 @@ bool IsOrganized(std::string_view original, std::string_view organized, uint64_t
   std::string_view lineEnd = LineEndBytes(ending);
   std::string_view mainSection = organized.substr(0, mainSectionBytes);
   std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
-  if (mainSection != lineEnd && !mainSection.ends_with(twoLineEnds)) return false;
+  // A byte-order mark stands in front of the section's lines.
+  std::string_view sectionLines = mainSection;
+  if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
+  if (sectionLines != lineEnd && !sectionLines.ends_with(twoLineEnds)) return false;
   size_t cut = mainSection.size() - lineEnd.size();
   return original.size() + lineEnd.size() == organized.size() &&
          original.substr(0, cut) == organized.substr(0, cut) &&

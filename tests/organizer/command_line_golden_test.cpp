@@ -31,6 +31,8 @@ const std::string kTidyWithDividers =
           "SUB B", "END SUB"});
 const std::string kUnixMessy = "SUB B\nEND SUB\nSUB A\nEND SUB\n";
 const std::string kUnixTidy = "\nSUB A\nEND SUB\n\nSUB B\nEND SUB\n";
+const std::string kCommented =
+    Text({"PRINT 1", "' about B", "SUB B", "END SUB", "' about A", "SUB A", "END SUB"});
 const std::string kSummary = ": 5 lines and 2 Subs/Functions Found.\n";
 
 struct Session {
@@ -154,6 +156,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {{".bastidy.toml", "dividers = true\nbackup = false\n"},
                  {"a.bas", kTidy},
                  {"a.BAK", kMessy}}},
+        Session{"ConfigurationFileKeepsComments",
+                {{".bastidy.toml", "keep-comments = true\n"}, {"k.bas", kCommented}},
+                {"--stdout", "k.bas"},
+                Text({"PRINT 1", "", "' about A", "SUB A", "END SUB", "", "' about B", "SUB B",
+                      "END SUB"}),
+                "",
+                0,
+                {{".bastidy.toml", "keep-comments = true\n"}, {"k.bas", kCommented}}},
+        Session{"NoKeepCommentsWinsOverTheConfigurationFile",
+                {{".bastidy.toml", "keep-comments = true\n"}, {"k.bas", kCommented}},
+                {"--stdout", "--no-keep-comments", "k.bas"},
+                Text({"PRINT 1", "' about B", "' about A", "", "SUB A", "END SUB", "", "SUB B",
+                      "END SUB"}),
+                "",
+                0,
+                {{".bastidy.toml", "keep-comments = true\n"}, {"k.bas", kCommented}}},
         Session{"NearestConfigurationFileApplies",
                 {{".bastidy.toml", "dividers = true\n"},
                  {"plain/.bastidy.toml", "dividers = false\n"},

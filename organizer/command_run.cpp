@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <mutex>
+#include <optional>
+#include <source_location>
 #include <sstream>
 
+#include "organizer/command_files.h"
 #include "organizer/command_line.h"
 #include "organizer/config_file.h"
 #include "organizer/exclude_rules.h"
@@ -120,24 +125,69 @@ class ListBuilder {
   std::map<const ConfigFile*, ExcludeRules> configExcludes_;
 };
 
-// The work file is one name per directory, so two files of one directory
-// are never replaced at the same time.
-class DirectoryLocks {
- public:
-  std::unique_lock<std::mutex> Lock(const std::string& file) {
-    std::string directory = DirectoryOfName(TargetOf(SourceNameOf(file)));
-    std::mutex* lock = nullptr;
-    {
-      std::lock_guard guard(mutex_);
-      lock = &byDirectory_[directory];
-    }
-    return std::unique_lock(*lock);
+// The numbered error for a failure found here, not raised by a call.
+BasicError ErrorHere(int number, std::string explanation,
+                     std::source_location where = std::source_location::current()) {
+  try {
+    RaiseError(number, std::move(explanation), where);
+  } catch (const BasicError& error) {
+    return error;
   }
+}
 
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::mutex> byDirectory_;
-};
+// Flushes standard output; true, with errno set, when a write to it has
+// failed since the start (a full disk, a closed file).
+bool StandardOutputFailed() {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
+  if (errno == 0) errno = EIO;
+  return true;
+}
+
+// A failed standard output is error 61 in every mode, reported once.
+int ReportOutputFailure(int errnoValue) {
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    ReportFileError(ErrorHere(kDiskFull, ""), "bastidy",
+                    std::string("cannot write standard output (") + std::strerror(errnoValue) + ")",
+                    std::cerr);
+  }
+  return kExitFileFailed;
+}
+
+int CheckStandardOutput(int status) {
+  if (!StandardOutputFailed()) return status;
+  return std::max(status, ReportOutputFailure(errno));
+}
+
+// In place, a file is organized once however many names the command gives
+// it, and a backup name is taken by the first file organized under it.
+// Says so and returns the file's status when `task` is not to be organized.
+std::optional<int> RefusedInPlace(const FileTask& task, CommandFiles& files, bool quiet,
+                                  std::ostream& out, std::ostream& err) {
+  std::string earlier;
+  switch (files.Admit(task.file, earlier)) {
+    case CommandFiles::Verdict::kOrganize:
+      return std::nullopt;
+    case CommandFiles::Verdict::kSameFile:
+      if (!quiet) {
+        out << task.display << ": the same file as " << DisplayNameOf(earlier)
+            << ", organized once\n";
+      }
+      return kExitFine;
+    case CommandFiles::Verdict::kBackupTaken:
+      out.flush();
+      ReportFileError(ErrorHere(kPathFileAccessError, ""), task.display,
+                      "its backup " + BackupNameOf(task.display) + " would replace that of " +
+                          DisplayNameOf(earlier) + std::string(NothingChangedText) +
+                          " Rename one of them and run again.",
+                      err);
+      return kExitFileFailed;
+  }
+  return std::nullopt;
+}
 
 bool UseColor(ColorChoice choice) {
   if (choice != ColorChoice::kAuto) return choice == ColorChoice::kAlways;
@@ -155,11 +205,11 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   }
   if (command.showHelp) {
     std::cout << UsageText();
-    return kExitFine;
+    return CheckStandardOutput(kExitFine);
   }
   if (command.showVersion) {
     std::cout << "bastidy " << BASTIDY_VERSION << '\n';
-    return kExitFine;
+    return CheckStandardOutput(kExitFine);
   }
 
   if (command.fullScreen) return RunInteractive(true);
@@ -187,24 +237,64 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   // --stdout writes each text straight to standard output, so its files
   // go one at a time; so does a single file, whose output then needs no
   // copy.
-  const int threads = command.mode == CommandMode::kStdout || list.tasks.size() <= 1
-                          ? 1
-                          : (command.jobs > 0 ? command.jobs : CoreCount());
-  DirectoryLocks locks;
+  int threads = command.mode == CommandMode::kStdout || list.tasks.size() <= 1
+                    ? 1
+                    : (command.jobs > 0 ? command.jobs : CoreCount());
+
+  // In place, which files are the same is known before any runs. Whether a
+  // backup name is taken depends on the earlier file having been organized,
+  // so files whose backup names meet go one at a time.
+  const bool inPlace = command.mode == CommandMode::kInPlace;
+  const bool keepBackups = OptionsFor(command, nullptr).keepBackup;
+  std::vector<std::string> sameAs(list.tasks.size());
+  if (inPlace && threads > 1) {
+    CommandFiles probe(keepBackups);
+    for (size_t i = 0; i < list.tasks.size() && threads > 1; ++i) {
+      std::string earlier;
+      switch (probe.Admit(list.tasks[i].file, earlier)) {
+        case CommandFiles::Verdict::kOrganize:
+          if (list.tasks[i].options.keepBackup) probe.Organized(list.tasks[i].file);
+          break;
+        case CommandFiles::Verdict::kSameFile:
+          sameAs[i] = earlier;
+          break;
+        case CommandFiles::Verdict::kBackupTaken:
+          threads = 1;
+          break;
+      }
+    }
+  }
+  CommandFiles files(keepBackups);
+
+  auto runTask = [&](size_t i, std::ostream& out, std::ostream& err) {
+    const FileTask& task = list.tasks[i];
+    if (inPlace && threads == 1) {
+      if (auto refused = RefusedInPlace(task, files, command.quiet, out, err)) return *refused;
+    } else if (!sameAs[i].empty()) {
+      if (!command.quiet) {
+        out << task.display << ": the same file as " << DisplayNameOf(sameAs[i])
+            << ", organized once\n";
+      }
+      return static_cast<int>(kExitFine);
+    }
+    bool organized = false;
+    int fileStatus = RunFileTask(task, settings, out, err, &organized);
+    if (inPlace && threads == 1 && organized && task.options.keepBackup) files.Organized(task.file);
+    return fileStatus;
+  };
+
   RunInOrder(
       list.tasks.size(), threads,
       [&](size_t i) {
         TaskOutput output;
         if (threads == 1) {
           reportFailuresBefore(i);
-          output.status = RunFileTask(list.tasks[i], settings, std::cout, std::cerr);
+          output.status = runTask(i, std::cout, std::cerr);
           return output;
         }
         std::ostringstream out;
         std::ostringstream err;
-        std::unique_lock<std::mutex> inDirectory;
-        if (command.mode == CommandMode::kInPlace) inDirectory = locks.Lock(list.tasks[i].file);
-        output.status = RunFileTask(list.tasks[i], settings, out, err);
+        output.status = runTask(i, out, err);
         output.out = out.str();
         output.err = err.str();
         return output;
@@ -214,9 +304,15 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         std::cout << output.out;
         std::cout.flush();
         std::cerr << output.err;
-        status = std::max(status, output.status);
+        status = CheckStandardOutput(std::max(status, output.status));
       });
   reportFailuresBefore(list.tasks.size());
+  return status;
+}
+
+int FinishStandardOutput(int status) {
+  status = CheckStandardOutput(status);
+  if (std::fclose(stdout) != 0) status = std::max(status, ReportOutputFailure(errno));
   return status;
 }
 

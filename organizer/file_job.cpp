@@ -42,8 +42,9 @@ std::string KeptProceduresText(int64_t kept) {
 }
 
 int OrganizeOneInPlace(const FileTask& task, const FileJobSettings& settings, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, bool* organized) {
   JobResult result = OrganizeInPlace(task.file, task.options);
+  if (organized) *organized = result.status == JobStatus::kOrganized;
   if (!result.summary.empty() && !settings.quiet) {
     out << task.display << ':' << result.summary << KeptProceduresText(result.keptProcedureCount)
         << '\n';
@@ -99,17 +100,23 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
 
 }  // namespace
 
+std::string FailureLine(const std::string& display, const std::string& message, int number) {
+  std::string line = display + ": " + message;
+  if (!line.ends_with('.')) line += '.';
+  return line + AdviceFor(number);
+}
+
 void ReportFileError(const BasicError& error, const std::string& display,
                      const std::string& message, std::ostream& err) {
-  err << ErrorReportLine(error) << '\n'
-      << display << ": " << message << AdviceFor(error.Number()) << '\n';
+  err << ErrorReportLine(error) << '\n' << FailureLine(display, message, error.Number()) << '\n';
 }
 
 int RunFileTask(const FileTask& task, const FileJobSettings& settings, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, bool* organized) {
+  if (organized) *organized = false;
   try {
     if (settings.mode == CommandMode::kInPlace) {
-      return OrganizeOneInPlace(task, settings, out, err);
+      return OrganizeOneInPlace(task, settings, out, err, organized);
     }
     return OrganizeOneUnchanged(task, settings, out);
   } catch (const BasicError& error) {

@@ -22,9 +22,10 @@ struct FileJobSettings {
   bool color = false;  // of the diff
 };
 
-// Runs one task; returns its exit status. Never raises.
+// Runs one task; returns its exit status, and sets `organized` when the
+// file got its new text. Never raises.
 int RunFileTask(const FileTask& task, const FileJobSettings& settings, std::ostream& out,
-                std::ostream& err);
+                std::ostream& err, bool* organized = nullptr);
 
 // The report of an error: the numbered line, then «NAME: message» with what
 // the user can do about it.

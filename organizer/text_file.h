@@ -95,6 +95,9 @@ class LineWriter {
   // Writes to a descriptor the caller owns (standard output); Close() leaves
   // it open.
   void UseDescriptor(int fd, const std::string& name, LineEnd ending);
+  // Takes over the descriptor of a file the caller has just created (the
+  // work file): Close() closes it, and CreatedFile() is true.
+  void AdoptDescriptor(int fd, const std::string& name, LineEnd ending);
 
   // The line's bytes as they are, then the line end.
   void WriteLine(std::string_view line);

@@ -300,5 +300,44 @@ TEST(ParallelRunTest, OutputStatusAndFilesAreThoseOfARunOneByOne) {
   }
 }
 
+// Files named twice (a directory and a file in it, a link) and files that
+// meet in one backup name: -j gives what a run one by one gives.
+TEST(ParallelRunTest, SameFilesAndSharedBackupNamesAsInARunOneByOne) {
+  auto tree = [](const ScratchDir& dir) {
+    WriteFile(dir.Path("P.bas"), kMessy);
+    WriteFile(dir.Path("P.inc"), kMessy);  // backs up to P.BAK as well
+    WriteFile(dir.Path("Q.bas"), "SUB Broken\r\n");
+    WriteFile(dir.Path("Q.bi"), kMessy);  // Q.BAK is free: Q.bas fails
+    WriteFile(dir.Path("R.bas"), kMessy);
+    dir.Link("R.bas", "S.bas");
+  };
+  const std::vector<std::string> names = {".", "R.bas", "P.inc"};
+  ProgramRun expected;
+  Files expectedFiles;
+  {
+    ScratchDir dir(ScratchDir::kEnter);
+    tree(dir);
+    std::vector<std::string> command = {"-j", "1"};
+    command.insert(command.end(), names.begin(), names.end());
+    expected = RunBastidy(command);
+    expectedFiles = FilesIn(dir.Path());
+  }
+  EXPECT_NE(expected.out.find("R.bas: the same file as R.bas, organized once"), std::string::npos)
+      << expected.out;
+  EXPECT_NE(expected.err.find("P.inc: its backup P.BAK would replace that of P.bas"),
+            std::string::npos)
+      << expected.err;
+  EXPECT_EQ(expectedFiles.at("Q.bi"), kTidy);
+  ScratchDir dir(ScratchDir::kEnter);
+  tree(dir);
+  std::vector<std::string> command = {"-j", "8"};
+  command.insert(command.end(), names.begin(), names.end());
+  ProgramRun run = RunBastidy(command);
+  EXPECT_EQ(run.out, expected.out);
+  EXPECT_EQ(run.err, expected.err);
+  EXPECT_EQ(run.status, expected.status);
+  EXPECT_EQ(FilesIn(dir.Path()), expectedFiles);
+}
+
 }  // namespace
 }  // namespace bastidy

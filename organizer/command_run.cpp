@@ -43,7 +43,7 @@ struct TreeFailure {
 
 struct RunList {
   std::vector<FileTask> tasks;
-  std::map<size_t, TreeFailure> failures;  // by the task it comes before
+  std::multimap<size_t, TreeFailure> failures;  // by the task they come before
 };
 
 // The name a file is reported under: the file it stands for, or with no
@@ -162,6 +162,14 @@ int CheckStandardOutput(int status) {
   return std::max(status, ReportOutputFailure(errno));
 }
 
+int SayOrganizedOnce(const FileTask& task, const std::string& earlier, bool quiet,
+                     std::ostream& out) {
+  if (!quiet) {
+    out << task.display << ": the same file as " << DisplayNameOf(earlier) << ", organized once\n";
+  }
+  return kExitFine;
+}
+
 // In place, a file is organized once however many names the command gives
 // it, and a backup name is taken by the first file organized under it.
 // Says so and returns the file's status when `task` is not to be organized.
@@ -172,11 +180,7 @@ std::optional<int> RefusedInPlace(const FileTask& task, CommandFiles& files, boo
     case CommandFiles::Verdict::kOrganize:
       return std::nullopt;
     case CommandFiles::Verdict::kSameFile:
-      if (!quiet) {
-        out << task.display << ": the same file as " << DisplayNameOf(earlier)
-            << ", organized once\n";
-      }
-      return kExitFine;
+      return SayOrganizedOnce(task, earlier, quiet, out);
     case CommandFiles::Verdict::kBackupTaken:
       out.flush();
       ReportFileError(ErrorHere(kPathFileAccessError, ""), task.display,
@@ -226,12 +230,13 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                            command.mode == CommandMode::kDiff && UseColor(command.color)};
   int status = kExitFine;
   auto reportFailuresBefore = [&](size_t task) {
-    auto failure = list.failures.find(task);
-    if (failure == list.failures.end()) return;
-    std::cout.flush();
-    ReportFileError(failure->second.error, failure->second.directory,
-                    failure->second.error.Explanation(), std::cerr);
-    status = std::max(status, static_cast<int>(kExitFileFailed));
+    auto [first, last] = list.failures.equal_range(task);
+    for (auto failure = first; failure != last; ++failure) {
+      std::cout.flush();
+      ReportFileError(failure->second.error, failure->second.directory,
+                      failure->second.error.Explanation(), std::cerr);
+      status = std::max(status, static_cast<int>(kExitFileFailed));
+    }
   };
 
   // --stdout writes each text straight to standard output, so its files
@@ -271,11 +276,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     if (inPlace && threads == 1) {
       if (auto refused = RefusedInPlace(task, files, command.quiet, out, err)) return *refused;
     } else if (!sameAs[i].empty()) {
-      if (!command.quiet) {
-        out << task.display << ": the same file as " << DisplayNameOf(sameAs[i])
-            << ", organized once\n";
-      }
-      return static_cast<int>(kExitFine);
+      return SayOrganizedOnce(task, sameAs[i], command.quiet, out);
     }
     bool organized = false;
     int fileStatus = RunFileTask(task, settings, out, err, &organized);

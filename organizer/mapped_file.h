@@ -11,6 +11,7 @@
 // CheckUnchanged tells whether the file is still the one that was opened.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,12 +45,16 @@ class MappedFile {
   void CheckNotCutShort() const;
 
  private:
+  void ReadWhole(int fd);
+
   bool open_ = false;
   std::string name_;
   const char* data_ = nullptr;
   size_t size_ = 0;
   const char* mapping_ = nullptr;
   int watchSlot_ = -1;
+  std::unique_ptr<char[]> copy_;  // a small file's bytes
+  bool cutShort_ = false;         // it had fewer bytes than its size said
   FileStatus status_;
 };
 

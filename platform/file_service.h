@@ -102,6 +102,8 @@ void UnmapFile(const char* view, std::size_t size);
 
 ssize_t WritePieces(int fd, const WritePiece* pieces, int count);
 ssize_t ReadFromFile(int fd, void* buffer, std::size_t size);
+// Reads from the given offset, leaving the file position alone.
+ssize_t ReadFromFileAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
 // Makes what was written durable (fsync, FlushFileBuffers).
 int SyncFile(int fd);
 int CloseFile(int fd);

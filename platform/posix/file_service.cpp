@@ -98,6 +98,10 @@ ssize_t ReadFromFile(int fd, void* buffer, std::size_t size) {
   return ::read(fd, buffer, size);
 }
 
+ssize_t ReadFromFileAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+  return ::pread(fd, buffer, size, static_cast<off_t>(offset));
+}
+
 int SyncFile(int fd) {
   return ::fsync(fd);
 }

@@ -261,6 +261,20 @@ ssize_t ReadFromFile(int fd, void* buffer, std::size_t size) {
   return static_cast<ssize_t>(got);
 }
 
+ssize_t ReadFromFileAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+  DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(fd), buffer, chunk, &got, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    SetErrnoFromLastError();
+    return -1;
+  }
+  return static_cast<ssize_t>(got);
+}
+
 int SyncFile(int fd) {
   if (FlushFileBuffers(HandleOf(fd))) return 0;
   SetErrnoFromLastError();

@@ -142,6 +142,14 @@ bool ChangeWorkingDirectory(const std::string& path);
 
 int CurrentProcessId();
 
+// The processor cores this process may run on, at least 1.
+int UsableCores();
+
+// Whether text matches a shell pattern (* ? [...]) in which neither "*"
+// nor "?" crosses a "/" and a leading "." must be matched by name, as
+// fnmatch() with FNM_PATHNAME | FNM_PERIOD does.
+bool MatchesPathPattern(const std::string& pattern, const std::string& text);
+
 // The text for an errno value that a call of this interface left.
 std::string SystemErrorText(int errnoValue);
 

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace bastidy {
@@ -172,12 +175,17 @@ bool LinkTarget(const std::string& name, std::string& target) {
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return false;
-  while (const dirent* entry = ::readdir(listing)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
+  int failure = errno;
   ::closedir(listing);
-  return true;
+  errno = failure;
+  return failure == 0;
 }
 
 bool FullDirectoryPath(const std::string& directory, std::string& path) {
@@ -200,6 +208,20 @@ bool WorkingDirectory(std::string& path) {
 
 bool ChangeWorkingDirectory(const std::string& path) {
   return ::chdir(path.c_str()) == 0;
+}
+
+int UsableCores() {
+  // A container or taskset may hold the process below the machine's cores.
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return CPU_COUNT(&allowed);
+  }
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+bool MatchesPathPattern(const std::string& pattern, const std::string& text) {
+  return ::fnmatch(pattern.c_str(), text.c_str(), FNM_PATHNAME | FNM_PERIOD) == 0;
 }
 
 int CurrentProcessId() {

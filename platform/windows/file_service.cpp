@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/windows/wide_text.h"
 
@@ -462,6 +463,78 @@ bool ChangeWorkingDirectory(const std::string& path) {
   if (SetCurrentDirectoryW(WideFromUtf8(path).c_str())) return true;
   SetErrnoFromLastError();
   return false;
+}
+
+int UsableCores() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+namespace {
+
+// The class at pattern[p] ("[" already passed) against c; p moves past "]".
+bool InClass(const std::string& pattern, std::size_t& p, char c, bool& matched) {
+  bool negate = p < pattern.size() && (pattern[p] == '!' || pattern[p] == '^');
+  if (negate) ++p;
+  bool found = false;
+  std::size_t start = p;
+  while (p < pattern.size() && (pattern[p] != ']' || p == start)) {
+    char low = pattern[p];
+    char high = low;
+    if (p + 2 < pattern.size() && pattern[p + 1] == '-' && pattern[p + 2] != ']') {
+      high = pattern[p + 2];
+      p += 2;
+    }
+    if (c >= low && c <= high) found = true;
+    ++p;
+  }
+  if (p >= pattern.size()) return false;  // no closing "]": no class
+  ++p;
+  matched = found != negate && c != '/';
+  return true;
+}
+
+bool Match(const std::string& pattern, std::size_t p, const std::string& text, std::size_t t) {
+  while (p < pattern.size()) {
+    const bool atNameStart = t == 0 || text[t - 1] == '/';
+    char c = pattern[p];
+    if (c == '*') {
+      while (p < pattern.size() && pattern[p] == '*') ++p;
+      if (t < text.size() && text[t] == '.' && atNameStart) return false;
+      for (std::size_t end = t;; ++end) {
+        if (Match(pattern, p, text, end)) return true;
+        if (end >= text.size() || text[end] == '/') return false;
+      }
+    }
+    if (t >= text.size()) return false;
+    if (c == '?') {
+      if (text[t] == '/' || (text[t] == '.' && atNameStart)) return false;
+      ++p;
+    } else if (c == '[') {
+      std::size_t q = p + 1;
+      bool matched = false;
+      if (text[t] == '.' && atNameStart) return false;
+      if (InClass(pattern, q, text[t], matched)) {
+        if (!matched) return false;
+        p = q;
+      } else {
+        if (text[t] != '[') return false;
+        ++p;
+      }
+    } else {
+      if (c == '\\' && p + 1 < pattern.size()) c = pattern[++p];
+      if (text[t] != c) return false;
+      ++p;
+    }
+    ++t;
+  }
+  return t == text.size();
+}
+
+}  // namespace
+
+bool MatchesPathPattern(const std::string& pattern, const std::string& text) {
+  return Match(pattern, 0, text, 0);
 }
 
 int CurrentProcessId() {

@@ -23,6 +23,11 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
   return lines;
 }
 
+// "a,b" as unified diffs write a range, "a" alone for one line.
+std::string Range(long long start, long long count) {
+  return count == 1 ? std::to_string(start) : std::to_string(start) + "," + std::to_string(count);
+}
+
 char OriginOf(long long type) {
   return type == dtl::SES_ADD ? '+' : type == dtl::SES_DELETE ? '-' : ' ';
 }
@@ -35,8 +40,7 @@ void DiffLines(std::string_view before, std::string_view after, LineDiffSink& si
   diff.compose();
   diff.composeUnifiedHunks();
   for (const auto& hunk : diff.getUniHunks()) {
-    sink.Hunk("@@ -" + std::to_string(hunk.a) + "," + std::to_string(hunk.b) + " +" +
-              std::to_string(hunk.c) + "," + std::to_string(hunk.d) + " @@");
+    sink.Hunk("@@ -" + Range(hunk.a, hunk.b) + " +" + Range(hunk.c, hunk.d) + " @@");
     for (const auto& line : hunk.common[0]) sink.Line(' ', line.first);
     for (const auto& line : hunk.change) sink.Line(OriginOf(line.second.type), line.first);
     for (const auto& line : hunk.common[1]) sink.Line(' ', line.first);

@@ -324,6 +324,12 @@ LockResult LockExclusively(int fd) {
 }
 
 int LinkFile(const char* existing, const char* newName) {
+  // A second name of a file that another program holds open without
+  // sharing could not be removed again until that program lets go.
+  if (HeldOpenElsewhere(WidePath(existing))) {
+    errno = EBUSY;
+    return -1;
+  }
   if (CreateHardLinkW(WidePath(newName).c_str(), WidePath(existing).c_str(), nullptr)) return 0;
   DWORD code = GetLastError();
   // FAT and network drives have no hard links: the caller copies instead.

@@ -38,6 +38,13 @@ void Call(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
+// A source cut short while it is copied reads as zeros from the cut on, so a
+// writing pass may fail on them (an endless line, say). What went wrong then
+// is that another program changed the file, and that is the error raised.
+void RaiseIfChanged(const SourceScan& scan) {
+  scan.file->CheckUnchanged();
+}
+
 }  // namespace
 
 JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
@@ -85,9 +92,14 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
       result.message = CancelledText;
       return result;
     }
+  } catch (const BasicError&) {
+    // A full disk, a source that changed: no half-written work file is
+    // left behind, and the source was never touched.
+    AbandonWrite(work);
+    RaiseIfChanged(scan);
+    throw;
   } catch (...) {
-    // Ctrl-C, a full disk, a source that changed: no half-written work file
-    // is left behind, and the source was never touched.
+    // Ctrl-C.
     AbandonWrite(work);
     throw;
   }
@@ -125,9 +137,14 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     out.WriteBytes(scan.file->Bytes());
   } else {
     std::vector<Procedure> headerLines = SortedHeaderLines(scan);
-    WriteMainSection(scan, headerLines, out);
-    organized.mainSectionBytes = out.BytesWritten();
-    WriteProcedures(scan, headerLines, options.useDividers, out);
+    try {
+      WriteMainSection(scan, headerLines, out);
+      organized.mainSectionBytes = out.BytesWritten();
+      WriteProcedures(scan, headerLines, options.useDividers, out);
+    } catch (const BasicError&) {
+      RaiseIfChanged(scan);
+      throw;
+    }
   }
   out.Close();
   // What was written is the text of one moment of the file, not a mixture.

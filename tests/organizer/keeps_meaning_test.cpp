@@ -19,36 +19,13 @@
 namespace bastidy {
 namespace {
 
+using testing::Organize;
+using testing::Outcome;
 using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
 const std::string kDivider(DividerLine);
-
-// The organized text, or the refusal's number and explanation.
-struct Outcome {
-  std::string text;
-  int error = 0;
-  bool refusal = false;
-  std::string explanation;
-};
-
-Outcome Organize(const std::string& source, OrganizeOptions options = {}) {
-  ScratchDir dir;
-  WriteFile(dir.Path("in.bas"), source);
-  int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  Outcome outcome;
-  try {
-    WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
-  } catch (const BasicError& error) {
-    outcome.error = error.Number();
-    outcome.refusal = error.IsRefusal();
-    outcome.explanation = error.Explanation();
-  }
-  ::close(fd);
-  outcome.text = testing::ReadFile(dir.Path("out"));
-  return outcome;
-}
 
 std::string Organized(const std::vector<std::string>& lines, OrganizeOptions options = {}) {
   Outcome outcome = Organize(Text(lines), options);

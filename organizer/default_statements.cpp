@@ -117,6 +117,12 @@ bool MetacommandAt(std::string_view line, size_t start, size_t at, DefaultStatem
 
 }  // namespace
 
+size_t FirstStatementStart(std::string_view line) {
+  size_t at = SkipBlanks(line, 0);
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  return at;
+}
+
 size_t StatementEnd(std::string_view line, size_t at, bool& comment) {
   at = SkipBlanks(line, at);
   if (WordAt(line, at, "rem")) {

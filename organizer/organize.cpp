@@ -21,7 +21,7 @@ std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
   return headerLines;
 }
 
-JobResult Refused(JobResult& result, const BasicError& error) {
+JobResult& Refused(JobResult& result, const BasicError& error) {
   result.status = JobStatus::kRefused;
   result.message = error.Explanation() + std::string(NothingChangedText);
   result.error = error;
@@ -45,11 +45,10 @@ void RaiseIfChanged(const SourceScan& scan) {
   scan.file->CheckUnchanged();
 }
 
-}  // namespace
-
-JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
-                         const JobHooks& hooks) {
-  JobResult result;
+// The job, filling `result` as it goes: what it has found out before an
+// error (the file's name, the counts) stays there for the report.
+JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
+                  const JobHooks& hooks, JobResult& result) {
   result.sourceName = TargetOf(ResolveSourceName(chosenName));
   const std::string& sourceName = result.sourceName;
 
@@ -113,14 +112,23 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
   return result;
 }
 
+}  // namespace
+
+JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
+                         const JobHooks& hooks) {
+  JobResult result;
+  return RunJob(chosenName, options, hooks, result);
+}
+
 JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& options,
                           const JobHooks& hooks) {
+  JobResult result;
   try {
-    return RunOrganizeJob(chosenName, options, hooks);
+    return RunJob(chosenName, options, hooks, result);
   } catch (const BasicError& error) {
-    JobResult result;
     result.status = JobStatus::kFailed;
-    result.sourceName = TargetOf(SourceNameOf(chosenName));
+    // A name that stands for no single file fails before it is resolved.
+    if (result.sourceName.empty()) result.sourceName = TargetOf(SourceNameOf(chosenName));
     result.message = error.Explanation() + std::string(NothingChangedText);
     result.error = error;
     return result;

@@ -181,14 +181,16 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheMainSectionIsAChange) {
 TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {
   const std::string name = dir.Path("p.bas");
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  WriteFile(name, std::string(4 * page, 'x'));
+  // Large enough to be mapped rather than read.
+  const size_t size = (1 << 20) + 4 * page;
+  WriteFile(name, std::string(size, 'x'));
   MappedFile file;
   file.Open(name);
   EXPECT_NO_THROW(file.CheckUnchanged());
   ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(page)), 0);
   std::string_view bytes = file.Bytes();
   EXPECT_EQ(bytes[0], 'x');
-  EXPECT_EQ(bytes[3 * page + 5], '\0');
+  EXPECT_EQ(bytes[size - page + 5], '\0');
   try {
     file.CheckNotCutShort();
     ADD_FAILURE() << "a file cut short is a change";
@@ -199,6 +201,24 @@ TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {
   file.Open(name);
   EXPECT_EQ(file.Bytes().size(), page);
   EXPECT_NO_THROW(file.CheckUnchanged());
+}
+
+// A small file is read whole when it is opened: cut short afterwards, it
+// keeps the bytes it had, and CheckUnchanged sees the change.
+TEST_F(ChangedSourceTest, ASmallFileCutShortKeepsItsBytesAndIsAChange) {
+  const std::string name = dir.Path("p.bas");
+  WriteFile(name, std::string(8192, 'x'));
+  MappedFile file;
+  file.Open(name);
+  ASSERT_EQ(::truncate(name.c_str(), 100), 0);
+  EXPECT_EQ(file.Bytes(), std::string(8192, 'x'));
+  EXPECT_NO_THROW(file.CheckNotCutShort());
+  try {
+    file.CheckUnchanged();
+    ADD_FAILURE() << "a file cut short is a change";
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), kPermissionDenied);
+  }
 }
 
 TEST_F(ChangedSourceTest, TheOrganizedTextOnStandardOutputIsOfOneMoment) {

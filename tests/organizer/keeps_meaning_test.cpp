@@ -176,6 +176,9 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
   const Case cases[] = {
       {{"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"},
        "line 3: DEFSTR A-Z would also apply to SUB Alpha" + advice},
+      // After a line number it is a statement all the same.
+      {{"SUB Alpha", "END SUB", "100 DEFSTR A-Z", "SUB Beta", "END SUB"},
+       "line 3: DEFSTR A-Z would also apply to SUB Alpha" + advice},
       // A statement in a body reaches the procedures below it in the file,
       // and others after sorting.
       {{"SUB Zeta (x)", "  DEFINT I-N", "END SUB", "FUNCTION Beta%", "END FUNCTION"},

@@ -1,6 +1,7 @@
 // A source that another program appends to, replaces, rewrites or cuts
 // short while it is being organized: nothing is replaced, nothing crashes,
 // and the message says so.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "organizer/mapped_file.h"
@@ -128,6 +130,52 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingIsAChangeNotACrash) {
   EXPECT_EQ(ReadFile(name), source.substr(0, 100));
   EXPECT_FALSE(testing::Exists(dir.Path("p.BAK")));
   EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
+}
+
+// A main section longer than the work file's buffer, cut off after the
+// first write: the rest of it reads as zeros, which look like one endless
+// line; the error is still that the file changed.
+TEST_F(ChangedSourceTest, ASourceCutShortDuringTheMainSectionIsAChange) {
+  std::string source;
+  for (int k = 0; k < 30000; ++k) source += "PRINT " + std::to_string(k) + "\r\n";
+  source += Text({"SUB B", "END SUB", "SUB A", "END SUB"});
+  const std::string name = dir.Path("p.bas");
+  struct Case {
+    std::string face;
+    std::function<std::optional<BasicError>()> run;
+  };
+  const std::vector<Case> cases = {
+      {"in place", [&] { return OrganizeInPlace(name, {}).error; }},
+      {"to a descriptor",
+       [&]() -> std::optional<BasicError> {
+         ScratchDir out;
+         int fd = ::open(out.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+         try {
+           WriteOrganizedText(name, {}, fd, "out");
+         } catch (const BasicError& error) {
+           ::close(fd);
+           return error;
+         }
+         ::close(fd);
+         return std::nullopt;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    WriteFile(name, source);
+    gChanged = false;
+    gChange = [&] { ::truncate(name.c_str(), 100); };
+    SystemCalls.writev = ChangingWritev;
+    std::optional<BasicError> error = c.run();
+    ResetSystemCalls();
+    ASSERT_TRUE(gChanged);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), kPermissionDenied) << error->Explanation();
+    EXPECT_NE(error->Explanation().find("changed by another program"), std::string::npos)
+        << error->Explanation();
+    EXPECT_EQ(ReadFile(name), source.substr(0, 100));
+    EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
+  }
 }
 
 TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {

@@ -80,7 +80,7 @@ struct Outcome {
 inline Outcome Organize(const std::string& source, const OrganizeOptions& options = {}) {
   ScratchDir dir;
   WriteFile(dir.Path("in.bas"), source);
-  int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int fd = CreateFileForWriting(dir.Path("out"), 0600);
   Outcome outcome;
   try {
     WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
@@ -89,7 +89,7 @@ inline Outcome Organize(const std::string& source, const OrganizeOptions& option
     outcome.refusal = error.IsRefusal();
     outcome.explanation = error.Explanation();
   }
-  ::close(fd);
+  CloseFile(fd);
   outcome.text = ReadFile(dir.Path("out"));
   return outcome;
 }

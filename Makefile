@@ -64,7 +64,7 @@ clean:
 # the same compiler and runs them and the end-to-end tests under wine.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES ?= cmake make g++-mingw-w64-x86-64-posix mingw-w64 googletest wine64 zip \
-  python3 tmux
+  python3 tmux libdtl-dev libtomlplusplus-dev libcli11-dev
 WINDOWS_ZIP ?= bastidy-windows-x86_64.zip
 # wine keeps a Windows installation of its own beside the build, made on
 # first use; the tests find it there too (see tests/CMakeLists.txt).

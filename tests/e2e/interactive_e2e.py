@@ -521,6 +521,38 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(sorted(f for f in os.listdir(self.dir) if not f.startswith(".")),
                          ["COM.BAK", "COM.BAS", "DEF.BAS", "LIB.BI"])
 
+    def test_settings_file_without_backup_keeps_comments(self):
+        # The directory's settings alone: no backup, and each comment block
+        # goes with the procedure below it.
+        source = (b"CLS\r\n' Zeta draws the frame\r\n' and beeps once\r\nSUB Zeta\r\n  BEEP\r\n"
+                  b"END SUB\r\n' Alpha doubles x\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = 2 * x%\r\n"
+                  b"END FUNCTION\r\nPRINT Alpha%(1)\r\n")
+        s = self.start({"PROG.BAS": source,
+                        ".bastidy.toml": b"backup = false\nkeep-comments = true\n"})
+        self.choose(s, "PROG.BAS")
+        s.keys("Enter")  # with dividers
+        screen = s.wait_for("Done! Original replaced, no backup kept.", timeout=20)
+        self.assertNotIn("Saved as", screen)
+        s.keys("Enter")
+        screen = s.wait_for("ESC=Exit", timeout=20)
+        rows = [s.row(r)[2:77].rstrip() for r in range(3, 23)]
+        for comment, header in (("' Alpha doubles x", "FUNCTION Alpha% (x%)"),
+                                ("' and beeps once", "SUB Zeta")):
+            self.assertIn(comment, rows, screen)
+            self.assertEqual(rows[rows.index(comment) + 1], header, screen)
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File", timeout=20)
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(timeout=20), 0)
+        self.assert_restored(s)
+        self.assertEqual(
+            self.read("PROG.BAS"),
+            b"CLS\r\nPRINT Alpha%(1)\r\n\r\n" + DIVIDER.encode() +
+            b"\r\n' Alpha doubles x\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = 2 * x%\r\n"
+            b"END FUNCTION\r\n\r\n" + DIVIDER.encode() +
+            b"\r\n' Zeta draws the frame\r\n' and beeps once\r\nSUB Zeta\r\n  BEEP\r\nEND SUB\r\n")
+        self.assertEqual(sorted(os.listdir(self.dir)), [".bastidy.toml", "PROG.BAS"])
+
     def test_desktop_dialog_highlight_and_shadow_colours(self):
         s = self.start({"PROG.BAS": SOURCE})
         s.wait_for("Choose a PowerBASIC Source File")

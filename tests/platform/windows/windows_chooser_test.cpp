@@ -1,11 +1,14 @@
 // The file chooser on the Windows directories and drives, driven on the
 // in-memory console: the path in its top border, the machine's drive
-// letters, a letter that does not answer, and a file chosen in a
-// subdirectory.
+// letters, a letter that does not answer, entering and leaving
+// directories, paging through a long list, an empty match and a file
+// chosen in a subdirectory.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/drives.h"
 #include "tests/support/memory_console.h"
@@ -36,6 +39,27 @@ class WindowsChooserTest : public ::testing::Test {
   ScratchDir tree{ScratchDir::kEnter};
   ScopedMemoryConsole console;
 };
+
+// What an entry reads as in the list.
+std::string Reading(const FileEntry& entry) {
+  return (entry.kind & kDirectoryKindBit) ? "[" + entry.text + "]" : entry.text;
+}
+
+// The list rows (3 to 22) whose bar columns show the highlight (light grey
+// on black).
+std::vector<int> BarRows(const ScreenSnapshot& s) {
+  constexpr int kHighlight = 0x07;
+  std::vector<int> rows;
+  for (int r = 3; r <= 22; ++r) {
+    if (s.Char(r, 2) == '\xB3' && s.Attribute(r, 3) == kHighlight) rows.push_back(r);
+  }
+  return rows;
+}
+
+// The path in the top border, as long as `path`.
+std::string BorderPath(const ScreenSnapshot& s, const std::string& path) {
+  return s.Text(2, 8, 7 + static_cast<int>(path.size()));
+}
 
 int LastDriveLetter() {
   int last = 0;
@@ -84,6 +108,96 @@ TEST_F(WindowsChooserTest, AFileInASubdirectoryIsChosenByItsBareName) {
   std::string path = tree.DosRoot() + "\\WORK\\";
   EXPECT_EQ(console->Snapshots().at(0).Text(2, 8, 7 + static_cast<int>(path.size())), path);
   EXPECT_EQ(CurrentPath(), path);
+}
+
+TEST_F(WindowsChooserTest, EntersADirectoryAndLeavesItByItsParentEntry) {
+  tree.Dir("WORK\\INNER");
+  tree.File("WORK\\PROG.BAS");
+  // [..] then [WORK]: into it, then its [..] (on the bar) back up, then
+  // into it once more and Esc there.
+  console->Extended(kScanDown).Key("\r").Settle().Snapshot();
+  console->Key("\r").Settle().Snapshot();
+  console->Extended(kScanDown).Key("\r").Settle().Key("\x1B");
+  EXPECT_EQ(Choose(), "");
+  const auto& shots = console->Snapshots();
+  ASSERT_EQ(shots.size(), 2u);
+  std::string root = tree.DosRoot() + "\\";
+  EXPECT_EQ(BorderPath(shots[0], root + "WORK\\"), root + "WORK\\");
+  EXPECT_EQ(shots[0].Text(3, 3, 6), "[..]");
+  std::vector<std::string> inWork = {shots[0].Text(4, 3, 10), shots[0].Text(5, 3, 10)};
+  std::sort(inWork.begin(), inWork.end());
+  EXPECT_EQ(inWork, (std::vector<std::string>{"PROG.BAS", "[INNER] "}));
+  EXPECT_EQ(shots[0].Text(6, 3, 7), "[-A-]");
+  EXPECT_EQ(BarRows(shots[0]), std::vector<int>{3});
+  EXPECT_EQ(BorderPath(shots[1], root), root);
+  EXPECT_EQ(shots[1].Text(4, 3, 8), "[WORK]");
+  EXPECT_EQ(BarRows(shots[1]), std::vector<int>{3});
+  EXPECT_EQ(CurrentPath(), root + "WORK\\") << "Esc keeps the directory listed last";
+}
+
+TEST_F(WindowsChooserTest, NoMatchListsNoFilesThenEveryDriveLetter) {
+  tree.File("PROG.BAS");
+  // Enter on the placeholder lists the directory again.
+  console->Settle().Snapshot().Key("\r").Settle().Snapshot().Key("\x1B");
+  std::string result = "unset";
+  ChooseFile("*.XYZ", result);
+  EXPECT_TRUE(console->ScriptDone());
+  EXPECT_EQ(result, "");
+  const int drives = LastDriveLetter() + 1;
+  ASSERT_LE(drives, 19) << "the drives fit in one screen below the placeholder";
+  for (const ScreenSnapshot& s : console->Snapshots()) {
+    EXPECT_EQ(s.Text(3, 3, 10), "No Files");
+    for (int letter = 0; letter < drives; ++letter) {
+      EXPECT_EQ(s.Text(4 + letter, 3, 7),
+                std::string("[-") + static_cast<char>('A' + letter) + "-]")
+          << letter;
+    }
+    EXPECT_EQ(s.Text(4 + drives, 2, 3), "\xC0\xC4") << "the bottom border below the last drive";
+    EXPECT_EQ(BarRows(s), std::vector<int>{3});
+  }
+}
+
+struct PageCase {
+  const char* name;
+  std::vector<unsigned char> keys;  // scan codes
+  int entry;                        // highlighted afterwards; 0 and below count from the last
+  int top;                          // shown on the first row; the same
+};
+
+TEST_F(WindowsChooserTest, KeysPageThroughMoreThanTwentyEntries) {
+  const std::vector<unsigned char> downs21(21, kScanDown);
+  std::vector<unsigned char> backUp = downs21;
+  backUp.insert(backUp.end(), 20, kScanUp);
+  const PageCase cases[] = {
+      {"PgDn steps 19", {kScanPgDn}, 20, 1},
+      {"second PgDn stops at the last", {kScanPgDn, kScanPgDn}, 0, -19},
+      {"End steps like PgDn", {kScanEnd}, 20, 1},
+      {"PgUp steps 19 back", {kScanPgDn, kScanPgDn, kScanPgUp}, -19, -19},
+      {"Home twice reaches the top", {kScanPgDn, kScanPgDn, kScanHome, kScanHome}, 1, 1},
+      {"Down past the last row", downs21, 22, 3},
+      {"Up past the first row", backUp, 2, 2},
+  };
+  for (int i = 0; i < 27; ++i) tree.File("F" + std::to_string(100 + i) + ".BAS");
+  BuildFileList("*.*", 49);
+  const std::vector<FileEntry> list = FileList;
+  const int count = static_cast<int>(list.size());
+  ASSERT_EQ(count, 1 + 27 + LastDriveLetter() + 1);
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedMemoryConsole fresh;
+    for (unsigned char key : c.keys) fresh->Extended(key);
+    fresh->Settle().Snapshot().Key("\x1B");
+    std::string result;
+    ChooseFile("*.*", result);
+    const ScreenSnapshot& s = fresh->Snapshots().at(0);
+    int entry = c.entry > 0 ? c.entry : count + c.entry;
+    int top = c.top > 0 ? c.top : count + c.top;
+    EXPECT_EQ(BarRows(s), std::vector<int>{entry - top + 3});
+    for (int r = 3; r <= 22; ++r) {
+      std::string reading = Reading(list[top + r - 4]);
+      EXPECT_EQ(s.Text(r, 3, 2 + static_cast<int>(reading.size())), reading) << r;
+    }
+  }
 }
 
 }  // namespace

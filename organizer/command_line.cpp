@@ -87,21 +87,18 @@ int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
       return kExitFine;
     }
 
+    if (command.mode == CommandMode::kCheck) {
+      if (SourceIsOrganized(sourceName, command.useDividers)) return kExitFine;
+      std::cout << display << ": not organized\n";
+      return kExitChangesFound;
+    }
+
     ScratchFile output;
-    OrganizedText organized =
-        WriteOrganizedText(sourceName, command.useDividers, output.Descriptor(), output.Name());
+    WriteOrganizedText(sourceName, command.useDividers, output.Descriptor(), output.Name());
     MappedFile original;
     MappedFile result;
     original.Open(sourceName);
     result.Open(output.Name());
-    if (command.mode == CommandMode::kCheck) {
-      if (IsOrganized(original.Bytes(), result.Bytes(), organized.mainSectionBytes,
-                      organized.lineEnd)) {
-        return kExitFine;
-      }
-      std::cout << display << ": not organized\n";
-      return kExitChangesFound;
-    }
     if (original.Bytes() == result.Bytes()) return kExitFine;
     if (!PrintUnifiedDiff(sourceName, output.Name(), display, display + " (organized)",
                           std::cout)) {

@@ -4,6 +4,10 @@
 #include <sstream>
 #include <vector>
 
+#include "organizer/ordering.h"
+#include "organizer/output_writer.h"
+#include "organizer/scan.h"
+
 namespace bastidy {
 
 namespace {
@@ -32,6 +36,52 @@ bool IsOrganized(std::string_view original, std::string_view organized, uint64_t
   return original.size() + lineEnd.size() == organized.size() &&
          original.substr(0, cut) == organized.substr(0, cut) &&
          original.substr(cut) == organized.substr(mainSection.size());
+}
+
+bool SourceIsOrganized(const std::string& sourceName, bool useDividers) {
+  SourceScan scan = ScanSource(sourceName);
+  // Without procedures the text passes through as it is.
+  if (scan.procedureCount == 0) return true;
+  std::vector<Procedure> headerLines = CollectHeaders(scan);
+  SortProcedures(headerLines);
+  const std::string_view original = scan.file->Bytes();
+  const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
+
+  // The main section may differ from the source only in its last line
+  // end, where the re-run line goes; past that it is settled.
+  LineWriter main;
+  main.CompareWith(original, sourceName, scan.lineEnd);
+  const bool mainDone = WriteMainSection(scan, headerLines, main, [&] {
+                          return main.MatchingBytes() + lineEnd.size() < main.BytesWritten();
+                        }) == PassResult::kDone;
+  if (!mainDone) return false;
+  const uint64_t mainBytes = main.BytesWritten();
+
+  // Where the procedures must start in the source: right after the main
+  // section when the two are the same text, one line end earlier when the
+  // organized text holds the re-run line (the main section is that line
+  // alone, or ends in an empty line).
+  std::vector<uint64_t> starts;
+  if (main.MatchingBytes() == mainBytes) starts.push_back(mainBytes);
+  const size_t n = lineEnd.size();
+  if (main.MatchingBytes() + n >= mainBytes &&
+      (mainBytes == n ||
+       (mainBytes >= 2 * n && original.substr(mainBytes - 2 * n, n) == lineEnd))) {
+    starts.push_back(mainBytes - n);
+  }
+  for (uint64_t start : starts) {
+    const std::string_view rest = original.substr(start);
+    LineWriter procedures;
+    procedures.CompareWith(rest, sourceName, scan.lineEnd);
+    const bool done = WriteProcedures(scan, headerLines, useDividers, procedures, [&] {
+                        return procedures.MatchingBytes() < procedures.BytesWritten();
+                      }) == PassResult::kDone;
+    if (done && procedures.MatchingBytes() == rest.size() &&
+        procedures.BytesWritten() == rest.size()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool PrintUnifiedDiff(const std::string& originalName, const std::string& organizedName,

@@ -115,12 +115,35 @@ void LineWriter::UseDescriptor(int fd, const std::string& name, LineEnd ending) 
   written_ = 0;
 }
 
+void LineWriter::CompareWith(std::string_view expected, const std::string& name, LineEnd ending) {
+  UseDescriptor(-1, name, ending);
+  comparing_ = true;
+  expected_ = expected;
+  matching_ = 0;
+}
+
+void LineWriter::Compare(std::string_view bytes) {
+  if (matching_ == written_) {
+    // The bytes the expected text still has where these go.
+    const std::string_view there =
+        written_ < expected_.size() ? expected_.substr(written_, bytes.size()) : std::string_view();
+    if (there == bytes) {
+      matching_ += bytes.size();
+    } else {
+      const auto parted = std::mismatch(there.begin(), there.end(), bytes.begin());
+      matching_ += static_cast<uint64_t>(parted.first - there.begin());
+    }
+  }
+  written_ += bytes.size();
+}
+
 void LineWriter::WriteLine(std::string_view line) {
   WriteBytes(line);
   WriteBytes(lineEnd_);
 }
 
 void LineWriter::WriteBytes(std::string_view bytes) {
+  if (comparing_) return Compare(bytes);
   if (bytes.size() > kWriteBufferSize / 4) {
     // Too long to copy: written at once, while the caller still holds it.
     if (pieces_.size() == kMaxPieces) Flush();
@@ -137,6 +160,7 @@ void LineWriter::WriteBytes(std::string_view bytes) {
 }
 
 void LineWriter::WriteBorrowed(std::string_view bytes) {
+  if (comparing_) return Compare(bytes);
   // Short texts cost less to copy than to list.
   if (bytes.size() < kShortestBorrowed) return WriteBytes(bytes);
   if (pieces_.size() == kMaxPieces) Flush();
@@ -213,6 +237,8 @@ void LineWriter::Discard() {
   buffer_.clear();
   pieces_.clear();
   pendingBytes_ = 0;
+  comparing_ = false;
+  expected_ = {};
   if (fd_ >= 0 && ownsDescriptor_) ::close(fd_);
   fd_ = -1;
 }

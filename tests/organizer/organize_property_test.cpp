@@ -1,7 +1,9 @@
 // Properties of organizing, over generated sources: nothing is lost or
 // doubled, procedures come out whole and in key order, the main section
 // keeps its order, and a re-run changes only the one empty line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -156,6 +158,77 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
     expectedRerun.insert(expectedRerun.begin() + mainLength, "");
     EXPECT_EQ(rerun, expectedRerun);
   }
+}
+
+// What --check said before it compared on the fly: the organized text
+// written to a file, then compared with the source as a whole.
+bool OrganizedByWrittenText(const std::string& source, bool dividers) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  const int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const OrganizedText organized = WriteOrganizedText(dir.Path("in.bas"), dividers, fd, "out");
+  ::close(fd);
+  return IsOrganized(source, testing::ReadFile(dir.Path("out")), organized.mainSectionBytes,
+                     organized.lineEnd);
+}
+
+bool OrganizedOnTheFly(const std::string& source, bool dividers) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  return SourceIsOrganized(dir.Path("in.bas"), dividers);
+}
+
+// The comparison made while the passes run must give the same answer as
+// comparing the written text, on sources, their organized texts and near
+// misses of those (the re-run line doubled, moved or missing, the last line
+// end cut, text after an end mark).
+TEST(OrganizePropertyTest, CheckOnTheFlyAgreesWithComparingTheWrittenText) {
+  int organizedCount = 0;
+  int notOrganizedCount = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SourceGenerator generator(seed);
+    const std::string lineEnd = seed % 3 == 0 ? "\n" : "\r\n";
+    const bool dividers = seed % 2 == 0;
+    const std::string source = testing::Text(generator.Generate(), lineEnd);
+    std::string organized;
+    try {
+      organized = testing::OrganizedTextOf(source, dividers);
+    } catch (const BasicError&) {
+      continue;  // an unfinished procedure
+    }
+    const std::string again = testing::OrganizedTextOf(organized, dividers);
+    std::vector<std::string> candidates{source,
+                                        organized,
+                                        again,
+                                        again + lineEnd,
+                                        lineEnd + organized,
+                                        organized + "\x1A",
+                                        organized.substr(0, organized.size() - 1)};
+    const size_t firstProcedure = organized.find(lineEnd + lineEnd);
+    if (firstProcedure != std::string::npos) {
+      std::string doubled = organized;
+      doubled.insert(firstProcedure, lineEnd);
+      candidates.push_back(doubled);
+      candidates.push_back(organized.substr(0, firstProcedure) +
+                           organized.substr(firstProcedure + lineEnd.size()));
+    }
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", candidate " + std::to_string(k));
+      bool expected = false;
+      try {
+        expected = OrganizedByWrittenText(candidates[k], dividers);
+      } catch (const BasicError&) {
+        EXPECT_THROW(OrganizedOnTheFly(candidates[k], dividers), BasicError);
+        continue;
+      }
+      EXPECT_EQ(OrganizedOnTheFly(candidates[k], dividers), expected)
+          << ::testing::PrintToString(candidates[k]);
+      ++(expected ? organizedCount : notOrganizedCount);
+    }
+  }
+  // Both answers came up often enough for the agreement to mean something.
+  EXPECT_GT(organizedCount, 100);
+  EXPECT_GT(notOrganizedCount, 100);
 }
 
 }  // namespace

@@ -47,26 +47,23 @@ bool SourceIsOrganized(const std::string& sourceName, bool useDividers) {
   const std::string_view original = scan.file->Bytes();
   const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
 
-  // The main section may differ from the source only in its last line
-  // end, where the re-run line goes; past that it is settled.
+  // Either way the main section is the source's first bytes: the re-run
+  // line is its last line, and the procedures begin with an empty line.
   LineWriter main;
   main.CompareWith(original, sourceName, scan.lineEnd);
   const bool mainDone = WriteMainSection(scan, headerLines, main, [&] {
-                          return main.MatchingBytes() + lineEnd.size() < main.BytesWritten();
+                          return main.MatchingBytes() < main.BytesWritten();
                         }) == PassResult::kDone;
-  if (!mainDone) return false;
   const uint64_t mainBytes = main.BytesWritten();
+  if (!mainDone || main.MatchingBytes() < mainBytes) return false;
 
-  // Where the procedures must start in the source: right after the main
-  // section when the two are the same text, one line end earlier when the
+  // Where the procedures start in the source: right after the main section
+  // when the two texts are the same, one line end earlier when the
   // organized text holds the re-run line (the main section is that line
   // alone, or ends in an empty line).
-  std::vector<uint64_t> starts;
-  if (main.MatchingBytes() == mainBytes) starts.push_back(mainBytes);
+  std::vector<uint64_t> starts{mainBytes};
   const size_t n = lineEnd.size();
-  if (main.MatchingBytes() + n >= mainBytes &&
-      (mainBytes == n ||
-       (mainBytes >= 2 * n && original.substr(mainBytes - 2 * n, n) == lineEnd))) {
+  if (mainBytes == n || (mainBytes >= 2 * n && original.substr(mainBytes - 2 * n, n) == lineEnd)) {
     starts.push_back(mainBytes - n);
   }
   for (uint64_t start : starts) {

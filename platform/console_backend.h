@@ -2,8 +2,9 @@
 // shows video page 0, a keyboard, a mouse and a clock.
 //
 // Two backends exist: the real terminal (platform/terminal) and an in-memory
-// one driven by a script (platform/memory_console) for tests. Everything above
-// ui/console sees only the console services, never a backend.
+// one driven by a script (tests/support/memory_console) for tests.
+// Everything above ui/console sees only the console services, never a
+// backend.
 #pragma once
 
 #include <cstdint>

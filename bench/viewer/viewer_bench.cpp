@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/console_backend.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "ui/console/console.h"
 #include "ui/viewer/view_text_file.h"
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <charconv>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/video_memory.h"
-#include "ui/console/console.h"
 
 namespace bastidy {
 namespace {
@@ -21,7 +21,7 @@ InputEvent Key(char character) {
   return Key(std::string(1, character));
 }
 InputEvent Extended(unsigned char scanCode) {
-  return Key(std::string{'\0', static_cast<char>(scanCode)});
+  return Key(ExtendedKey(scanCode));
 }
 
 // Alt + letter or digit: the BIOS gives NUL and the key's scan code.

@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "organizer/errors.h"
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/program_state.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 #include "ui/screen/screen.h"
@@ -59,13 +60,13 @@ class MainDriverTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    ResetDriverState();
+    ResetProgramState();
     console->SetMouseAvailable(false);  // the chooser's list order is then keyboard-only
   }
   void TearDown() override {
     fs::current_path(original_);
     fs::remove_all(dir_);
-    ResetDriverState();
+    ResetProgramState();
   }
 
   // In a directory holding one file, the chooser lists "..", the file, then

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace bastidy {
 

@@ -66,10 +66,6 @@ void PutByte(std::uint8_t byte) {
 
 }  // namespace
 
-std::string ExtendedKey(unsigned char scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
-}
-
 void WriteText(std::string_view text) {
   int room = kScreenColumns - TheDisplay.cursorColumn + 1;
   if (static_cast<int>(text.size()) > room && text.size() <= kScreenColumns &&

@@ -6,31 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
+
 namespace bastidy {
-
-// Extended keys arrive from PollKey as NUL followed by one of these scan codes.
-enum ScanCode : unsigned char {
-  kScanShiftTab = 15,
-  kScanF1 = 59,
-  kScanF10 = 68,
-  kScanHome = 71,
-  kScanUp = 72,
-  kScanPgUp = 73,
-  kScanLeft = 75,
-  kScanRight = 77,
-  kScanEnd = 79,
-  kScanDown = 80,
-  kScanPgDn = 81,
-  kScanInsert = 82,
-  kScanDelete = 83,
-};
-
-// The key string of an extended key: NUL then the scan code.
-std::string ExtendedKey(unsigned char scanCode);
-
-constexpr char kKeyTab = 9;
-constexpr char kKeyEnter = 13;
-constexpr char kKeyEsc = 27;
 
 // Each byte goes as its glyph into the cell at the cursor in the current
 // attribute; see console.cpp for the wrap and scroll rules.

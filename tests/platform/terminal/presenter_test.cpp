@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "tests/platform/terminal/screen_emulator.h"
 
 namespace bastidy {

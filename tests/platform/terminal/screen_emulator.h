@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/terminal/cell_style.h"
-#include "platform/terminal/cp437.h"
 
 namespace bastidy {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
 #include "tests/platform/temp_tree.h"
 #include "tests/platform/unprivileged.h"
+#include "tests/support/memory_console.h"
 #include "ui/chooser/file_list.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "organizer/errors.h"
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
 
 namespace bastidy {
 namespace {

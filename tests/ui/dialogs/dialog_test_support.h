@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 

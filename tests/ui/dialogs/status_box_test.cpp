@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "dialog_test_support.h"
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 #include "ui/screen/screen.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
 namespace bastidy {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 

@@ -9,8 +9,8 @@
 
 #include "organizer/errors.h"
 #include "platform/console_backend.h"
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
 #include "tests/ui/viewer/viewer_fixture.h"
 #include "ui/console/console.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "organizer/errors.h"
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/memory_console.h"
 #include "platform/video_memory.h"
+#include "tests/support/memory_console.h"
 #include "tests/ui/viewer/viewer_fixture.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"

@@ -1,8 +1,8 @@
-#include "platform/memory_console.h"
+#include "tests/support/memory_console.h"
 
-#include "ui/console/console.h"
+#include "platform/keys.h"
+#include "tests/support/program_state.h"
 #include "ui/mouse/mouse.h"
-#include "ui/screen/screen.h"
 
 namespace bastidy {
 
@@ -150,10 +150,7 @@ bool MemoryConsole::InterruptRequested() {
 
 ScopedMemoryConsole::ScopedMemoryConsole() {
   SetBackend(&console_);
-  ResetDisplay();
-  ResetConsole();
-  ResetScreenState();
-  ResetMouseState();
+  ResetProgramState();
 }
 
 ScopedMemoryConsole::~ScopedMemoryConsole() {

@@ -93,8 +93,8 @@ class MemoryConsole final : public ConsoleBackend {
   long idlePolls_ = 0;
 };
 
-// Installs a fresh MemoryConsole as the backend and resets the display, the
-// console, the screen state and the mouse state; undoes it when destroyed.
+// Installs a fresh MemoryConsole as the backend and puts every program-wide
+// value back to program start (ResetProgramState); undoes it when destroyed.
 class ScopedMemoryConsole {
  public:
   ScopedMemoryConsole();

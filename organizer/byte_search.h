@@ -27,8 +27,21 @@ struct BlockMasks {
 inline constexpr size_t kMaskBlock = 64;
 
 // masks[k] for the block at start + 64 * k, for every k below count; each
-// block must start inside the text.
+// block must start inside the text. Uses the widest vectors this processor
+// has.
 void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
                    BlockMasks* masks);
+
+// The ways of finding the masks, narrowest first; each gives the same masks.
+enum class VectorWidth { kBytes, kSse2, kAvx2, kAvx512 };
+
+// Whether this build and this processor can use `width`.
+bool HasVectorWidth(VectorWidth width);
+// The widest of them that it can, which MasksOfBlocks uses.
+VectorWidth WidestVectorWidth();
+
+// MasksOfBlocks with the given width, which must be available.
+void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, size_t count,
+                       char lineEndByte, BlockMasks* masks);
 
 }  // namespace bastidy

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bastidy {
@@ -42,6 +44,16 @@ TEST(FindEndWordOrQuoteTest, AgreesWithAPlainSearchAtEveryLengthAndStart) {
   }
 }
 
+// Every width with both line end bytes.
+std::vector<std::pair<VectorWidth, char>> Pairs(const std::vector<VectorWidth>& widths,
+                                                std::initializer_list<char> bytes) {
+  std::vector<std::pair<VectorWidth, char>> pairs;
+  for (VectorWidth width : widths) {
+    for (char byte : bytes) pairs.emplace_back(width, byte);
+  }
+  return pairs;
+}
+
 // Whether a procedure end may start at text[i]: a quote, or "end s" or
 // "end f" in any letter case, all of it inside the text.
 bool PlainEndStart(const std::string& text, size_t i) {
@@ -53,8 +65,16 @@ bool PlainEndStart(const std::string& text, size_t i) {
 
 // Blocks are looked at in place while 68 bytes are left and in a padded
 // copy near the end, so every length and block start is compared with a
-// byte-by-byte reading, for both line end bytes.
+// byte-by-byte reading, for both line end bytes and every vector width this
+// processor has.
 TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
+  std::vector<VectorWidth> widths;
+  for (VectorWidth width :
+       {VectorWidth::kBytes, VectorWidth::kSse2, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+    if (HasVectorWidth(width)) widths.push_back(width);
+  }
+  ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
+  ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
   const std::string pieces[] = {"x",  " ",  "End ", "end S", "eNd f",  "END Sub",  "\"",
                                 "\r", "\n", "\r\n", "d s",   "end\rs", "\xC5nd s", "end  f"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
@@ -66,18 +86,20 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
       text += pieces[(seed >> 16) % kPieces];
     }
     const std::string exact(text);
-    for (char lineEndByte : {'\r', '\n'}) {
+    for (const auto& [width, lineEndByte] : Pairs(widths, {'\r', '\n'})) {
       for (size_t start = 0; start < exact.size(); ++start) {
         const size_t count = (exact.size() - start + kMaskBlock - 1) / kMaskBlock;
         std::vector<BlockMasks> masks(count);
-        MasksOfBlocks(exact, start, count, lineEndByte, masks.data());
+        MasksOfBlocksWith(width, exact, start, count, lineEndByte, masks.data());
         for (size_t i = start; i < exact.size(); ++i) {
           const BlockMasks& block = masks[(i - start) / kMaskBlock];
           const uint64_t bit = uint64_t{1} << ((i - start) % kMaskBlock);
           ASSERT_EQ((block.lineEnds & bit) != 0, exact[i] == lineEndByte)
-              << ::testing::PrintToString(exact) << " from " << start << " at " << i;
+              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
+              << start << " at " << i;
           ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, i))
-              << ::testing::PrintToString(exact) << " from " << start << " at " << i;
+              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
+              << start << " at " << i;
         }
         // Bits past the text's end stay clear.
         const size_t used = (exact.size() - start) % kMaskBlock;

@@ -49,123 +49,161 @@ __m128i LowerLetters(const char* bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, quote)));
 }
 
-// Bit i set when "end s", "end f" (any case) or a quote starts at bytes + i
-// (i = 0-15); 20 bytes must be readable.
-[[gnu::always_inline]] inline unsigned EndStartLanes(const char* bytes) {
-  const __m128i keyword = LowerLetters(bytes + 4);
-  __m128i word = _mm_and_si128(
-      _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(LowerLetters(bytes), _mm_set1_epi8('e')),
-                                  _mm_cmpeq_epi8(LowerLetters(bytes + 1), _mm_set1_epi8('n'))),
-                    _mm_and_si128(_mm_cmpeq_epi8(LowerLetters(bytes + 2), _mm_set1_epi8('d')),
-                                  _mm_cmpeq_epi8(Load(bytes + 3), _mm_set1_epi8(' ')))),
-      _mm_or_si128(_mm_cmpeq_epi8(keyword, _mm_set1_epi8('s')),
-                   _mm_cmpeq_epi8(keyword, _mm_set1_epi8('f'))));
-  __m128i quote = _mm_cmpeq_epi8(Load(bytes), _mm_set1_epi8('"'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, quote)));
-}
 #endif
 
-// Every way below finds the masks of 64 bytes of which the four after them
-// are readable too ("end s" or "end f" that starts in a block's last four
-// bytes reaches into the next block), for as many blocks in a row as it is
+// What each of 64 bytes is, one bit per byte.
+struct ByteClasses {
+  uint64_t e = 0, n = 0, d = 0, s = 0, f = 0;  // the letter, in either case
+  uint64_t blank = 0, quote = 0, lineEnd = 0;
+};
+
+// The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
+// the classes of the block itself and of the 64 bytes four before or after
+// it.
+inline uint64_t Shifted(uint64_t here, uint64_t before, uint64_t after, int shift) {
+  if (shift < 0) return here << -shift | before >> (4 + shift);
+  if (shift > 0) return here >> shift | after << (4 - shift);
+  return here;
+}
+
+// The block's masks from the classes of its 64 bytes and of the 64 bytes four
+// before and four after it. An end text may start where "end s" or "end f"
+// stands. Where removing quoted text joins the pieces around it, the text
+// before the first quote of the join must end in the start of an end text:
+// "e", "en", "end" or "end ". Any end text lies in one piece or begins in
+// such a piece, so no quote elsewhere can make one.
+inline BlockMasks Combine(const ByteClasses& before, const ByteClasses& here,
+                          const ByteClasses& after) {
+  auto at = [&](uint64_t ByteClasses::*kind, int shift) {
+    return Shifted(here.*kind, before.*kind, after.*kind, shift);
+  };
+  using C = ByteClasses;
+  const uint64_t word =
+      here.e & at(&C::n, 1) & at(&C::d, 2) & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
+  const uint64_t joinable = at(&C::e, -1) | (at(&C::e, -2) & at(&C::n, -1)) |
+                            (at(&C::e, -3) & at(&C::n, -2) & at(&C::d, -1)) |
+                            (at(&C::e, -4) & at(&C::n, -3) & at(&C::d, -2) & at(&C::blank, -1));
+  return {here.lineEnd, word | (here.quote & joinable)};
+}
+
+// Every way below looks at 64-byte blocks of which the four bytes before and
+// the four after are readable too, for as many blocks in a row as it is
 // given.
-constexpr size_t kReadable = kMaskBlock + 4;
+constexpr size_t kBefore = 4;
+constexpr size_t kAfter = 4;
+
+template <class ClassesAt>
+[[gnu::always_inline]] inline void CombineBlocks(const char* bytes, size_t count, char lineEndByte,
+                                                 BlockMasks* masks, ClassesAt classesAt) {
+  for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
+    masks[k] = Combine(classesAt(bytes - kBefore, lineEndByte), classesAt(bytes, lineEndByte),
+                       classesAt(bytes + kAfter, lineEndByte));
+  }
+}
+
+[[gnu::always_inline]] inline ByteClasses ClassesByBytes(const char* bytes, char lineEndByte) {
+  ByteClasses c;
+  for (size_t i = 0; i < kMaskBlock; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    const char lower = static_cast<char>(bytes[i] | 0x20);
+    if (lower == 'e') c.e |= bit;
+    if (lower == 'n') c.n |= bit;
+    if (lower == 'd') c.d |= bit;
+    if (lower == 's') c.s |= bit;
+    if (lower == 'f') c.f |= bit;
+    if (bytes[i] == ' ') c.blank |= bit;
+    if (bytes[i] == '"') c.quote |= bit;
+    if (bytes[i] == lineEndByte) c.lineEnd |= bit;
+  }
+  return c;
+}
 
 void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks) {
-  for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
-    BlockMasks block;
-    for (size_t i = 0; i < kMaskBlock; ++i) {
-      if (bytes[i] == lineEndByte) block.lineEnds |= uint64_t{1} << i;
-      const char keyword = static_cast<char>(bytes[i + 4] | 0x20);
-      if (bytes[i] == '"' || (HitAt(bytes + i, 4) && (keyword == 's' || keyword == 'f'))) {
-        block.endStarts |= uint64_t{1} << i;
-      }
-    }
-    masks[k] = block;
-  }
+  CombineBlocks(bytes, count, lineEndByte, masks, ClassesByBytes);
 }
 
 #if defined(__SSE2__)
-void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks) {
-  const __m128i lineEnd = _mm_set1_epi8(lineEndByte);
-  for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
-    BlockMasks block;
-    for (int part = 0; part < 4; ++part) {
-      const char* at = bytes + 16 * part;
-      const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(at), lineEnd)));
-      block.lineEnds |= static_cast<uint64_t>(ends) << (16 * part);
-      block.endStarts |= static_cast<uint64_t>(EndStartLanes(at)) << (16 * part);
-    }
-    masks[k] = block;
+[[gnu::always_inline]] inline uint64_t Bits16(__m128i bytes, char c, int part) {
+  return static_cast<uint64_t>(
+             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
+         << (16 * part);
+}
+
+[[gnu::always_inline]] inline ByteClasses ClassesBySse2(const char* bytes, char lineEndByte) {
+  ByteClasses c;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i raw = Load(bytes + 16 * part);
+    const __m128i lower = _mm_or_si128(raw, _mm_set1_epi8(0x20));
+    c.e |= Bits16(lower, 'e', part);
+    c.n |= Bits16(lower, 'n', part);
+    c.d |= Bits16(lower, 'd', part);
+    c.s |= Bits16(lower, 's', part);
+    c.f |= Bits16(lower, 'f', part);
+    c.blank |= Bits16(raw, ' ', part);
+    c.quote |= Bits16(raw, '"', part);
+    c.lineEnd |= Bits16(raw, lineEndByte, part);
   }
+  return c;
+}
+
+void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks) {
+  CombineBlocks(bytes, count, lineEndByte, masks,
+                [](const char* at, char lineEnd) { return ClassesBySse2(at, lineEnd); });
 }
 #endif
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define BASTIDY_WIDE_VECTORS 1
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load32(const char* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i bytes, char c,
+                                                                   int half) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(
+             _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)))))
+         << (32 * half);
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Lower32(const char* at) {
-  return _mm256_or_si256(Load32(at), _mm256_set1_epi8(0x20));
+// The same classes 32 bytes at a time.
+[[gnu::target("avx2"), gnu::always_inline]] inline ByteClasses ClassesByAvx2(const char* bytes,
+                                                                             char lineEndByte) {
+  ByteClasses c;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
+    const __m256i lower = _mm256_or_si256(raw, _mm256_set1_epi8(0x20));
+    c.e |= Bits32(lower, 'e', half);
+    c.n |= Bits32(lower, 'n', half);
+    c.d |= Bits32(lower, 'd', half);
+    c.s |= Bits32(lower, 's', half);
+    c.f |= Bits32(lower, 'f', half);
+    c.blank |= Bits32(raw, ' ', half);
+    c.quote |= Bits32(raw, '"', half);
+    c.lineEnd |= Bits32(raw, lineEndByte, half);
+  }
+  return c;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Is32(__m256i bytes, char c) {
-  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i lanes) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(lanes));
-}
-
-// The same tests 32 bytes at a time.
 [[gnu::target("avx2")]] void BlocksByAvx2(const char* bytes, size_t count, char lineEndByte,
                                           BlockMasks* masks) {
-  for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
-    BlockMasks block;
-    for (int half = 0; half < 2; ++half) {
-      const char* at = bytes + 32 * half;
-      const __m256i first = Load32(at);
-      const __m256i keyword = Lower32(at + 4);
-      const __m256i word = _mm256_and_si256(
-          _mm256_and_si256(_mm256_and_si256(Is32(Lower32(at), 'e'), Is32(Lower32(at + 1), 'n')),
-                           _mm256_and_si256(Is32(Lower32(at + 2), 'd'), Is32(Load32(at + 3), ' '))),
-          _mm256_or_si256(Is32(keyword, 's'), Is32(keyword, 'f')));
-      block.lineEnds |= Bits32(Is32(first, lineEndByte)) << (32 * half);
-      block.endStarts |= Bits32(_mm256_or_si256(word, Is32(first, '"'))) << (32 * half);
-    }
-    masks[k] = block;
-  }
+  CombineBlocks(bytes, count, lineEndByte, masks, ClassesByAvx2);
 }
 
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Load64(const char* at) {
-  return _mm512_loadu_si512(at);
-}
-
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i Lower64(const char* at) {
-  return _mm512_or_si512(Load64(at), _mm512_set1_epi8(0x20));
-}
-
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline uint64_t Is64(__m512i bytes,
-                                                                             char c) {
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline uint64_t Bits64(__m512i bytes,
+                                                                               char c) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
 }
 
-// The same tests on a whole block at once, each comparison giving its
-// 64 bits directly.
+// The same classes for a whole block at once, each comparison giving its 64
+// bits directly.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline ByteClasses ClassesByAvx512(
+    const char* bytes, char lineEndByte) {
+  const __m512i raw = _mm512_loadu_si512(bytes);
+  const __m512i lower = _mm512_or_si512(raw, _mm512_set1_epi8(0x20));
+  return {Bits64(lower, 'e'), Bits64(lower, 'n'), Bits64(lower, 'd'), Bits64(lower, 's'),
+          Bits64(lower, 'f'), Bits64(raw, ' '),   Bits64(raw, '"'),   Bits64(raw, lineEndByte)};
+}
+
 [[gnu::target("avx512f,avx512bw")]] void BlocksByAvx512(const char* bytes, size_t count,
                                                         char lineEndByte, BlockMasks* masks) {
-  for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
-    const __m512i first = Load64(bytes);
-    const __m512i keyword = Lower64(bytes + 4);
-    const uint64_t word = Is64(Lower64(bytes), 'e') & Is64(Lower64(bytes + 1), 'n') &
-                          Is64(Lower64(bytes + 2), 'd') & Is64(Load64(bytes + 3), ' ') &
-                          (Is64(keyword, 's') | Is64(keyword, 'f'));
-    masks[k].lineEnds = Is64(first, lineEndByte);
-    masks[k].endStarts = word | Is64(first, '"');
-  }
+  CombineBlocks(bytes, count, lineEndByte, masks, ClassesByAvx512);
 }
 #endif
 
@@ -226,19 +264,32 @@ VectorWidth WidestVectorWidth() {
 void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, size_t count,
                        char lineEndByte, BlockMasks* masks) {
   const BlocksWay way = WayOf(width);
-  // The blocks that are followed by four more readable bytes are looked at
-  // in place.
-  const size_t left = text.size() - start;
-  const size_t inPlace =
-      left < kReadable ? 0 : std::min(count, (left - kReadable) / kMaskBlock + 1);
-  way(text.data() + start, inPlace, lineEndByte, masks);
-  for (size_t k = inPlace; k < count; ++k) {
-    // Near the end the bytes are looked at in a zero-padded copy; a zero
-    // byte is no line end and takes part in no hit.
+  // The blocks whose four bytes before and after lie in the text are looked
+  // at in place; the others (at most one at the start and two at the end)
+  // in a zero-padded copy: a zero byte is no line end and takes part in no
+  // end text.
+  const size_t size = text.size();
+  size_t k = 0;
+  for (; k < count && start + k * kMaskBlock < kBefore; ++k) {
     const size_t at = start + k * kMaskBlock;
-    char padded[kReadable] = {};
-    std::memcpy(padded, text.data() + at, std::min(kReadable, text.size() - at));
-    way(padded, 1, lineEndByte, masks + k);
+    char padded[kBefore + kMaskBlock + kAfter] = {};
+    const size_t from = at < kBefore ? 0 : at - kBefore;
+    const size_t copied = std::min(size, at + kMaskBlock + kAfter) - from;
+    std::memcpy(padded + kBefore - (at - from), text.data() + from, copied);
+    way(padded + kBefore, 1, lineEndByte, masks + k);
+  }
+  const size_t first = start + k * kMaskBlock;
+  if (k < count && size >= first + kMaskBlock + kAfter) {
+    const size_t inPlace =
+        std::min(count - k, (size - first - kMaskBlock - kAfter) / kMaskBlock + 1);
+    way(text.data() + first, inPlace, lineEndByte, masks + k);
+    k += inPlace;
+  }
+  for (; k < count; ++k) {
+    const size_t at = start + k * kMaskBlock;
+    char padded[kBefore + kMaskBlock + kAfter] = {};
+    std::memcpy(padded, text.data() + at - kBefore, size - (at - kBefore));
+    way(padded + kBefore, 1, lineEndByte, masks + k);
   }
 }
 

@@ -54,10 +54,20 @@ std::vector<std::pair<VectorWidth, char>> Pairs(const std::vector<VectorWidth>& 
   return pairs;
 }
 
-// Whether a procedure end may start at text[i]: a quote, or "end s" or
-// "end f" in any letter case, all of it inside the text.
+// Whether a procedure end may start at text[i]: "end s" or "end f" in any
+// letter case, all of it inside the text, or a quote right after the start
+// of "end " ("e", "en", "end" or "end ").
 bool PlainEndStart(const std::string& text, size_t i) {
-  if (text[i] == '"') return true;
+  if (text[i] == '"') {
+    for (size_t length = 1; length <= 4 && length <= i; ++length) {
+      std::string before = text.substr(i - length, length);
+      for (char& c : before) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      }
+      if (before == std::string("end ").substr(0, length)) return true;
+    }
+    return false;
+  }
   if (i + 5 > text.size()) return false;
   const char keyword = static_cast<char>(text[i + 4] | 0x20);
   return PlainSearch(text.substr(i, 4), 0) == 0 && (keyword == 's' || keyword == 'f');
@@ -75,8 +85,9 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
   }
   ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
   ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
-  const std::string pieces[] = {"x",  " ",  "End ", "end S", "eNd f",  "END Sub",  "\"",
-                                "\r", "\n", "\r\n", "d s",   "end\rs", "\xC5nd s", "end  f"};
+  const std::string pieces[] = {"x",   " ",    "End ",  "end S",  "eNd f",  "END Sub",  "\"",
+                                "\r",  "\n",   "\r\n",  "d s",    "end\rs", "\xC5nd s", "end  f",
+                                "e\"", "En\"", "enD\"", "END \"", "nd\"",   "\xC5\"",   "end\r\""};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 7;
   for (int round = 0; round < 2000; ++round) {

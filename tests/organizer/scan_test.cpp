@@ -229,10 +229,11 @@ TEST(ScanSourceTest, AgreesWithALineByLineReadingOnTrickyTexts) {
 
 // Texts made of random pieces, line ends and procedure lines among them.
 TEST(ScanSourceTest, AgreesWithALineByLineReadingOnRandomTexts) {
-  const std::string pieces[] = {"SUB A",    "function F", "END SUB", "end function",
-                                "\r",       "\n",         "\r\n",    "\"",
-                                " end sub", "'",          "rem ",    "x",
-                                "END IF",   "\x1A",       "end s",   "        "};
+  const std::string pieces[] = {"SUB A", "function F", "END SUB", "end function", "\r", "\n",
+                                "\r\n", "\"", " end sub", "'", "rem ", "x", "END IF", "\x1A",
+                                "end s", "        ",
+                                // Pieces that removing quoted text joins into an end line.
+                                "e\"", "En\"", "end\"\"", "nd \"x\"sub", "d sub"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 2024;
   int withProcedures = 0;

@@ -58,9 +58,9 @@ void ReportError(const BasicError& error, const std::string& display, const std:
 
 int OrganizeOneInPlace(const CommandLine& command, const std::string& file) {
   const std::string display = SourceNameOf(file);
-  JobResult result = OrganizeInPlace(file, {command.useDividers, command.keepBackup});
+  JobResult result = OrganizeInPlace(file, command.options);
   if (!result.summary.empty()) std::cout << display << ':' << result.summary << '\n';
-  if (result.status == JobStatus::kFailed) {
+  if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
     std::cout.flush();
     ReportError(*result.error, display, result.message);
     return kExitFileFailed;
@@ -83,18 +83,18 @@ int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
     const std::string sourceName = fromInput ? input->Name() : display;
     if (command.mode == CommandMode::kStdout) {
       std::cout.flush();
-      WriteOrganizedText(sourceName, command.useDividers, STDOUT_FILENO, "standard output");
+      WriteOrganizedText(sourceName, command.options, STDOUT_FILENO, "standard output");
       return kExitFine;
     }
 
     if (command.mode == CommandMode::kCheck) {
-      if (SourceIsOrganized(sourceName, command.useDividers)) return kExitFine;
+      if (SourceIsOrganized(sourceName, command.options.useDividers)) return kExitFine;
       std::cout << display << ": not organized\n";
       return kExitChangesFound;
     }
 
     ScratchFile output;
-    WriteOrganizedText(sourceName, command.useDividers, output.Descriptor(), output.Name());
+    WriteOrganizedText(sourceName, command.options, output.Descriptor(), output.Name());
     MappedFile original;
     MappedFile result;
     original.Open(sourceName);
@@ -107,7 +107,7 @@ int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
     return kExitChangesFound;
   } catch (const BasicError& error) {
     std::cout.flush();
-    ReportError(error, display, error.Explanation() + "; nothing was changed.");
+    ReportError(error, display, error.Explanation() + std::string(NothingChangedText));
     return kExitFileFailed;
   }
 }
@@ -130,7 +130,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--dividers") {
-      command.useDividers = true;
+      command.options.useDividers = true;
     } else if (argument == "--stdout") {
       setMode(CommandMode::kStdout);
     } else if (argument == "--check") {
@@ -138,7 +138,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--diff") {
       setMode(CommandMode::kDiff);
     } else if (argument == "--no-backup") {
-      command.keepBackup = false;
+      command.options.keepBackup = false;
     } else if (argument == "--help") {
       command.showHelp = true;
     } else if (argument == "--version") {

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "organizer/organize.h"
+
 namespace bastidy {
 
 enum class CommandMode { kInPlace, kStdout, kCheck, kDiff };
 
 struct CommandLine {
   CommandMode mode = CommandMode::kInPlace;
-  bool useDividers = false;
-  bool keepBackup = true;
+  OrganizeOptions options;
   bool showHelp = false;
   bool showVersion = false;
   std::vector<std::string> files;  // "-" is standard input

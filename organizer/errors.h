@@ -23,8 +23,6 @@ enum ErrorNumber : int {
   kTooManyFiles = 67,
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,
-  kDiskNotReady = 71,
-  kDiskMediaError = 72,
   kRenameAcrossDisks = 74,
   kPathFileAccessError = 75,
   kPathNotFound = 76,

@@ -8,6 +8,7 @@
 
 #include "organizer/errors.h"
 #include "organizer/main_driver.h"
+#include "organizer/organize.h"
 #include "platform/terminal/terminal_console.h"
 #include "ui/console/console.h"
 
@@ -18,14 +19,19 @@ namespace {
 void PrintErrorReport(const BasicError& error) {
   // On the normal screen, after the terminal is given back, so the report
   // stays visible once the program has ended.
-  std::cerr << ErrorReportLine(error) << "\n";
-  if (!error.Explanation().empty()) {
-    std::string name = SourceName.empty() ? std::string() : SourceName + ": ";
-    std::cerr << name << error.Explanation() << "; nothing was changed.\n";
-  }
+  std::cerr << ErrorReportText(error);
 }
 
 }  // namespace
+
+std::string ErrorReportText(const BasicError& error) {
+  std::string text = ErrorReportLine(error) + "\n";
+  if (!error.Explanation().empty()) {
+    std::string name = SourceName.empty() ? std::string() : SourceName + ": ";
+    text += name + error.Explanation() + std::string(NothingChangedText) + "\n";
+  }
+  return text;
+}
 
 int RunInteractive() {
   std::string whyNot;

@@ -5,15 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "organizer/errors.h"
 #include "organizer/file_names.h"
-#include "organizer/ordering.h"
-#include "organizer/output_writer.h"
-#include "organizer/replace_original.h"
-#include "organizer/scan.h"
-#include "organizer/text_file.h"
+#include "organizer/organize.h"
 #include "platform/console_backend.h"
 #include "platform/drives.h"
 #include "platform/video_memory.h"
@@ -31,7 +26,7 @@ namespace bastidy {
 
 std::string StartDirectory;
 std::string SourceName;
-int UseDividers = 0;
+OrganizeOptions JobOptions;
 
 namespace {
 
@@ -84,74 +79,60 @@ bool Exists(const std::string& name) {
 
 // The one line of the completion box. A failed replacement says what it left
 // where; the rewritten text is never announced when it is not in place.
-std::string CompletionText(const ReplaceResult& replaced, const std::string& target) {
-  if (replaced.ok) return replaced.message;
-  std::string number = replaced.error ? std::to_string(replaced.error->Number()) : "?";
+std::string CompletionText(const JobResult& result) {
+  if (result.status == JobStatus::kOrganized) return result.message;
+  const std::string& target = result.sourceName;
+  std::string number = result.error ? std::to_string(result.error->Number()) : "?";
   if (!Exists(target) && Exists(BackupNameOf(target))) {
     return "Failed! Original is now " + ScreenName(BackupNameOf(target));
   }
   return "Failed (error " + number + ") - Original NOT changed!";
 }
 
-// Scans, sorts, writes and replaces; everything from the first scan to the
-// end of the writing passes ends the program on any error.
+// Status boxes pile up while the job checks, sorts and writes; Esc during
+// the writing abandons it.
+JobHooks ScreenHooks() {
+  JobHooks hooks;
+  hooks.scanning = [] {
+    MoveCursor(2, 8);
+    StatusBox("Checking File", {"Please Wait..."});
+  };
+  hooks.scanned = [](const std::string& summary) {
+    MoveCursor(2, 28);
+    StatusBox("Done Checking", {summary});
+  };
+  hooks.sorting = [] {
+    MoveCursor(18, 8);
+    StatusBox("Loading", {"Sorting SUBs/FUNCTIONs..."});
+  };
+  hooks.writing = [] {
+    MoveCursor(18, 40);
+    StatusBox("Writing File", {"This could take awhile...", "   Press ESC to Abort."});
+    MoveCursor(CursorRow() + 4, CursorColumn() + 24);
+    ShowCursor();
+  };
+  hooks.shouldAbandon = EscPressed;
+  return hooks;
+}
+
+// The job itself; everything from the first scan to the end of the writing
+// passes ends the program on any error.
 JobEnd OrganizeSource() {
-  const std::string target = TargetOf(SourceName);
-
-  // A source that replacing would destroy (its own backup, or the work file
-  // itself) is refused before anything is read.
-  try {
-    CheckSourceCanBeReplaced(target, true);
-  } catch (const BasicError& error) {
-    if (error.Number() != kPathFileAccessError) throw;
-    Attempt([&] { MessageBox("Refused: " + ScreenName(SourceName) + " cannot be organized!"); });
-    return JobEnd::kNextJob;
+  JobResult result = RunOrganizeJob(SourceName, JobOptions, ScreenHooks());
+  switch (result.status) {
+    case JobStatus::kRefused:
+      Attempt([] { MessageBox("Refused: " + ScreenName(SourceName) + " cannot be organized!"); });
+      break;
+    case JobStatus::kNothingToOrganize:
+    case JobStatus::kCancelled:
+      Attempt([&] { MessageBox(result.message); });
+      break;
+    case JobStatus::kOrganized:
+    case JobStatus::kFailed:
+      Attempt([&] { MessageBox(CompletionText(result)); });
+      if (result.status == JobStatus::kOrganized) Attempt([] { ViewTextFile(SourceName, 0); });
+      break;
   }
-
-  MoveCursor(2, 8);
-  StatusBox("Checking File", {"Please Wait..."});
-  SourceScan scan = ScanSource(target);
-
-  MoveCursor(2, 28);
-  StatusBox("Done Checking", {SummaryText(scan.lineCount, scan.procedureCount)});
-  if (scan.procedureCount == 0) {
-    Attempt([] { MessageBox("No SUBs/FUNCTIONs to Organize!"); });
-    return JobEnd::kNextJob;
-  }
-
-  MoveCursor(18, 8);
-  StatusBox("Loading", {"Sorting SUBs/FUNCTIONs..."});
-  std::vector<Procedure> headerLines = CollectHeaders(scan);
-  // Orders by each header's sort key without keeping a copy of every key.
-  SortProcedures(headerLines);
-
-  LineWriter work;
-  CreateWorkFile(work, target, scan.lineEnd, true);
-
-  MoveCursor(18, 40);
-  StatusBox("Writing File", {"This could take awhile...", "   Press ESC to Abort."});
-  MoveCursor(CursorRow() + 4, CursorColumn() + 24);
-  ShowCursor();
-
-  bool cancelled = false;
-  try {
-    cancelled = WriteMainSection(scan, headerLines, work, EscPressed) == PassResult::kCancelled ||
-                WriteProcedures(scan, headerLines, UseDividers == 1, work, EscPressed) ==
-                    PassResult::kCancelled;
-  } catch (...) {
-    // Ctrl-C, a full disk, a source that changed: no half-written work file
-    // is left behind, and the source was never touched.
-    AbandonWrite(work);
-    throw;
-  }
-  if (cancelled) {
-    Attempt([] { MessageBox("Cancelled - Changes NOT Saved!"); });
-    return JobEnd::kNextJob;
-  }
-
-  ReplaceResult replaced = ReplaceOriginal(work, target, true);
-  Attempt([&] { MessageBox(CompletionText(replaced, target)); });
-  if (replaced.ok) Attempt([] { ViewTextFile(SourceName, 0); });
   return JobEnd::kNextJob;
 }
 
@@ -179,7 +160,7 @@ JobEnd RunOneJob() {
 
   int answer = -1;
   Attempt([&] { AskYesNoCancel("Use Dividers between SUB/Functions?", answer); });
-  UseDividers = answer == 1 ? 1 : 0;
+  JobOptions.useDividers = answer == 1;
   if (answer == -1) return JobEnd::kNextJob;
 
   return OrganizeSource();
@@ -235,7 +216,7 @@ void ResetDriverState() {
   StartDirectory.clear();
   SourceName.clear();
   StartPath.clear();
-  UseDividers = 0;
+  JobOptions = {};
   IgnoreErrors = false;
 }
 

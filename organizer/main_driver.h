@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "organizer/organize.h"
+
 namespace bastidy {
 
 // The current drive and directory at start-up, «C:\home\ann\src».
@@ -11,8 +13,9 @@ extern std::string StartDirectory;
 // The file being organized, as the chooser returned it, with ".bas"
 // appended when it has no ".".
 extern std::string SourceName;
-// 1 when the user answered Yes to the divider question.
-extern int UseDividers;
+// The current job's options; the divider question sets useDividers (true
+// when the user answered Yes).
+extern OrganizeOptions JobOptions;
 
 // Clears the screen, finds the mouse, picks the colour scheme from the
 // display and remembers the start directory.

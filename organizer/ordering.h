@@ -22,7 +22,10 @@ enum class Order { kBefore, kEqual, kAfter };
 // be given in the header line's own letter case.
 Order KeyOrder(std::string_view a, std::string_view b);
 
-// Sorts sortKeys and carries headerLines along (both the same length).
+// Sorts sortKeys and carries headerLines along (both the same length). The
+// job uses the form below; this one, which holds every key, states the order
+// plainly and is what the tests check the other against. It stays here as it
+// shares the Shell sort that the two must not tell apart.
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines);
 
 // The same order, with each key read from its header line in place, so no

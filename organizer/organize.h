@@ -1,13 +1,12 @@
-// One whole job without the screen: scan, sort, write, replace.
+// One whole job, the same for both faces: refuse a source that replacing
+// would destroy, scan, report the counts, sort, write, replace.
 //
-// The interactive job runs the same steps one by one between its status
-// boxes (ScanSource, SummaryText, CollectHeaders, DeriveSortKeys,
-// SortProcedures, CreateWorkFile, WriteMainSection, WriteProcedures,
-// ReplaceOriginal); the command-line mode runs them through the functions
-// below.
+// The full-screen face fills the hooks with its status boxes and its Esc
+// check; the command line leaves them empty.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,27 +18,50 @@
 namespace bastidy {
 
 inline constexpr std::string_view NothingToOrganizeText = "No SUBs/FUNCTIONs to Organize!";
+inline constexpr std::string_view NothingChangedText = "; nothing was changed.";
+inline constexpr std::string_view CancelledText = "Cancelled - Changes NOT Saved!";
 
+// What the user chose for a job; every face fills one.
 struct OrganizeOptions {
   bool useDividers = false;  // UseDividers
   bool keepBackup = true;
 };
 
-enum class JobStatus { kOrganized, kNothingToOrganize, kCancelled, kFailed };
+// Called between the steps of a job; each may be empty.
+struct JobHooks {
+  std::function<void()> scanning;                           // before the scan
+  std::function<void(const std::string& summary)> scanned;  // the counts, SummaryText
+  std::function<void()> sorting;                            // before the sort
+  std::function<void()> writing;                            // before the writing passes
+  // Asked once per line or whole procedure written; true abandons the job.
+  ShouldAbandon shouldAbandon;
+};
+
+enum class JobStatus { kOrganized, kRefused, kNothingToOrganize, kCancelled, kFailed };
 
 struct JobResult {
   JobStatus status = JobStatus::kFailed;
-  std::string summary;  // SummaryText, once the scan has counted
-  // The completion message, NothingToOrganizeText, or what failed.
+  std::string sourceName;  // the file the job works on (a link's target)
+  std::string summary;     // SummaryText, once the scan has counted
+  // The completion message, NothingToOrganizeText, CancelledText, or what
+  // failed or why the source was refused.
   std::string message;
-  std::optional<BasicError> error;  // set when status is kFailed
+  std::optional<BasicError> error;  // set when status is kRefused or kFailed
 };
 
-// Organizes a file in place: `chosenName` gets ".bas" when it has no ".",
-// and a symbolic link is followed to the file it names. Never raises; a
-// failure leaves the source (and an old backup) as they were.
+// Runs a job on `chosenName` (".bas" appended when it has no ".", a
+// symbolic link followed to the file it names). A source that is its own
+// backup or the work file is refused before it is read. Raises the numbered
+// errors of the scan and the writing passes; a work file begun is removed
+// first. The replacement never raises (its failure is in the result).
+JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
+                         const JobHooks& hooks = {});
+
+// RunOrganizeJob that never raises: an error ends the job as kFailed with
+// the error's explanation. A failure leaves the source (and an old backup)
+// as they were.
 JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& options,
-                          const ShouldAbandon& shouldAbandon = {});
+                          const JobHooks& hooks = {});
 
 struct OrganizedText {
   int64_t procedureCount = 0;
@@ -50,7 +72,7 @@ struct OrganizedText {
 // Writes the organized text of `sourceName` to the descriptor `fd`, changing
 // no file. A file without procedures is copied byte for byte. Raises the
 // numbered errors of the scan and the writing passes.
-OrganizedText WriteOrganizedText(const std::string& sourceName, bool useDividers, int fd,
-                                 const std::string& outputName);
+OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
+                                 int fd, const std::string& outputName);
 
 }  // namespace bastidy

@@ -53,7 +53,9 @@ SourceScan ScanSource(const std::string& sourceName);
 // valid as long as the scan does.
 std::vector<Procedure> CollectHeaders(SourceScan& scan);
 
-// SortKeys: entry k is SortKeyOf(headerLines[k].HeaderLine()).
+// SortKeys: entry k is SortKeyOf(headerLines[k].HeaderLine()). The job
+// reads each key from its header line and never holds this list; it is the
+// list that the two-list SortProcedures orders.
 std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines);
 
 // " 120 lines and 7 Subs/Functions Found."

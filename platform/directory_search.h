@@ -15,8 +15,6 @@ namespace bastidy {
 // The bits of a DOS attribute byte.
 constexpr int kAttributeReadOnly = 0x01;
 constexpr int kAttributeHidden = 0x02;
-constexpr int kAttributeSystem = 0x04;
-constexpr int kAttributeVolume = 0x08;
 constexpr int kAttributeDirectory = 0x10;
 constexpr int kAttributeArchive = 0x20;
 

@@ -10,7 +10,6 @@ namespace bastidy {
 enum ScanCode : unsigned char {
   kScanShiftTab = 15,
   kScanF1 = 59,
-  kScanF10 = 68,
   kScanHome = 71,
   kScanUp = 72,
   kScanPgUp = 73,

@@ -4,7 +4,9 @@
 Each scenario starts build/bastidy in a scratch directory with fixture files,
 types with send-keys, sends mouse reports as raw SGR sequences, reads the
 screen with capture-pane (-e for colours) and checks both the screen and the
-files on disk. Run: interactive_e2e.py PATH-TO-BASTIDY
+files on disk.
+
+Run: interactive_e2e.py PATH-TO-BASTIDY   (exit 77 when tmux is missing)
 """
 import os
 import re
@@ -339,6 +341,9 @@ class InteractiveTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        print(__doc__)
+        sys.exit(2)
     BINARY = os.path.abspath(sys.argv.pop(1))
     if shutil.which("tmux") is None:
         print("tmux is not installed; skipping")

@@ -31,11 +31,11 @@ size_t SignificantLines(const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const bool useDividers = data[0] & 1;
+  const OrganizeOptions options{.useDividers = (data[0] & 1) != 0};
   fuzz::MemoryFile source(data + 1, size - 1);
   fuzz::MemoryFile organized;
   try {
-    WriteOrganizedText(source.Name(), useDividers, organized.Descriptor(), "organized");
+    WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
   } catch (const BasicError& error) {
     // A procedure without an end line, or a line over the limit.
     if (error.Number() != kReadPastEnd && error.Number() != kStringTooLong) std::abort();
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::MemoryFile again;
   OrganizedText rerun =
-      WriteOrganizedText(organized.Name(), useDividers, again.Descriptor(), "again");
+      WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
   MappedFile first;
   MappedFile second;
   first.Open(organized.Name());

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 using testing::Exists;
 using testing::ReadFile;
 using testing::RunBastidy;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -43,8 +43,8 @@ TEST_P(ParseCommandLineTest, ReadsOptionsAndFiles) {
   }
   EXPECT_EQ(command.usageError, "");
   EXPECT_EQ(command.mode, c.mode);
-  EXPECT_EQ(command.useDividers, c.dividers);
-  EXPECT_EQ(command.keepBackup, c.backup);
+  EXPECT_EQ(command.options.useDividers, c.dividers);
+  EXPECT_EQ(command.options.keepBackup, c.backup);
   EXPECT_EQ(command.files, c.files);
 }
 
@@ -82,7 +82,7 @@ const std::string kOrganizedWithDividers =
 
 class CommandLineEndToEndTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(CommandLineEndToEndTest, OrganizesEachFileInPlaceAndReports) {
@@ -230,6 +230,14 @@ TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
   auto version = RunBastidy({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("bastidy ") + BASTIDY_VERSION + "\n");
+  // Without arguments the full-screen program starts, and without a terminal
+  // it says so and how to work without the screen.
+  auto bare = RunBastidy({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(bare.err.rfind("bastidy: the full-screen program needs a terminal: no terminal", 0), 0u)
+      << bare.err;
+  EXPECT_NE(bare.err.find("bastidy [options] FILE..."), std::string::npos) << bare.err;
 }
 
 // As root the program runs as the unprivileged user 65534.

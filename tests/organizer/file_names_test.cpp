@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/abs/p.bas", "/abs/p.bas", "/abs/p.BAK", "/abs/temp.$$$"}));
 
 TEST(TargetOfTest, FollowsASymbolicLinkToItsFile) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   ASSERT_EQ(::mkdir(dir.Path("real").c_str(), 0755), 0);
   testing::WriteFile(dir.Path("real/prog.bas"), "x");
   ASSERT_EQ(::symlink("real/prog.bas", dir.Path("link.bas").c_str()), 0);

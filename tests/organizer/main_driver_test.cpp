@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "organizer/errors.h"
 #include "platform/video_memory.h"
+#include "tests/support/files.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/program_state.h"
+#include "tests/support/scratch_dir.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 #include "ui/screen/screen.h"
@@ -31,41 +32,15 @@ const std::string kOrganizedWithDividers =
     "\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\n\r\n" + kDivider +
     "\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\nEND SUB\r\n";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Looks for text anywhere on a snapshot.
-bool Shows(const ScreenSnapshot& shot, const std::string& text) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (shot.Text(r).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class MainDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    original_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("bastidy-driver-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    dir_.emplace(ScratchDir::kEnter);
     ResetProgramState();
     console->SetMouseAvailable(false);  // the chooser's list order is then keyboard-only
   }
   void TearDown() override {
-    fs::current_path(original_);
-    fs::remove_all(dir_);
+    dir_.reset();
     ResetProgramState();
   }
 
@@ -81,8 +56,7 @@ class MainDriverTest : public ::testing::Test {
   void LeaveChooser() { console->Settle().Key("\x1b"); }
 
   ScopedMemoryConsole console;
-  fs::path original_;
-  fs::path dir_;
+  std::optional<ScratchDir> dir_;
 };
 
 TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
@@ -100,7 +74,7 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
   EXPECT_EQ(ReadFile("PROG.BAK"), kSource);
   EXPECT_FALSE(fs::exists("temp.$$$"));
   EXPECT_TRUE(IgnoreErrors);
-  EXPECT_EQ(UseDividers, 1);
+  EXPECT_TRUE(JobOptions.useDividers);
 
   const auto& shots = console->Snapshots();
   ASSERT_EQ(shots.size(), 3u);
@@ -110,11 +84,11 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
   EXPECT_EQ(done.Attribute(25, 1), 0x1F);
   // The status boxes pile up under the message.
   EXPECT_EQ(done.Text(3, 10, 22), "Checking File");
-  EXPECT_TRUE(Shows(done, " 9 lines and 2 Subs/Functions Found."));
+  EXPECT_TRUE(done.Shows(" 9 lines and 2 Subs/Functions Found."));
   EXPECT_EQ(done.Text(19, 19, 25), "Loading");
   EXPECT_EQ(done.Text(21, 9, 33), "Sorting SUBs/FUNCTIONs...");
-  EXPECT_TRUE(Shows(done, "Writing File"));
-  EXPECT_TRUE(Shows(done, "   Press ESC to Abort."));
+  EXPECT_TRUE(done.Shows("Writing File"));
+  EXPECT_TRUE(done.Shows("   Press ESC to Abort."));
 
   const ScreenSnapshot& viewer = shots[1];
   EXPECT_EQ(viewer.Text(3, 3, 21), "DECLARE SUB Zeta ()");
@@ -123,7 +97,7 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
 
   const ScreenSnapshot& next = shots[2];
   EXPECT_EQ(next.Char(2, 5), '\xFE') << "the chooser is up again";
-  EXPECT_FALSE(Shows(next, "Checking File")) << "the screen is cleared between jobs";
+  EXPECT_FALSE(next.Shows("Checking File")) << "the screen is cleared between jobs";
   EXPECT_EQ(next.Text(25, 1, 8), "        ") << "and the name on row 25 is gone";
 }
 
@@ -156,7 +130,7 @@ TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
   EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
   EXPECT_FALSE(fs::exists("PROG.BAK"));
   EXPECT_FALSE(fs::exists("temp.$$$"));
-  EXPECT_TRUE(Shows(console->Snapshots().at(0), "Cancelled - Changes NOT Saved!"));
+  EXPECT_TRUE(console->Snapshots().at(0).Shows("Cancelled - Changes NOT Saved!"));
   EXPECT_FALSE(IgnoreErrors);
 }
 
@@ -164,8 +138,8 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
   struct Case {
     int tabs;
     bool organized;
-    int dividers;
-  } cases[] = {{0, true, 1}, {1, true, 0}, {2, false, 0}};
+    bool dividers;
+  } cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
   for (const Case& c : cases) {
     WriteFile("PROG.BAS", kSource);
     fs::remove("PROG.BAK");
@@ -180,10 +154,10 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
     LeaveChooser();
     RunJobs();
     EXPECT_EQ(fs::exists("PROG.BAK"), c.organized) << c.tabs;
-    EXPECT_EQ(UseDividers, c.dividers) << c.tabs;
+    EXPECT_EQ(JobOptions.useDividers, c.dividers) << c.tabs;
     if (!c.organized) {
       EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
-      EXPECT_TRUE(Shows(console->Snapshots().back(), "Choose a PowerBASIC Source File"));
+      EXPECT_TRUE(console->Snapshots().back().Shows("Choose a PowerBASIC Source File"));
     }
     if (c.tabs == 1) {
       EXPECT_EQ(ReadFile("PROG.BAS").find(kDivider), std::string::npos);
@@ -200,8 +174,8 @@ TEST_F(MainDriverTest, FileWithoutProceduresShowsSummaryAndMessage) {
   LeaveChooser();
   RunJobs();
   const ScreenSnapshot& shot = console->Snapshots().at(0);
-  EXPECT_TRUE(Shows(shot, " 3 lines and 0 Subs/Functions Found."));
-  EXPECT_TRUE(Shows(shot, "No SUBs/FUNCTIONs to Organize!"));
+  EXPECT_TRUE(shot.Shows(" 3 lines and 0 Subs/Functions Found."));
+  EXPECT_TRUE(shot.Shows("No SUBs/FUNCTIONs to Organize!"));
   EXPECT_FALSE(fs::exists("temp.$$$"));
   EXPECT_FALSE(fs::exists("NOTES.BAK"));
 }
@@ -263,7 +237,7 @@ TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   RunJobs();
   EXPECT_EQ(ReadFile("X.BAK"), kSource);
   EXPECT_FALSE(fs::exists("temp.$$$"));
-  EXPECT_TRUE(Shows(console->Snapshots().at(0), "Refused: X.BAK cannot be organized!"));
+  EXPECT_TRUE(console->Snapshots().at(0).Shows("Refused: X.BAK cannot be organized!"));
 }
 
 TEST_F(MainDriverTest, SecondJobBehavesLikeTheFirst) {
@@ -281,8 +255,8 @@ TEST_F(MainDriverTest, SecondJobBehavesLikeTheFirst) {
   RunJobs();
   EXPECT_TRUE(IgnoreErrors);
   for (const ScreenSnapshot& shot : console->Snapshots()) {
-    EXPECT_TRUE(Shows(shot, "Done! Original Saved as PROG.BAK") ||
-                Shows(shot, "Refused: PROG.BAK cannot be organized!"));
+    EXPECT_TRUE(shot.Shows("Done! Original Saved as PROG.BAK") ||
+                shot.Shows("Refused: PROG.BAK cannot be organized!"));
   }
 }
 
@@ -294,7 +268,7 @@ TEST_F(MainDriverTest, ExitPathClearsInGreyAndReturnsToStartDirectory) {
   console->Settle().Extended(kScanDown).Key("\r");
   LeaveChooser();
   RunJobs();
-  EXPECT_EQ(fs::current_path(), dir_);
+  EXPECT_EQ(WorkingDirectory(), dir_->Root());
   EXPECT_EQ(CellAttribute(1, 1), 0x07);
   EXPECT_EQ(CellAttribute(25, 80), 0x07);
   EXPECT_EQ(CellChar(12, 40), ' ');

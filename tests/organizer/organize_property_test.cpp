@@ -163,17 +163,18 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
 // What --check said before it compared on the fly: the organized text
 // written to a file, then compared with the source as a whole.
 bool OrganizedByWrittenText(const std::string& source, bool dividers) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   testing::WriteFile(dir.Path("in.bas"), source);
   const int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const OrganizedText organized = WriteOrganizedText(dir.Path("in.bas"), dividers, fd, "out");
+  const OrganizedText organized =
+      WriteOrganizedText(dir.Path("in.bas"), {dividers, true}, fd, "out");
   ::close(fd);
   return IsOrganized(source, testing::ReadFile(dir.Path("out")), organized.mainSectionBytes,
                      organized.lineEnd);
 }
 
 bool OrganizedOnTheFly(const std::string& source, bool dividers) {
-  testing::TempDir dir;
+  testing::ScratchDir dir;
   testing::WriteFile(dir.Path("in.bas"), source);
   return SourceIsOrganized(dir.Path("in.bas"), dividers);
 }

@@ -1,5 +1,5 @@
-// Shared fixtures of the organizer tests: scratch directories, whole-file
-// reads and writes, organizing a text, and running the built program.
+// Shared fixtures of the organizer tests: texts of lines, organizing a text,
+// and running the built program.
 #pragma once
 
 #include <fcntl.h>
@@ -16,53 +16,17 @@
 #include <vector>
 
 #include "organizer/organize.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace bastidy::testing {
 
-// A fresh directory under /tmp, removed with everything in it. It is open to
-// every user so that a test can work in it as an unprivileged one.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/bastidy-test.XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    ::chmod(path_.c_str(), 0777);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-        ::chmod(entry.path().c_str(), 0777);
-      }
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Path(const std::string& name = "") const {
-    return name.empty() ? path_ : path_ + "/" + name;
-  }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline bool Exists(const std::string& name) {
-  struct stat status {};
-  return ::lstat(name.c_str(), &status) == 0;
-}
+// The shared scratch directory and file helpers, under the names these
+// tests use them by.
+using bastidy::Exists;
+using bastidy::ReadFile;
+using bastidy::ScratchDir;
+using bastidy::WriteFile;
 
 // Lines joined with a line end after each one.
 inline std::string Text(const std::vector<std::string>& lines,
@@ -74,10 +38,10 @@ inline std::string Text(const std::vector<std::string>& lines,
 
 // The organized text of `source`, as --stdout would write it.
 inline std::string OrganizedTextOf(const std::string& source, bool useDividers = false) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("in.bas"), source);
   int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  WriteOrganizedText(dir.Path("in.bas"), useDividers, fd, "out");
+  WriteOrganizedText(dir.Path("in.bas"), {.useDividers = useDividers}, fd, "out");
   ::close(fd);
   return ReadFile(dir.Path("out"));
 }
@@ -88,14 +52,18 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs the built bastidy with `arguments`, `input` on its standard input;
-// as user `uid` when one is given (the caller must be root then).
+// Runs the built bastidy with `arguments`, `input` on its standard input,
+// in a session of its own; as user `uid` when one is given (the caller must
+// be root then).
 inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
                              const std::string& input = "", uid_t uid = static_cast<uid_t>(-1)) {
-  TempDir io;
+  ScratchDir io;
   WriteFile(io.Path("in"), input);
   pid_t child = ::fork();
   if (child == 0) {
+    // Without a controlling terminal, as under CI: run without arguments,
+    // the full-screen program can never take over the test's terminal.
+    ::setsid();
     if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
     int in = ::open(io.Path("in").c_str(), O_RDONLY);
     int out = ::open(io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -13,7 +13,7 @@ namespace bastidy {
 namespace {
 
 using testing::OrganizedTextOf;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -143,7 +143,7 @@ class AbandonTest : public ::testing::Test {
     return [this, n] { return ++calls == n; };
   }
 
-  TempDir dir;
+  ScratchDir dir;
   SourceScan scan;
   std::vector<Procedure> headerLines;
   LineWriter work;

@@ -20,7 +20,7 @@ namespace {
 
 using testing::Exists;
 using testing::ReadFile;
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
@@ -33,7 +33,7 @@ class ReplaceOriginalTest : public ::testing::Test {
     ResetSystemCalls();
     IgnoreErrors = false;
   }
-  TempDir dir;
+  ScratchDir dir;
 };
 
 TEST_F(ReplaceOriginalTest, KeepsTheOldTextAsBackupAndReplacesAnOldBackup) {
@@ -126,7 +126,8 @@ TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
                         Case{"h.bas", true}}) {
     JobResult result =
         OrganizeInPlace(dir.Path(c.name), {.useDividers = false, .keepBackup = c.keepBackup});
-    EXPECT_EQ(result.status, JobStatus::kFailed) << c.name;
+    EXPECT_EQ(result.status, JobStatus::kRefused) << c.name;
+    EXPECT_EQ(result.summary, "") << c.name << ": refused before it is read";
     ASSERT_TRUE(result.error) << c.name;
     EXPECT_EQ(result.error->Number(), kPathFileAccessError);
     EXPECT_NE(result.message.find("rename it"), std::string::npos) << result.message;

@@ -15,12 +15,12 @@
 namespace bastidy {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
 SourceScan ScanText(const std::string& bytes) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("s.bas"), bytes);
   return ScanSource(dir.Path("s.bas"));
 }

@@ -15,11 +15,11 @@
 namespace bastidy {
 namespace {
 
-using testing::TempDir;
+using testing::ScratchDir;
 using testing::WriteFile;
 
 std::vector<std::string> LinesOf(const std::string& bytes, LineEnd* ending = nullptr) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("f"), bytes);
   LineReader reader;
   reader.OpenForReading(dir.Path("f"));
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(LineReaderTest, ReadingAtTheEndIsError62) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("f"), "A\r\n");
   LineReader reader;
   reader.OpenForReading(dir.Path("f"));
@@ -105,7 +105,7 @@ TEST(LineReaderTest, TakesLinesUpTo32750BytesAndRaises15Beyond) {
 }
 
 TEST(LineReaderTest, ReportsOffsetsOfLineStartsAndSeeksBack) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("f"), "AB\r\nC\rD\r\n");
   LineReader reader;
   reader.OpenForReading(dir.Path("f"));
@@ -120,7 +120,7 @@ TEST(LineReaderTest, ReportsOffsetsOfLineStartsAndSeeksBack) {
 }
 
 TEST(LineReaderTest, RefusesWhatIsNotARegularFileAtOnce) {
-  TempDir dir;
+  ScratchDir dir;
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
   for (std::string name : {dir.Path(), dir.Path("fifo"), std::string("/dev/null")}) {
     LineReader reader;
@@ -134,7 +134,7 @@ TEST(LineReaderTest, RefusesWhatIsNotARegularFileAtOnce) {
 }
 
 TEST(LineReaderTest, MissingFileIs53) {
-  TempDir dir;
+  ScratchDir dir;
   LineReader reader;
   try {
     reader.OpenForReading(dir.Path("none.bas"));
@@ -145,7 +145,7 @@ TEST(LineReaderTest, MissingFileIs53) {
 }
 
 TEST(LineWriterTest, EndsEveryLineWithTheChosenLineEnd) {
-  TempDir dir;
+  ScratchDir dir;
   for (auto [ending, expected] :
        {std::pair{LineEnd::kCrLf, "A\r\n\r\nB\x1A\r\n"}, std::pair{LineEnd::kLf, "A\n\nB\x1A\n"}}) {
     LineWriter writer;
@@ -159,7 +159,7 @@ TEST(LineWriterTest, EndsEveryLineWithTheChosenLineEnd) {
 }
 
 TEST(LineWriterTest, EmptiesAnExistingFileAndWritesLongTextsWhole) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("out"), "old text that is longer");
   LineWriter writer;
   writer.CreateForWriting(dir.Path("out"));
@@ -171,7 +171,7 @@ TEST(LineWriterTest, EmptiesAnExistingFileAndWritesLongTextsWhole) {
 }
 
 TEST(LineWriterTest, DoesNotWriteThroughASymbolicLink) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir.Path("victim"), "keep");
   ASSERT_EQ(::symlink("victim", dir.Path("out").c_str()), 0);
   LineWriter writer;
@@ -192,7 +192,7 @@ TEST_F(LineWriterFaultTest, FullDiskIsError61) {
                        errno = ENOSPC;
                        return -1;
                      }}) {
-    TempDir dir;
+    ScratchDir dir;
     LineWriter writer;
     writer.CreateForWriting(dir.Path("out"));
     writer.WriteLine("A");
@@ -222,7 +222,7 @@ ssize_t WriteSevenBytes(int fd, const iovec* pieces, int count) {
 }
 
 TEST_F(LineWriterFaultTest, ShortWritesGoOnWhereTheyStopped) {
-  TempDir dir;
+  ScratchDir dir;
   std::string borrowed(3000, 'b');
   std::string expected;
   SystemCalls.writev = WriteSevenBytes;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/temp_tree.h"
 #include "tests/platform/unprivileged.h"
+#include "tests/support/scratch_dir.h"
 
 namespace bastidy {
 namespace {
@@ -72,7 +72,7 @@ class DirectorySearchTest : public ::testing::Test {
     tree.Link("nowhere", "dangling");
     tree.Fifo("pipe");
   }
-  TempTree tree;
+  ScratchDir tree{ScratchDir::kEnter};
 };
 
 TEST_F(DirectorySearchTest, ParentComesFirstThenDirectoriesAndFilesFollowingLinks) {
@@ -119,7 +119,7 @@ TEST_F(DirectorySearchTest, RootHasNoParentEntry) {
 
 TEST_F(DirectorySearchTest, UnwritableFileIsReadOnlyAndUnreadableDirectoryFails) {
   tree.File("ro.bas");
-  chmod(tree.Full("ro.bas").c_str(), 0444);
+  chmod(tree.Path("ro.bas").c_str(), 0444);
   tree.Dir("blind");
   tree.Restrict("blind", 0311);
   std::optional<std::string> seen = RunUnprivileged([&] {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "tests/platform/temp_tree.h"
+#include "tests/support/scratch_dir.h"
 
 namespace bastidy {
 namespace {
@@ -24,7 +24,7 @@ TEST(DrivesTest, OnlyDriveCAnswersAndItStaysCurrent) {
 class DirectoryTextTest : public ::testing::Test {
  protected:
   void SetUp() override { tree.Dir("a/b c"); }
-  TempTree tree;
+  ScratchDir tree{ScratchDir::kEnter};
 };
 
 TEST_F(DirectoryTextTest, CurrentDirectoryTextRoundTrips) {
@@ -76,7 +76,7 @@ TEST_F(DirectoryTextTest, EnterDirectoryTakesNamesAsTheyAre) {
 
 TEST_F(DirectoryTextTest, RemovedDirectoryGivesTheDriveAlone) {
   ASSERT_EQ(chdir("a/b c"), 0);
-  ASSERT_EQ(rmdir(tree.Full("a/b c").c_str()), 0);
+  ASSERT_EQ(rmdir(tree.Path("a/b c").c_str()), 0);
   std::string directory = "unchanged";
   EXPECT_FALSE(DosCurrentDirectory(directory));
   EXPECT_EQ(CurrentDirectoryText(), "C:");

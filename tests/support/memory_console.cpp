@@ -26,6 +26,13 @@ std::string ScreenSnapshot::Text(int row, int first, int last) const {
   return text;
 }
 
+bool ScreenSnapshot::Shows(const std::string& text) const {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (Text(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 MemoryConsole::MemoryConsole() = default;
 
 MemoryConsole& MemoryConsole::Key(const std::string& key) {

@@ -31,6 +31,8 @@ struct ScreenSnapshot {
   int Attribute(int row, int column) const;
   // The characters of one row, columns first..last inclusive.
   std::string Text(int row, int first = 1, int last = kScreenColumns) const;
+  // Whether text stands anywhere on one row of the screen.
+  bool Shows(const std::string& text) const;
 };
 
 class MemoryConsole final : public ConsoleBackend {

@@ -3,28 +3,30 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/directory_search.h"
 #include "platform/drives.h"
+#include "platform/video_memory.h"
 #include "ui/chooser/file_list.h"
 #include "ui/chooser/screen_names.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
+#include "ui/mouse/press_tracker.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/screen_helpers.h"
 
 namespace bastidy {
 
 namespace {
 
-constexpr int kSearchAttributes = 49;  // ordinary files and directories
+// Ordinary files and directories.
+constexpr int kSearchAttributes = kAttributeArchive | kAttributeDirectory | kAttributeReadOnly;
 
 // The window's top-left corner and what sits on its borders.
 constexpr int kWindowRow = 2;
 constexpr int kWindowColumn = 2;
-constexpr int kCloseBoxRow = 2;
-constexpr int kCloseBoxColumn = 5;
 constexpr int kPathColumn = 8;
 constexpr int kUpArrowColumn = 16;
 constexpr int kDownArrowColumn = 17;
-constexpr char kCloseBox = '\xFE';
 constexpr char kArrowUp = '\x18';
 constexpr char kArrowDown = '\x19';
 
@@ -38,7 +40,7 @@ constexpr int kStepsPerPage = 19;
 // The window never leaves the screen: with its frame to column 79 and the
 // shadow in column 80 it has at most 76 interior columns. The path needs six
 // columns besides itself; an entry needs one blank after it for the bar.
-constexpr int kMaxWidth = 80 - kWindowColumn - 2;
+constexpr int kMaxWidth = kScreenColumns - kWindowColumn - 2;
 constexpr int kMaxPathCells = kMaxWidth - 6;
 constexpr int kMaxEntryCells = kMaxWidth - 1;
 
@@ -105,7 +107,7 @@ void Build(Chooser& c) {
   Layout(c, path);
 
   MoveCursor(kWindowRow, kWindowColumn);
-  DrawWindow(c.height, c.width, 1, 2, std::string(1, kCloseBox));
+  DrawWindow(c.height, c.width, 1, 2, std::string(1, kCloseBoxGlyph));
   {
     PointerHidden hidden;
     MoveCursor(kWindowRow, kPathColumn);
@@ -170,7 +172,7 @@ Next Select(Chooser& c, std::string& result) {
     return Next::kBrowse;
   }
   if (entry.kind == DriveEntryKind) {
-    int drive = entry.text[2] - 65;
+    int drive = entry.text[2] - 'A';  // «[-C-]» is drive 2
     if (ProbeDrive(drive) != kDriveNotReady) SelectDrive(drive);
     Rebuild(c);
     return Next::kBrowse;
@@ -209,15 +211,11 @@ Next HandleKey(Chooser& c, const std::string& key, std::string& result) {
 // row loses its highlight and the press ends without any key being handled.
 Next ListPress(Chooser& c, std::string& result) {
   DrawCurrentRow(c, false);
-  c.listCursor = MouseRow - 2;
+  c.listCursor = MouseRow - kFirstListRow + 1;
   DrawCurrentRow(c, true);
-  const int row = MouseRow;
-  while (MouseRow == row && MouseColumn >= kListColumn && MouseColumn <= c.barEnd) {
-    MouseStatus();
-    if (MouseLeftDown == 0) {
-      MouseHide();
-      return Select(c, result);
-    }
+  if (FollowPress({MouseRow, kListColumn, c.barEnd})) {
+    MouseHide();
+    return Select(c, result);
   }
   DrawCurrentRow(c, false);
   return Next::kBrowse;
@@ -226,21 +224,15 @@ Next ListPress(Chooser& c, std::string& result) {
 // The left button went down on the close box: it shows "*" while held there;
 // a release closes, and dragging off puts the box back.
 Next CloseBoxPress(std::string& result) {
-  SetColors(DialogFg, DialogBg);
   MouseHide();
-  MoveCursor(kCloseBoxRow, kCloseBoxColumn);
-  WriteText("*");
+  DrawCloseBox(true);
   MouseShow();
-  while (MouseRow == kCloseBoxRow && MouseColumn == kCloseBoxColumn) {
-    MouseStatus();
-    if (MouseLeftDown == 0) {
-      MouseHide();
-      result.clear();
-      return Next::kClose;
-    }
+  if (FollowPress(kCloseBoxArea)) {
+    MouseHide();
+    result.clear();
+    return Next::kClose;
   }
-  MoveCursor(kCloseBoxRow, kCloseBoxColumn);
-  WriteText(std::string(1, kCloseBox));
+  DrawCloseBox(false);
   return Next::kBrowse;
 }
 
@@ -257,7 +249,7 @@ enum class MouseOutcome {
 MouseOutcome PollMouse(Chooser& c, std::string& key, std::string& result) {
   MouseStatus();
   if (MouseLeftDown != 1) return MouseOutcome::kNothing;
-  if (MouseRow == kCloseBoxRow && MouseColumn == kCloseBoxColumn) {
+  if (PointerOn(kCloseBoxArea)) {
     return CloseBoxPress(result) == Next::kClose ? MouseOutcome::kClose : MouseOutcome::kNextPass;
   }
   if (MouseRow == c.BottomRow() &&

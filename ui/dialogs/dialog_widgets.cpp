@@ -26,11 +26,6 @@ void DiscardWaitingKeys() {
   }
 }
 
-void WriteAt(int row, int column, std::string_view text) {
-  MoveCursor(row, column);
-  WriteText(text);
-}
-
 void DrawDivider(int row, int left, int width) {
   SetColors(DialogFg, DialogBg);
   std::string divider(1, kDividerStart);
@@ -56,13 +51,9 @@ bool FollowButtonPress(const DialogButton& button) {
   HidePointer();
   DrawButton(button, true);
   ShowPointer();
-  // The release is looked at right after each reading, before the position.
-  while (button.Under(MouseRow, MouseColumn)) {
-    MouseStatus();
-    if (MouseLeftDown == 0) {
-      HidePointer();
-      return true;
-    }
+  if (FollowPress(button.Area())) {
+    HidePointer();
+    return true;
   }
   DrawButton(button, false);
   return false;

@@ -6,7 +6,8 @@
 
 #include <string_view>
 
-#include "ui/mouse/mouse.h"
+#include "ui/mouse/press_tracker.h"
+#include "ui/screen/screen_helpers.h"
 
 namespace bastidy {
 
@@ -19,9 +20,7 @@ struct DialogButton {
   int first;
   int last;
 
-  bool Under(int pointerRow, int pointerColumn) const {
-    return pointerRow == row && pointerColumn >= first && pointerColumn <= last;
-  }
+  ScreenArea Area() const { return {row, first, last}; }
 };
 
 // twice / 2 rounded to the nearest whole number, a half going to the even
@@ -30,9 +29,6 @@ int HalveToEven(int twice);
 
 // Throws away every key that is already waiting.
 void DiscardWaitingKeys();
-
-// Writes text at (row, column) in the current colours.
-void WriteAt(int row, int column, std::string_view text);
 
 // Sets DialogFg on DialogBg and draws a divider across a frame: the left tee
 // at column left, width line glyphs, the right tee at left + width + 1.

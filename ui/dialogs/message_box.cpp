@@ -1,5 +1,6 @@
 #include "ui/dialogs/message_box.h"
 
+#include "platform/video_memory.h"
 #include "ui/console/console.h"
 #include "ui/dialogs/dialog_widgets.h"
 #include "ui/mouse/mouse.h"
@@ -13,6 +14,9 @@ constexpr int kTopRow = 10;
 constexpr int kMessageRow = 11;
 constexpr int kDividerRow = 12;
 constexpr int kButtonRow = 13;
+// The window is this many columns wider than the message: seven on each
+// side, frame included.
+constexpr int kFrameBesideText = 14;
 
 // Waits for Enter, Esc or a click on the button; the pointer has been hidden
 // when it returns.
@@ -20,7 +24,7 @@ void WaitForDismissal(const DialogButton& ok) {
   for (;;) {
     if (MousePresent == 1) {
       MouseStatus();
-      if (MouseLeftDown == 1 && ok.Under(MouseRow, MouseColumn)) {
+      if (MouseLeftDown == 1 && PointerOn(ok.Area())) {
         if (FollowButtonPress(ok)) return;
         continue;
       }
@@ -43,12 +47,13 @@ void MessageBox(const std::string& message) {
   std::string text = message.substr(0, kLongestMessage);
   if (text.size() % 2 == 1) text += ' ';
   const int length = static_cast<int>(text.size());
-  const int left = (66 - length) / 2;
+  const int width = length + kFrameBesideText;
+  const int left = (kScreenColumns - width) / 2;
 
   MoveCursor(kTopRow, left);
-  DrawWindow(4, length + 14, 1, 2, "");
-  WriteAt(kMessageRow, left + 7, text);
-  DrawDivider(kDividerRow, left, length + 14);
+  DrawWindow(4, width, 1, 2, "");
+  WriteAt(kMessageRow, left + kFrameBesideText / 2, text);
+  DrawDivider(kDividerRow, left, width);
 
   // The button and the column after its ">" answer the mouse.
   const int buttonColumn = left + length / 2 + 5;

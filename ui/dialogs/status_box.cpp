@@ -4,6 +4,7 @@
 
 #include "ui/console/console.h"
 #include "ui/dialogs/dialog_widgets.h"
+#include "ui/mouse/mouse.h"
 #include "ui/screen/screen.h"
 
 namespace bastidy {

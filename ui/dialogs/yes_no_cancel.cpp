@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/video_memory.h"
 #include "ui/console/console.h"
 #include "ui/dialogs/dialog_widgets.h"
 #include "ui/mouse/mouse.h"
@@ -49,7 +50,7 @@ int WaitForChoice(const Choices& choices) {
       bool pressed = false;
       if (MouseLeftDown == 1) {
         for (const Choice& choice : choices) {
-          if (!choice.button.Under(MouseRow, MouseColumn)) continue;
+          if (!PointerOn(choice.button.Area())) continue;
           if (FollowButtonPress(choice.button)) return choice.answer;
           pressed = true;
           break;
@@ -88,7 +89,7 @@ void AskYesNoCancel(const std::string& prompt, int& answer) {
   std::string text = prompt.substr(0, kLongestPrompt);
   if (text.size() < kShortestPrompt) text.resize(kShortestPrompt, ' ');
   const int width = static_cast<int>(text.size()) + 1;
-  const int left = HalveToEven(80 - width);
+  const int left = HalveToEven(kScreenColumns - width);
 
   MoveCursor(kTopRow, left);
   DrawWindow(4, width, 1, 2, "");

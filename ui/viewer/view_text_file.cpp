@@ -7,7 +7,9 @@
 #include "organizer/errors.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
+#include "ui/mouse/press_tracker.h"
 #include "ui/screen/screen.h"
+#include "ui/screen/screen_helpers.h"
 #include "ui/viewer/text_lines.h"
 
 namespace bastidy {
@@ -27,9 +29,6 @@ constexpr int kLastColumnOffset = 71;
 
 constexpr int kGlyphRow = 23;  // the frame's bottom border
 constexpr int kStatusRow = 25;
-constexpr int kCloseBoxRow = 2;
-constexpr int kCloseBoxColumn = 5;
-constexpr char kCloseBox = '\xFE';
 
 // Longer names would push the key labels out of the columns the mouse
 // areas below expect.
@@ -74,18 +73,13 @@ struct Viewer {
   int TextAttribute() const { return 16 * DialogBg + TextColor; }
 };
 
-void WriteAt(int row, int column, std::string_view text) {
-  MoveCursor(row, column);
-  WriteText(text);
-}
-
 std::string ShownName(const std::string& name) {
   return name.substr(0, std::min(name.size(), kNameRoom));
 }
 
 void DrawFrame() {
   MoveCursor(2, 2);
-  DrawWindow(21, 75, 1, 2, std::string(1, kCloseBox));
+  DrawWindow(21, 75, 1, 2, std::string(1, kCloseBoxGlyph));
   HidePointer();
   WriteAt(kGlyphRow, 73, "\x1A\x1B\x18\x19");  // right, left, up, down
   ShowPointer();
@@ -124,11 +118,6 @@ void DrawLabel(const Label& label, bool pressed) {
     SetColors(DialogFg, DialogBg);
   }
   WriteAt(kStatusRow, label.first, label.text);
-}
-
-void DrawCloseBox(char glyph) {
-  SetColors(DialogFg, DialogBg);
-  WriteAt(kCloseBoxRow, kCloseBoxColumn, std::string(1, glyph));
 }
 
 // Writes the part of line number that the view shows, from column 3 of row.
@@ -243,15 +232,11 @@ Command CommandForKey(const std::string& key) {
   }
 }
 
-bool PointerOn(int row, int first, int last) {
-  return MouseRow == row && MouseColumn >= first && MouseColumn <= last;
-}
-
 // A held scroll glyph steps once a pass; the pause before each step sets the
 // repeat rate (vertical steps a short busy pause, sideways steps two ticks).
 Command ScrollGlyphCommand() {
   for (const ScrollGlyph& glyph : kScrollGlyphs) {
-    if (!PointerOn(glyph.row, glyph.column, glyph.column)) continue;
+    if (!PointerOn({glyph.row, glyph.column, glyph.column})) continue;
     if (glyph.command == Command::kUp || glyph.command == Command::kDown) {
       BusyPause();
     } else {
@@ -266,18 +251,16 @@ Command ScrollGlyphCommand() {
 // the button is held cancels, and the pointer's new place is tested further.
 Command LabelCommand() {
   for (const Label& label : kLabels) {
-    if (!PointerOn(kStatusRow, label.first, label.last)) continue;
+    const ScreenArea area{kStatusRow, label.first, label.last};
+    if (!PointerOn(area)) continue;
     HidePointer();
     DrawLabel(label, true);
     ShowPointer();
-    while (PointerOn(kStatusRow, label.first, label.last)) {
-      MouseStatus();
-      if (MouseLeftDown != 1) {
-        HidePointer();
-        DrawLabel(label, false);
-        ShowPointer();
-        return label.command;
-      }
+    if (FollowPress(area)) {
+      HidePointer();
+      DrawLabel(label, false);
+      ShowPointer();
+      return label.command;
     }
     DrawLabel(label, false);
   }
@@ -285,15 +268,12 @@ Command LabelCommand() {
 }
 
 Command CloseBoxCommand() {
-  if (!PointerOn(kCloseBoxRow, kCloseBoxColumn, kCloseBoxColumn)) return Command::kNone;
+  if (!PointerOn(kCloseBoxArea)) return Command::kNone;
   HidePointer();
-  DrawCloseBox('*');
+  DrawCloseBox(true);
   ShowPointer();
-  while (PointerOn(kCloseBoxRow, kCloseBoxColumn, kCloseBoxColumn)) {
-    MouseStatus();
-    if (MouseLeftDown != 1) return Command::kCloseBox;
-  }
-  DrawCloseBox(kCloseBox);
+  if (FollowPress(kCloseBoxArea)) return Command::kCloseBox;
+  DrawCloseBox(false);
   return Command::kNone;
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/video_memory.h"
-#include "tests/platform/temp_tree.h"
 #include "tests/platform/unprivileged.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/scratch_dir.h"
 #include "ui/chooser/file_list.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
@@ -102,7 +102,7 @@ class ChooserTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) tree.File("file" + std::to_string(100 + i) + ".bas");
   }
 
-  TempTree tree;
+  ScratchDir tree{ScratchDir::kEnter};
   ScopedMemoryConsole console;
   std::array<std::uint8_t, kCellBytes> before{};
 };
@@ -199,7 +199,7 @@ TEST(ChooserKeysTest, KeysMoveTheBarAndScrollTheList) {
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempTree local;
+    ScratchDir local{ScratchDir::kEnter};
     for (int i = 0; i < c.files; ++i) local.File("f" + std::to_string(100 + i));
     std::vector<FileEntry> list = ListOf(local.Root());
     ScopedMemoryConsole fresh;
@@ -260,7 +260,7 @@ TEST_F(ChooserTest, EntersAndLeavesDirectoriesAndEscKeepsTheLastOne) {
   tree.Dir("sub/deeper");
   tree.File("sub/inner.bas");
   int sub = IndexOf(ListOf(tree.Root()), "sub");
-  std::vector<FileEntry> inSub = ListOf(tree.Full("sub"));
+  std::vector<FileEntry> inSub = ListOf(tree.Path("sub"));
   int deeper = IndexOf(inSub, "deeper");
   Downs(sub - 1);
   console->Key("\r").Snapshot();  // into sub
@@ -270,7 +270,7 @@ TEST_F(ChooserTest, EntersAndLeavesDirectoriesAndEscKeepsTheLastOne) {
   Downs(deeper - 1);
   console->Key("\r").Snapshot().Key("\x1B");
   EXPECT_EQ(Choose(), "");
-  EXPECT_EQ(WorkingDirectory(), tree.Full("sub/deeper"));
+  EXPECT_EQ(WorkingDirectory(), tree.Path("sub/deeper"));
   ExpectScreenRestored();
 
   const auto& shots = console->Snapshots();
@@ -292,13 +292,13 @@ TEST_F(ChooserTest, ChosenFileOpensByBareNameInItsDirectory) {
   tree.Dir("sub");
   tree.File("sub/inner.bas", "hello");
   int sub = IndexOf(ListOf(tree.Root()), "sub");
-  int inner = IndexOf(ListOf(tree.Full("sub")), "inner.bas");
+  int inner = IndexOf(ListOf(tree.Path("sub")), "inner.bas");
   Downs(sub - 1);
   console->Key("\r");
   Downs(inner - 1);
   console->Key("\r");
   EXPECT_EQ(Choose(), "inner.bas");
-  EXPECT_EQ(WorkingDirectory(), tree.Full("sub"));
+  EXPECT_EQ(WorkingDirectory(), tree.Path("sub"));
   std::ifstream file("inner.bas");
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "hello");
@@ -351,7 +351,7 @@ TEST_F(ChooserTest, DirectoriesWithoutPermissionAreHandledQuietly) {
   });
   if (!seen) GTEST_SKIP() << "cannot run a child without root's privileges here";
   std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|No Files|" + tree.Full("blind"));
+  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|No Files|" + tree.Path("blind"));
 }
 
 TEST_F(ChooserTest, LongNamesWidenTheWindowAndAreCutAtTheEdge) {
@@ -386,7 +386,7 @@ TEST_F(ChooserTest, LongNamesWidenTheWindowAndAreCutAtTheEdge) {
 TEST_F(ChooserTest, LongPathKeepsRootAndLastDirectoriesInsideTheScreen) {
   std::string p(30, 'p'), q(30, 'q'), r(30, 'r');
   tree.Dir(p + "/" + q + "/" + r);
-  ASSERT_EQ(chdir(tree.Full(p + "/" + q + "/" + r).c_str()), 0);
+  ASSERT_EQ(chdir(tree.Path(p + "/" + q + "/" + r).c_str()), 0);
   console->Snapshot().Key("\x1B");
   Choose();
   const ScreenSnapshot& s = console->Snapshots().at(0);
@@ -427,7 +427,7 @@ TEST_F(ChooserTest, ReleaseOnDirectoryEntersItWithThePointerShownAgain) {
   UseMouse();
   console->Mouse(row, 4, 1).Mouse(row, 4, 0).Snapshot().Key("\x1B");
   EXPECT_EQ(Choose(), "");
-  EXPECT_EQ(WorkingDirectory(), tree.Full("sub"));
+  EXPECT_EQ(WorkingDirectory(), tree.Path("sub"));
   const ScreenSnapshot& s = console->Snapshots().at(0);
   EXPECT_EQ(s.Text(2, 8, 37 + 4), tree.DosRoot() + "\\sub\\");
   EXPECT_TRUE(s.pointerVisible) << "the new list shows the pointer that the release hid";

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tests/platform/temp_tree.h"
+#include "tests/support/scratch_dir.h"
 
 namespace bastidy {
 
@@ -21,7 +21,7 @@ const std::vector<FileEntry> kDriveEntries = {
 
 class FileListTest : public ::testing::Test {
  protected:
-  TempTree tree;
+  ScratchDir tree{ScratchDir::kEnter};
 };
 
 TEST_F(FileListTest, NothingMatchingGivesPlaceholderThenDrives) {
@@ -66,8 +66,8 @@ TEST_F(FileListTest, CurrentPathHasLeadingAndTrailingBackslash) {
   EXPECT_EQ(CurrentPath(), tree.DosRoot() + "\\WORK\\SRC\\");
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(CurrentPath(), "C:\\");
-  ASSERT_EQ(chdir(tree.Full("WORK/SRC").c_str()), 0);
-  ASSERT_EQ(rmdir(tree.Full("WORK/SRC").c_str()), 0);
+  ASSERT_EQ(chdir(tree.Path("WORK/SRC").c_str()), 0);
+  ASSERT_EQ(rmdir(tree.Path("WORK/SRC").c_str()), 0);
   EXPECT_EQ(CurrentPath(), "C:") << "a directory that cannot be told";
 }
 

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 
 #include "organizer/errors.h"
+#include "tests/support/files.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/scratch_dir.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 
@@ -32,26 +33,15 @@ inline std::string NumberedLine(int n) {
 class ViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bastidy_viewer_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.emplace(ScratchDir::kEnter);
     IgnoreErrors = true;
     SetColors(15, 1);
     ClearScreen();
   }
 
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    dir_.reset();
     IgnoreErrors = false;
-  }
-
-  static void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary);
-    out << bytes;
   }
 
   // A DOS file of count lines, NumberedLine(1) to NumberedLine(count).
@@ -84,8 +74,7 @@ class ViewerTest : public ::testing::Test {
   ScopedMemoryConsole console;
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  std::optional<ScratchDir> dir_;
 };
 
 }  // namespace bastidy

@@ -1,6 +1,6 @@
 // The organizer on any bytes (the first byte chooses dividers): no line is
 // lost or doubled, and organizing the result again changes only the one
-// empty line at the end of the main section.
+// empty line at the end of the main section; --check agrees.
 #include <cstdlib>
 #include <string>
 
@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OrganizeOptions options{.useDividers = (data[0] & 1) != 0};
   fuzz::MemoryFile source(data + 1, size - 1);
   fuzz::MemoryFile organized;
+  OrganizedText once;
   try {
-    WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
+    once = WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
   } catch (const BasicError& error) {
     // A procedure without an end line, or a line over the limit.
     if (error.Number() != kReadPastEnd && error.Number() != kStringTooLong) std::abort();
@@ -44,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (SignificantLines(source.Name()) != SignificantLines(organized.Name())) std::abort();
 
   fuzz::MemoryFile again;
-  OrganizedText rerun =
-      WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
+  OrganizedText rerun = WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
   MappedFile first;
   MappedFile second;
   first.Open(organized.Name());
@@ -53,5 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!IsOrganized(first.Bytes(), second.Bytes(), rerun.mainSectionBytes, rerun.lineEnd)) {
     std::abort();
   }
+
+  // --check, which compares while the passes run, says the same as the
+  // comparison of the written texts, of the source and of its organized text.
+  MappedFile original;
+  original.Open(source.Name());
+  if (SourceIsOrganized(source.Name(), options.useDividers) !=
+      IsOrganized(original.Bytes(), first.Bytes(), once.mainSectionBytes, once.lineEnd)) {
+    std::abort();
+  }
+  if (!SourceIsOrganized(organized.Name(), options.useDividers)) std::abort();
   return 0;
 }

@@ -57,23 +57,72 @@ struct ByteClasses {
   uint64_t blank = 0, quote = 0, lineEnd = 0;
 };
 
+// Each class with every bit moved by `bits` (left when positive).
+inline ByteClasses Moved(const ByteClasses& c, int bits) {
+  auto move = [bits](uint64_t mask) { return bits > 0 ? mask << bits : mask >> -bits; };
+  return {move(c.e), move(c.n),     move(c.d),     move(c.s),
+          move(c.f), move(c.blank), move(c.quote), move(c.lineEnd)};
+}
+
 // The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
-// the classes of the block itself and of the 64 bytes four before or after
-// it.
+// the classes of the block and of the blocks before and after it.
 inline uint64_t Shifted(uint64_t here, uint64_t before, uint64_t after, int shift) {
-  if (shift < 0) return here << -shift | before >> (4 + shift);
-  if (shift > 0) return here >> shift | after << (4 - shift);
+  if (shift < 0) return here << -shift | before >> (64 + shift);
+  if (shift > 0) return here >> shift | after << (64 - shift);
   return here;
 }
 
-// The block's masks from the classes of its 64 bytes and of the 64 bytes four
-// before and four after it. An end text may start where "end s" or "end f"
-// stands. Where removing quoted text joins the pieces around it, the text
-// before the first quote of the join must end in the start of an end text:
-// "e", "en", "end" or "end ". Any end text lies in one piece or begins in
-// such a piece, so no quote elsewhere can make one.
-inline BlockMasks Combine(const ByteClasses& before, const ByteClasses& here,
-                          const ByteClasses& after) {
+// Where the quotes of the lines that began before a block leave it: how
+// many stood in the line that is still open, once a line end has been seen.
+struct QuoteCarry {
+  bool known = false;
+  bool odd = false;
+};
+
+// Bit i set when an odd number of the bits up to i are set.
+inline uint64_t PrefixParity(uint64_t bits) {
+  for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+  return bits;
+}
+
+// Which bytes lie between quotes within their line (an opening quote
+// included): an odd number of quotes stand up to them in the line. For the
+// line that began where the carry is not known yet, `unknown` has its bytes.
+struct QuoteParity {
+  uint64_t odd;
+  uint64_t unknown;
+};
+
+inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& carry) {
+  uint64_t odd = PrefixParity(quotes) ^ (carry.odd ? ~uint64_t{0} : 0);
+  // A line end within quotes ends an unclosed quote: the next line starts
+  // outside, so the parity after it turns over. Rare in real text.
+  for (uint64_t open = lineEnds & odd; open != 0;) {
+    const int end = std::countr_zero(open);
+    const uint64_t after = end == 63 ? 0 : ~uint64_t{0} << (end + 1);
+    odd ^= after;
+    open = lineEnds & odd & after;
+  }
+  uint64_t unknown = 0;
+  if (!carry.known) {
+    const int first = lineEnds != 0 ? std::countr_zero(lineEnds) : 63;
+    unknown = first == 63 ? ~uint64_t{0} : (uint64_t{1} << (first + 1)) - 1;
+  }
+  if (lineEnds != 0) carry.known = true;
+  // A line that ends with the block starts the next one outside quotes.
+  carry.odd = ((odd & ~lineEnds) >> 63) != 0;
+  return {odd, unknown};
+}
+
+// The block's masks from the classes of its 64 bytes and of the blocks
+// before and after it (of which only the four nearest bytes count). An end
+// text may start where "end s" or "end f" stands outside quotes. Where
+// removing quoted text joins the pieces around it, the text before the
+// opening quote of the join must end in the start of an end text: "e", "en",
+// "end" or "end ". Any end text lies in one piece or begins in such a
+// piece, so no quote elsewhere can make one.
+[[gnu::always_inline]] inline BlockMasks Combine(const ByteClasses& before, const ByteClasses& here,
+                                                 const ByteClasses& after, QuoteCarry& carry) {
   auto at = [&](uint64_t ByteClasses::*kind, int shift) {
     return Shifted(here.*kind, before.*kind, after.*kind, shift);
   };
@@ -83,21 +132,35 @@ inline BlockMasks Combine(const ByteClasses& before, const ByteClasses& here,
   const uint64_t joinable = at(&C::e, -1) | (at(&C::e, -2) & at(&C::n, -1)) |
                             (at(&C::e, -3) & at(&C::n, -2) & at(&C::d, -1)) |
                             (at(&C::e, -4) & at(&C::n, -3) & at(&C::d, -2) & at(&C::blank, -1));
-  return {here.lineEnd, word | (here.quote & joinable)};
+  const QuoteParity parity = QuotedBytes(here.quote, here.lineEnd, carry);
+  const uint64_t outside = ~parity.odd | parity.unknown;
+  const uint64_t opening = parity.odd | parity.unknown;
+  return {here.lineEnd, (word & outside) | (here.quote & opening & joinable)};
 }
 
 // Every way below looks at 64-byte blocks of which the four bytes before and
 // the four after are readable too, for as many blocks in a row as it is
-// given.
+// given. Each block's classes are found once and serve its neighbours too;
+// only the first block's four bytes before and the last one's four after
+// are looked at apart, in the 64 bytes that end or start with them.
 constexpr size_t kBefore = 4;
 constexpr size_t kAfter = 4;
 
 template <class ClassesAt>
 [[gnu::always_inline]] inline void CombineBlocks(const char* bytes, size_t count, char lineEndByte,
-                                                 BlockMasks* masks, ClassesAt classesAt) {
+                                                 BlockMasks* masks, QuoteCarry& carry,
+                                                 ClassesAt classesAt) {
+  if (count == 0) return;
+  ByteClasses before =
+      Moved(classesAt(bytes - kBefore, lineEndByte), 64 - static_cast<int>(kBefore));
+  ByteClasses here = classesAt(bytes, lineEndByte);
   for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
-    masks[k] = Combine(classesAt(bytes - kBefore, lineEndByte), classesAt(bytes, lineEndByte),
-                       classesAt(bytes + kAfter, lineEndByte));
+    const ByteClasses after = k + 1 < count ? classesAt(bytes + kMaskBlock, lineEndByte)
+                                            : Moved(classesAt(bytes + kAfter, lineEndByte),
+                                                    static_cast<int>(kAfter) - 64);
+    masks[k] = Combine(before, here, after, carry);
+    before = here;
+    here = after;
   }
 }
 
@@ -118,8 +181,9 @@ template <class ClassesAt>
   return c;
 }
 
-void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks) {
-  CombineBlocks(bytes, count, lineEndByte, masks, ClassesByBytes);
+void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
+                   QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByBytes);
 }
 
 #if defined(__SSE2__)
@@ -146,8 +210,9 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
   return c;
 }
 
-void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks) {
-  CombineBlocks(bytes, count, lineEndByte, masks,
+void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
+                  QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry,
                 [](const char* at, char lineEnd) { return ClassesBySse2(at, lineEnd); });
 }
 #endif
@@ -182,8 +247,8 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
 }
 
 [[gnu::target("avx2")]] void BlocksByAvx2(const char* bytes, size_t count, char lineEndByte,
-                                          BlockMasks* masks) {
-  CombineBlocks(bytes, count, lineEndByte, masks, ClassesByAvx2);
+                                          BlockMasks* masks, QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx2);
 }
 
 [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline uint64_t Bits64(__m512i bytes,
@@ -202,12 +267,14 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
 }
 
 [[gnu::target("avx512f,avx512bw")]] void BlocksByAvx512(const char* bytes, size_t count,
-                                                        char lineEndByte, BlockMasks* masks) {
-  CombineBlocks(bytes, count, lineEndByte, masks, ClassesByAvx512);
+                                                        char lineEndByte, BlockMasks* masks,
+                                                        QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx512);
 }
 #endif
 
-using BlocksWay = void (*)(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks);
+using BlocksWay = void (*)(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
+                           QuoteCarry& carry);
 
 BlocksWay WayOf(VectorWidth width) {
   switch (width) {
@@ -264,6 +331,7 @@ VectorWidth WidestVectorWidth() {
 void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, size_t count,
                        char lineEndByte, BlockMasks* masks) {
   const BlocksWay way = WayOf(width);
+  QuoteCarry carry;
   // The blocks whose four bytes before and after lie in the text are looked
   // at in place; the others (at most one at the start and two at the end)
   // in a zero-padded copy: a zero byte is no line end and takes part in no
@@ -276,20 +344,20 @@ void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, s
     const size_t from = at < kBefore ? 0 : at - kBefore;
     const size_t copied = std::min(size, at + kMaskBlock + kAfter) - from;
     std::memcpy(padded + kBefore - (at - from), text.data() + from, copied);
-    way(padded + kBefore, 1, lineEndByte, masks + k);
+    way(padded + kBefore, 1, lineEndByte, masks + k, carry);
   }
   const size_t first = start + k * kMaskBlock;
   if (k < count && size >= first + kMaskBlock + kAfter) {
     const size_t inPlace =
         std::min(count - k, (size - first - kMaskBlock - kAfter) / kMaskBlock + 1);
-    way(text.data() + first, inPlace, lineEndByte, masks + k);
+    way(text.data() + first, inPlace, lineEndByte, masks + k, carry);
     k += inPlace;
   }
   for (; k < count; ++k) {
     const size_t at = start + k * kMaskBlock;
     char padded[kBefore + kMaskBlock + kAfter] = {};
     std::memcpy(padded, text.data() + at - kBefore, size - (at - kBefore));
-    way(padded + kBefore, 1, lineEndByte, masks + k);
+    way(padded + kBefore, 1, lineEndByte, masks + k, carry);
   }
 }
 

@@ -15,11 +15,14 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 
 // What 64 bytes of a text hold, one bit per byte (bit i for the block's
 // byte i): where the line end byte stands, and where the end of a procedure
-// may start: "end s" or "end f" (letters in any case), or a quote right
-// after "e", "en", "end" or "end " (removing the quoted text that starts
-// there can join that start to the rest of an end text). A line's code can
-// hold "end sub" or "end function" only when the line holds one of these.
-// Bytes past the text's end are neither.
+// may start: "end s" or "end f" (letters in any case) outside quotes, or an
+// opening quote right after "e", "en", "end" or "end " (removing the quoted
+// text that starts there can join that start to the rest of an end text). A
+// line's code can hold "end sub" or "end function" only when the line holds
+// one of these. Quotes are counted from each line's start; in the line that
+// is open at the first block of a call they cannot be, so there every "end s"
+// and "end f", and every quote after such a start, counts. Bytes past the
+// text's end are neither.
 struct BlockMasks {
   uint64_t lineEnds = 0;
   uint64_t endStarts = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -54,11 +55,30 @@ std::vector<std::pair<VectorWidth, char>> Pairs(const std::vector<VectorWidth>& 
   return pairs;
 }
 
-// Whether a procedure end may start at text[i]: "end s" or "end f" in any
-// letter case, all of it inside the text, or a quote right after the start
-// of "end " ("e", "en", "end" or "end ").
-bool PlainEndStart(const std::string& text, size_t i) {
+// Whether an even number of quotes stand before text[i] in its line, or
+// that line began before `start`.
+bool OutsideQuotes(const std::string& text, size_t start, size_t i, char lineEndByte) {
+  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+  if (lineEnd == std::string::npos || lineEnd < start) return true;
+  const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(lineEnd),
+                                 text.begin() + static_cast<std::ptrdiff_t>(i), '"');
+  return quotes % 2 == 0;
+}
+
+bool UnknownLine(const std::string& text, size_t start, size_t i, char lineEndByte) {
+  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+  return lineEnd == std::string::npos || lineEnd < start;
+}
+
+// Whether a procedure end may start at text[i], for masks found from
+// `start` on: an opening quote right after the start of "end " ("e", "en",
+// "end" or "end "), or "end s" or "end f" in any letter case, all of it
+// inside the text, outside quotes. In a line that began before `start`
+// every quote may open and every end text may stand outside.
+bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEndByte) {
+  const bool unknown = UnknownLine(text, start, i, lineEndByte);
   if (text[i] == '"') {
+    if (!unknown && !OutsideQuotes(text, start, i, lineEndByte)) return false;
     for (size_t length = 1; length <= 4 && length <= i; ++length) {
       std::string before = text.substr(i - length, length);
       for (char& c : before) {
@@ -70,7 +90,8 @@ bool PlainEndStart(const std::string& text, size_t i) {
   }
   if (i + 5 > text.size()) return false;
   const char keyword = static_cast<char>(text[i + 4] | 0x20);
-  return PlainSearch(text.substr(i, 4), 0) == 0 && (keyword == 's' || keyword == 'f');
+  if (PlainSearch(text.substr(i, 4), 0) != 0 || (keyword != 's' && keyword != 'f')) return false;
+  return unknown || OutsideQuotes(text, start, i, lineEndByte);
 }
 
 // Blocks are looked at in place while 68 bytes are left and in a padded
@@ -85,9 +106,10 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
   }
   ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
   ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
-  const std::string pieces[] = {"x",   " ",    "End ",  "end S",  "eNd f",  "END Sub",  "\"",
-                                "\r",  "\n",   "\r\n",  "d s",    "end\rs", "\xC5nd s", "end  f",
-                                "e\"", "En\"", "enD\"", "END \"", "nd\"",   "\xC5\"",   "end\r\""};
+  const std::string pieces[] = {"x",        " ",      "End ",    "end S",     "eNd f",    "END Sub",
+                                "\"",       "\r",     "\n",      "\r\n",      "d s",      "end\rs",
+                                "\xC5nd s", "end  f", "e\"",     "En\"",      "enD\"",    "END \"",
+                                "nd\"",     "\xC5\"", "end\r\"", "\"end s\"", "\"\"END F"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 7;
   for (int round = 0; round < 2000; ++round) {
@@ -108,7 +130,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           ASSERT_EQ((block.lineEnds & bit) != 0, exact[i] == lineEndByte)
               << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
               << start << " at " << i;
-          ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, i))
+          ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, start, i, lineEndByte))
               << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
               << start << " at " << i;
         }

@@ -205,6 +205,8 @@ TEST(ScanSourceTest, AgreesWithALineByLineReadingOnTrickyTexts) {
       "sub a\r\nend  sub\r\nend\tsub\r\nEND SUB\r\n",
       "SUB\tA\r\nSUBA\r\n Sub A\r\nFunction F\r\nEnd Function",
       "SUB A\r\n" + longLine + "\r\nEND SUB\r\n",
+      // Quotes on both sides of the edge between two runs of blocks.
+      "SUB A\r\nx = \"" + std::string(4090, 'q') + "\" : END SUB\r\n",
       "SUB A\r\n" + longLine + "x\r\nEND SUB\r\n",
       "SUB A\n" + longLine + "\nEND SUB\n",
       "SUB A\n" + longLine + "x",

@@ -81,8 +81,12 @@ struct QuoteCarry {
 
 // Bit i set when an odd number of the bits up to i are set.
 inline uint64_t PrefixParity(uint64_t bits) {
-  for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
-  return bits;
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  return bits ^ bits << 32;
 }
 
 // Which bytes lie between quotes within their line (an opening quote
@@ -127,6 +131,14 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
     return Shifted(here.*kind, before.*kind, after.*kind, shift);
   };
   using C = ByteClasses;
+  if (here.quote == 0 &&
+      (here.e & (here.n >> 1 | uint64_t{1} << 63) & (here.d >> 2 | uint64_t{3} << 62)) == 0) {
+    // Most blocks hold no quote and no "end" (one running into the next
+    // block may): no end starts here, and a line that ends here leaves no
+    // quote open.
+    if (here.lineEnd != 0) carry = {true, false};
+    return {here.lineEnd, 0};
+  }
   const uint64_t word =
       here.e & at(&C::n, 1) & at(&C::d, 2) & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
   const uint64_t joinable = at(&C::e, -1) | (at(&C::e, -2) & at(&C::n, -1)) |

@@ -109,10 +109,11 @@ def main():
                         help="also time --check on this many files (e.g. 10000)")
     parser.add_argument("--workdir")
     parser.add_argument("--skip-growth", action="store_true")
+    parser.add_argument("--bastidy", help="time this program instead of BUILD_DIR/bastidy")
     args = parser.parse_args()
 
     build = os.path.realpath(args.build)
-    bastidy = os.path.join(build, "bastidy")
+    bastidy = os.path.realpath(args.bastidy) if args.bastidy else os.path.join(build, "bastidy")
     generator = os.path.join(build, "bench", "bastidy_bench_source")
     floor = os.path.join(build, "bench", "bastidy_safe_copy_floor")
     cat = shutil.which("cat")
@@ -214,7 +215,12 @@ def main():
             total += len(organized)
             names.append(name)
         subprocess.run([cat] + names, check=True, stdout=subprocess.DEVNULL)
-        a, b = compare(max(3, args.runs // 2), Side([bastidy, "--check"] + names),
+        # Every core when the program can share the files out among them.
+        usage = subprocess.run([bastidy, "--help"], capture_output=True, text=True).stdout
+        jobs = ["-j", str(os.cpu_count())] if " -j" in usage else []
+        if not jobs:
+            print("this bastidy checks one file after another (no -j)", flush=True)
+        a, b = compare(max(3, args.runs // 2), Side([bastidy, "--check"] + jobs + names),
                        Side([cat] + names))
         row(f"many files: `bastidy --check` on {args.many} files ({megabytes(total)})", a,
             "`cat` of them", b, 1.5)

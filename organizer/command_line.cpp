@@ -56,8 +56,15 @@ void ReportError(const BasicError& error, const std::string& display, const std:
             << display << ": " << message << AdviceFor(error.Number()) << '\n';
 }
 
+// The name a file is reported under: the file it stands for, or with no
+// single one, the name with ".bas" appended.
+std::string DisplayNameOf(const std::string& file) {
+  SourceChoice choice = FindSource(file);
+  return choice.name.empty() ? SourceNameOf(file) : choice.name;
+}
+
 int OrganizeOneInPlace(const CommandLine& command, const std::string& file) {
-  const std::string display = SourceNameOf(file);
+  const std::string display = DisplayNameOf(file);
   JobResult result = OrganizeInPlace(file, command.options);
   if (!result.summary.empty()) std::cout << display << ':' << result.summary << '\n';
   if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
@@ -73,14 +80,14 @@ int OrganizeOneInPlace(const CommandLine& command, const std::string& file) {
 // the file; standard input is first kept in a scratch file.
 int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
   const bool fromInput = file == "-";
-  const std::string display = fromInput ? kStandardInputName : SourceNameOf(file);
+  const std::string display = fromInput ? kStandardInputName : DisplayNameOf(file);
   try {
     std::optional<ScratchFile> input;
     if (fromInput) {
       input.emplace();
       input->FillFrom(STDIN_FILENO);
     }
-    const std::string sourceName = fromInput ? input->Name() : display;
+    const std::string sourceName = fromInput ? input->Name() : ResolveSourceName(file);
     if (command.mode == CommandMode::kStdout) {
       std::cout.flush();
       WriteOrganizedText(sourceName, command.options, STDOUT_FILENO, "standard output");

@@ -1,10 +1,15 @@
 #include "organizer/file_names.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+
+#include "organizer/errors.h"
 
 namespace bastidy {
 
@@ -16,7 +21,77 @@ size_t DirectoryLength(const std::string& name) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
+bool IsBasExtension(std::string_view extension) {
+  if (extension.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::tolower(static_cast<unsigned char>(extension[i])) != "bas"[i]) return false;
+  }
+  return true;
+}
+
+// "A", "A and B", "A, B and C".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> TwinsOf(const std::string& chosenName) {
+  const std::string directory = chosenName.substr(0, DirectoryLength(chosenName));
+  const std::string base = chosenName.substr(directory.size());
+  std::vector<std::string> twins;
+  if (base.find('.') != std::string::npos) return twins;
+  struct CloseDirectory {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+  };
+  std::unique_ptr<DIR, CloseDirectory> listing(
+      ::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!listing) return twins;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    std::string_view name = entry->d_name;
+    if (name.size() != base.size() + 4 || !name.starts_with(base) || name[base.size()] != '.' ||
+        !IsBasExtension(name.substr(base.size() + 1))) {
+      continue;
+    }
+    std::string path = directory + std::string(name);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+    twins.push_back(std::move(path));
+  }
+  std::sort(twins.begin(), twins.end());
+  return twins;
+}
+
+SourceChoice FindSource(const std::string& chosenName) {
+  SourceChoice choice;
+  const std::string plain = SourceNameOf(chosenName);
+  if (plain == chosenName) {
+    choice.name = plain;
+    return choice;
+  }
+  choice.twins = TwinsOf(chosenName);
+  struct stat status {};
+  if (choice.twins.empty() || ::lstat(plain.c_str(), &status) == 0) {
+    choice.name = plain;
+  } else if (choice.twins.size() == 1) {
+    choice.name = choice.twins.front();
+  }
+  return choice;
+}
+
+std::string ResolveSourceName(const std::string& chosenName) {
+  SourceChoice choice = FindSource(chosenName);
+  if (choice.name.empty()) {
+    RaiseError(kFileNotFound, "not found, and " + Listed(choice.twins) +
+                                  " could each be meant; name the one to organize");
+  }
+  return choice.name;
+}
 
 std::string SourceNameOf(const std::string& chosenName) {
   if (chosenName.find('.', DirectoryLength(chosenName)) != std::string::npos) return chosenName;

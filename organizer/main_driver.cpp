@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "organizer/errors.h"
 #include "organizer/file_names.h"
@@ -89,6 +91,16 @@ std::string CompletionText(const JobResult& result) {
   return "Failed (error " + number + ") - Original NOT changed!";
 }
 
+// The message for a name without "." whose ".bas" file is missing while
+// several files differ from it only in the extension's letter case.
+std::string ChooseOneText(const std::vector<std::string>& twins) {
+  std::string text = "Choose one of ";
+  for (std::size_t i = 0; i < twins.size(); ++i) {
+    text += (i > 0 ? ", " : "") + ScreenName(twins[i]);
+  }
+  return CutToCells(text + "!", kLongestMessage);
+}
+
 // Status boxes pile up while the job checks, sorts and writes; Esc during
 // the writing abandons it.
 JobHooks ScreenHooks() {
@@ -110,6 +122,7 @@ JobHooks ScreenHooks() {
     StatusBox("Writing File", {"This could take awhile...", "   Press ESC to Abort."});
     MoveCursor(CursorRow() + 4, CursorColumn() + 24);
     ShowCursor();
+    PresentScreen();
   };
   hooks.shouldAbandon = EscPressed;
   return hooks;
@@ -147,7 +160,12 @@ JobEnd RunOneJob() {
   Attempt([&] { ChooseFile("*.*", chosen); });
   if (chosen.empty()) return JobEnd::kExit;
 
-  SourceName = SourceNameOf(chosen);
+  SourceChoice source = FindSource(chosen);
+  if (source.name.empty()) {
+    Attempt([&] { MessageBox(ChooseOneText(source.twins)); });
+    return JobEnd::kNextJob;
+  }
+  SourceName = source.name;
   Attempt([] {
     MouseHide();
     ClearScreen();

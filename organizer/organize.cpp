@@ -32,7 +32,7 @@ void Call(const std::function<void()>& hook) {
 JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
                          const JobHooks& hooks) {
   JobResult result;
-  result.sourceName = TargetOf(SourceNameOf(chosenName));
+  result.sourceName = TargetOf(ResolveSourceName(chosenName));
   const std::string& sourceName = result.sourceName;
 
   try {

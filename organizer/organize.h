@@ -49,8 +49,8 @@ struct JobResult {
   std::optional<BasicError> error;  // set when status is kRefused or kFailed
 };
 
-// Runs a job on `chosenName` (".bas" appended when it has no ".", a
-// symbolic link followed to the file it names). A source that is its own
+// Runs a job on `chosenName` (without "." it stands for its ".bas" twin,
+// ResolveSourceName; a symbolic link is followed to the file it names). A source that is its own
 // backup or the work file is refused before it is read. Raises the numbered
 // errors of the scan and the writing passes; a work file begun is removed
 // first. The replacement never raises (its failure is in the result).

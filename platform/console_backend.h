@@ -43,6 +43,10 @@ class ConsoleBackend {
   virtual std::string TakeKey() = 0;
   // The pointer and buttons as they are now.
   virtual MouseReport ReadMouse() = 0;
+  // Forgets every button change still waiting to be read (a backend that
+  // keeps them so that a quick click is seen) and returns the pointer and
+  // buttons as they are now. A backend that keeps none just reads the mouse.
+  virtual MouseReport SettleMouse() { return ReadMouse(); }
   // The BIOS clock-tick count, 18.20648193359375 ticks a second.
   virtual std::uint32_t Ticks() = 0;
 
@@ -55,6 +59,8 @@ class ConsoleBackend {
   virtual void Flush() = 0;
 
   // True once the user asked the program to stop (Ctrl-C or a signal).
+  // Long work that reads no input asks this now and then, so it is also
+  // where a backend takes in waiting input and shows page 0 when due.
   virtual bool InterruptRequested() = 0;
   // The signal behind that request: SIGINT (2) for Ctrl-C, or the
   // termination signal that arrived.

@@ -90,6 +90,13 @@ int Deliver() {
   return 0;
 }
 
+// Offers ".." as the next match, unless this is the root.
+void OfferParent(const std::string& mask, int searchAttributes) {
+  if (AtRoot() || !MatchesMask("..", mask)) return;
+  int attribute = AttributeOf("..");
+  if (Wanted(attribute, searchAttributes)) search.matches.push_back({"..", attribute});
+}
+
 }  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
@@ -104,7 +111,12 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 int FindFirst(const std::string& mask, int searchAttributes) {
   search = SearchState{};
   DIR* directory = opendir(".");
-  if (directory == nullptr) return kDosPathNotFound;
+  if (directory == nullptr) {
+    // A directory that can be entered but not read still has its parent,
+    // like any subdirectory: offering it keeps the way back up open.
+    OfferParent(mask, searchAttributes);
+    return search.matches.empty() ? kDosPathNotFound : Deliver();
+  }
   std::vector<SearchRecord> rest;
   bool parentSeen = false;
   while (const dirent* entry = readdir(directory)) {
@@ -119,10 +131,7 @@ int FindFirst(const std::string& mask, int searchAttributes) {
     if (Wanted(attribute, searchAttributes)) rest.push_back({name, attribute});
   }
   closedir(directory);
-  if (parentSeen && !AtRoot() && MatchesMask("..", mask)) {
-    int attribute = AttributeOf("..");
-    if (Wanted(attribute, searchAttributes)) search.matches.push_back({"..", attribute});
-  }
+  if (parentSeen) OfferParent(mask, searchAttributes);
   search.matches.insert(search.matches.end(), rest.begin(), rest.end());
   return Deliver();
 }

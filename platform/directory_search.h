@@ -5,7 +5,9 @@
 // for the find record that DOS keeps in the disk transfer area: the name as
 // the file system spells it and a DOS attribute byte. Matches come in the
 // directory's own order, except that ".." (when there is one) comes first;
-// "." is never returned. A name beginning with "." counts as hidden.
+// "." is never returned. A name beginning with "." counts as hidden. A
+// directory that can be entered but not read gives ".." alone (none at the
+// root).
 #pragma once
 
 #include <string>

@@ -74,6 +74,7 @@ class TimingBackend final : public bastidy::ConsoleBackend {
     return inner_.TakeKey();
   }
   bastidy::MouseReport ReadMouse() override { return inner_.ReadMouse(); }
+  bastidy::MouseReport SettleMouse() override { return inner_.SettleMouse(); }
   std::uint32_t Ticks() override { return inner_.Ticks(); }
   void WaitForInput(int milliseconds) override { inner_.WaitForInput(milliseconds); }
   void Pause(int milliseconds) override { inner_.Pause(milliseconds); }

@@ -107,6 +107,17 @@ MouseReport TerminalConsole::ReadMouse() {
   return mouse_;
 }
 
+MouseReport TerminalConsole::SettleMouse() {
+  if (closed_) return mouse_;
+  // What the terminal has sent so far happened before now, too.
+  ReadInput();
+  if (!mouseReports_.empty()) {
+    mouse_ = mouseReports_.back();
+    mouseReports_.clear();
+  }
+  return mouse_;
+}
+
 std::uint32_t TerminalConsole::Ticks() {
   // 1193180 / 65536 ticks a second: the PC timer's input clock divided by
   // the largest count of its 16-bit counter.

@@ -44,6 +44,7 @@ class TerminalConsole final : public ConsoleBackend {
   void SetPointerVisible(bool visible) override;
   std::string TakeKey() override;
   MouseReport ReadMouse() override;
+  MouseReport SettleMouse() override;
   std::uint32_t Ticks() override;
   void WaitForInput(int milliseconds) override;
   void Pause(int milliseconds) override;

@@ -88,11 +88,27 @@ class Session:
     def raw(self, data):
         self.server.raw("main", data)
 
-    def click(self, row, column, release=True):
+    def click(self, row, column, release=True, read_first=True):
+        # A user reads a screen before clicking on it; a click within the
+        # double-click time of the one that closed the screen before would
+        # count as its second half.
+        if read_first:
+            time.sleep(0.5)
         self.raw(b"\x1b[<0;%d;%dM" % (column, row))
         if release:
             time.sleep(0.05)
             self.raw(b"\x1b[<0;%d;%dm" % (column, row))
+
+    def double_click(self, row, column, burst=False):
+        press, release = b"\x1b[<0;%d;%dM" % (column, row), b"\x1b[<0;%d;%dm" % (column, row)
+        if burst:
+            self.raw(press + release + press + release)
+            return
+        for _ in range(2):
+            self.raw(press)
+            time.sleep(0.03)
+            self.raw(release)
+            time.sleep(0.1)
 
     def wait_for(self, text, timeout=5.0):
         deadline = time.time() + timeout
@@ -110,6 +126,19 @@ class Session:
             if time.time() > deadline:
                 raise AssertionError("%r still on screen:\n%s" % (text, self.screen()))
             time.sleep(0.03)
+
+    def wait_for_before(self, text, later, timeout=30.0):
+        """Waits until text is on the screen while later is not yet: proof
+        that the screen was shown while the work between them ran."""
+        deadline = time.time() + timeout
+        while True:
+            screen = self.screen()
+            if text in screen and later not in screen:
+                return screen
+            if later in screen:
+                raise AssertionError("%r came without %r first:\n%s" % (later, text, screen))
+            if time.time() > deadline:
+                raise AssertionError("%r not on screen:\n%s" % (text, screen))
 
     def pane(self, fmt):
         return self.server.display("main", fmt)
@@ -214,6 +243,78 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(self.read("PROG.BAS"), WITHOUT_DIVIDERS)
         self.assertEqual(self.read("PROG.BAK"), SOURCE)
 
+    def test_double_click_on_a_long_name_leaves_the_question_open(self):
+        # With names this long the list rows reach the prompt's "< Yes >":
+        # the file on row 12 lies under it.
+        files = {"A_LONG_PROGRAM_NAME_%02d.BAS" % n: SOURCE for n in range(12)}
+        s = self.start(files)
+        s.wait_for("Choose a PowerBASIC Source File")
+        name = s.row(12)[2:28]
+        self.assertIn(name, files)
+        s.double_click(12, 25)
+        s.wait_for("Use Dividers between SUB/Functions?")
+        time.sleep(1.0)
+        screen = s.screen()
+        self.assertIn("< Yes >", screen, "the second click did not answer")
+        self.assertNotIn("Checking File", screen)
+        self.assertEqual(s.row(25)[:26], name)
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        for name in files:
+            self.assertEqual(self.read(name), SOURCE)
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(files))
+
+    def test_double_click_on_a_directory_picks_nothing_inside(self):
+        os.mkdir(os.path.join(self.dir, "sub"))
+        with open(os.path.join(self.dir, "sub", "PICK.BAS"), "wb") as f:
+            f.write(SOURCE)
+        s = self.start({})
+        s.wait_for("Choose a PowerBASIC Source File")
+        self.assertEqual(s.row(4)[2:7], "[sub]")
+        # Both clicks in one burst: the second arrives before the new listing.
+        s.double_click(4, 5, burst=True)
+        s.wait_for("sub\\")
+        time.sleep(1.0)
+        self.assertEqual(s.row(4)[2:10], "PICK.BAS", "the file now on the clicked row")
+        self.assertNotIn("Use Dividers", s.screen())
+        s.click(4, 5)  # a click of its own picks it
+        s.wait_for("Use Dividers between SUB/Functions?")
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(self.read(os.path.join("sub", "PICK.BAS")), SOURCE)
+
+    def test_a_click_on_a_scroll_arrow_moves_one_line(self):
+        lines = b"".join(b"' line %02d\r\n" % n for n in range(1, 60))
+        s = self.start({"LONG.BAS": lines + b"SUB A\r\nEND SUB\r\n"})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Enter")
+        s.wait_for("Done! Original Saved as LONG.BAK")
+        s.keys("Enter")
+        s.wait_for("ESC=Exit")
+        self.assertEqual(s.row(3)[2:11], "' line 01")
+        s.raw(b"\x1b[<0;76;23M")  # the down arrow, held about 0.1 s
+        time.sleep(0.1)
+        s.raw(b"\x1b[<0;76;23m")
+        s.wait_for("' line 21")
+        time.sleep(0.5)
+        self.assertEqual(s.row(3)[2:11], "' line 02")
+        self.assertEqual(s.row(22)[2:11], "' line 21")
+        s.raw(b"\x1b[<0;76;23M")  # held 1.5 s: repeats after a short delay
+        time.sleep(1.5)
+        s.raw(b"\x1b[<0;76;23m")
+        time.sleep(0.2)
+        self.assertGreater(int(s.row(3)[9:11]), 12, "held, the arrow went on by itself")
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+
     def test_cancel_at_prompt_changes_nothing(self):
         s = self.start({"PROG.BAS": SOURCE})
         s.wait_for("Choose a PowerBASIC Source File")
@@ -246,6 +347,34 @@ class InteractiveTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
         self.assertFalse(os.path.exists(os.path.join(self.dir, "BIG.BAK")))
         self.assertEqual(self.read("BIG.BAS"), big)
+
+    def test_long_work_is_seen_while_it_runs(self):
+        # Many short procedures: the first scan and the viewer's loading each
+        # take a noticeable while, and neither reads a key.
+        count = 3000000
+        with open(os.path.join(self.dir, "BIG.BAS"), "wb") as f:
+            f.write(b"CLS\r\n")
+            for first in range(count, 0, -100000):
+                f.write(b"".join(b"SUB P%07d\r\nEND SUB\r\n" % n
+                                 for n in range(first, max(first - 100000, 0), -1)))
+        s = self.start({})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Enter")
+        screen = s.wait_for_before("Checking File", "Done Checking")
+        self.assertIn("Please Wait...", screen)
+        self.assertNotIn("< Cancel >", screen)
+        s.wait_for("Done! Original Saved as BIG.BAK", timeout=60)
+        s.keys("Enter")
+        s.wait_for_before(" Reading BIG.BAS...", "ESC=Exit")
+        self.assertEqual(s.row(2)[4], "\u25a0", "the viewer's window is up")
+        screen = s.wait_for("ESC=Exit", timeout=60)
+        self.assertIn("SUB P0000001", screen)
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
 
     def test_file_without_procedures(self):
         s = self.start({"NOTES.BAS": b"PRINT 1\r\n\r\nEND\r\n"})

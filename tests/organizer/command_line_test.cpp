@@ -119,6 +119,41 @@ TEST_F(CommandLineEndToEndTest, AFailingFileDoesNotStopTheOthers) {
   EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
 }
 
+TEST_F(CommandLineEndToEndTest, NameWithoutDotOrganizesItsTwinInAnyCase) {
+  WriteFile(dir.Path("MAKEFILE"), "all:\n");
+  WriteFile(dir.Path("MAKEFILE.BAS"), kSource);
+  auto run = RunBastidy({"--stdout", dir.Path("MAKEFILE")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kOrganized);
+
+  run = RunBastidy({dir.Path("MAKEFILE")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dir.Path("MAKEFILE.BAS") + ": 5 lines and 2 Subs/Functions Found.\n" +
+                         dir.Path("MAKEFILE.BAS") + ": Done! Original Saved as " +
+                         dir.Path("MAKEFILE.BAK") + "\n");
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.BAS")), kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE")), "all:\n");
+}
+
+TEST_F(CommandLineEndToEndTest, SeveralTwinsAreNamedAndNothingIsChanged) {
+  WriteFile(dir.Path("MAKEFILE.BAS"), kSource);
+  WriteFile(dir.Path("MAKEFILE.Bas"), kSource);
+  for (const char* mode : {"", "--check"}) {
+    std::vector<std::string> arguments{dir.Path("MAKEFILE")};
+    if (*mode) arguments.insert(arguments.begin(), mode);
+    auto run = RunBastidy(arguments);
+    EXPECT_EQ(run.status, 3) << mode;
+    EXPECT_EQ(run.err.rfind("Error 53 ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(dir.Path("MAKEFILE.BAS") + " and " + dir.Path("MAKEFILE.Bas")),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.BAS")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.Bas")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("MAKEFILE.BAK")));
+}
+
 TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
   ASSERT_EQ(::mkdir(dir.Path("sub.bas").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(dir.Path("pipe.bas").c_str(), 0600), 0);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "organizer/errors.h"
 #include "tests/organizer/organizer_test_support.h"
 
 namespace bastidy {
@@ -39,6 +41,74 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"v1.2/README", "v1.2/README.bas", "v1.2/README.BAK",
                                "v1.2/temp.$$$"},
                       NameCase{"/abs/p.bas", "/abs/p.bas", "/abs/p.BAK", "/abs/temp.$$$"}));
+
+struct TwinCase {
+  const char* name;
+  std::vector<std::string> files;  // "/" at the end makes a directory
+  std::string chosen;
+  std::string source;  // "" when no single file can be meant
+};
+
+void PrintTo(const TwinCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FindSourceTest : public ::testing::TestWithParam<TwinCase> {};
+
+TEST_P(FindSourceTest, PicksTheBasTwinInAnyLetterCase) {
+  const TwinCase& c = GetParam();
+  testing::ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  for (const std::string& file : c.files) {
+    if (file.ends_with("/")) {
+      ASSERT_EQ(::mkdir(dir.Path(file).c_str(), 0755), 0);
+    } else {
+      testing::WriteFile(dir.Path(file), "x");
+    }
+  }
+  SourceChoice choice = FindSource(dir.Path(c.chosen));
+  EXPECT_EQ(choice.name, c.source.empty() ? "" : dir.Path(c.source));
+  if (c.source.empty()) {
+    try {
+      ResolveSourceName(dir.Path(c.chosen));
+      ADD_FAILURE() << "no error";
+    } catch (const BasicError& error) {
+      EXPECT_EQ(error.Number(), kFileNotFound);
+      for (const std::string& twin : choice.twins) {
+        EXPECT_NE(error.Explanation().find(twin), std::string::npos) << error.Explanation();
+      }
+    }
+  } else {
+    EXPECT_EQ(ResolveSourceName(dir.Path(c.chosen)), dir.Path(c.source));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Twins, FindSourceTest,
+    ::testing::Values(
+        TwinCase{"ExactTwin", {"MAKEFILE", "MAKEFILE.bas"}, "MAKEFILE", "MAKEFILE.bas"},
+        TwinCase{"UpperCaseTwin", {"MAKEFILE", "MAKEFILE.BAS"}, "MAKEFILE", "MAKEFILE.BAS"},
+        TwinCase{"MixedCaseTwin", {"MAKEFILE.bAs"}, "MAKEFILE", "MAKEFILE.bAs"},
+        TwinCase{"ExactOneWinsAmongSeveral",
+                 {"MAKEFILE.BAS", "MAKEFILE.bas", "MAKEFILE.Bas"},
+                 "MAKEFILE",
+                 "MAKEFILE.bas"},
+        TwinCase{"SeveralWithoutTheExactOne", {"MAKEFILE.BAS", "MAKEFILE.Bas"}, "MAKEFILE", ""},
+        TwinCase{"NoTwinKeepsTheAppendedName", {"MAKEFILE"}, "MAKEFILE", "MAKEFILE.bas"},
+        // The name itself keeps its case, the extension has three letters,
+        // and a directory is no twin.
+        TwinCase{"OnlyTheExtensionMayDiffer",
+                 {"makefile.BAS", "MAKEFILE.BASIC", "MAKEFILEX.BAS", "MAKEFILE.BA"},
+                 "MAKEFILE",
+                 "MAKEFILE.bas"},
+        TwinCase{
+            "DirectoryIsNoTwin", {"MAKEFILE.BAS/", "MAKEFILE.Bas"}, "MAKEFILE", "MAKEFILE.Bas"},
+        TwinCase{"InItsOwnDirectory",
+                 {"MAKEFILE.BAS", "sub/MAKEFILE.Bas"},
+                 "sub/MAKEFILE",
+                 "sub/MAKEFILE.Bas"},
+        TwinCase{"NameWithDotIsTakenAsItIs", {"PROG.BAS"}, "prog.x", "prog.x"}),
+    [](const ::testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 TEST(TargetOfTest, FollowsASymbolicLinkToItsFile) {
   testing::ScratchDir dir;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -118,6 +119,36 @@ TEST_F(MainDriverTest, WritingBoxLeavesBlinkingCursorAtRow22Column64) {
   EXPECT_EQ(writing.Text(19, 48, 59), "Writing File");
 }
 
+TEST_F(MainDriverTest, EachStepIsOnTheDisplayBeforeItsWorkStarts) {
+  // The display catches up on its own only when input is read; the scan, the
+  // sort, the writing and the viewer's loading read none.
+  WriteFile("PROG.BAS", kSource);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Settle().Key("\r");
+  console->Settle().Key("\x1b");
+  LeaveChooser();
+  RunJobs();
+  const auto& shown = console->Presented();
+  auto before = [&](const std::string& text, const std::string& notYet) {
+    return std::any_of(shown.begin(), shown.end(), [&](const ScreenSnapshot& shot) {
+      return shot.Shows(text) && !shot.Shows(notYet);
+    });
+  };
+  EXPECT_TRUE(before("Checking File", "Done Checking"));
+  EXPECT_TRUE(before("Sorting SUBs/FUNCTIONs...", "Writing File"));
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const ScreenSnapshot& shot) {
+    return shot.Shows("   Press ESC to Abort.") && !shot.Shows("Done! Original") &&
+           shot.display.cursorVisible && shot.display.cursorRow == 22 &&
+           shot.display.cursorColumn == 64;
+  })) << "the writing box with its cursor";
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const ScreenSnapshot& shot) {
+    return shot.Text(25, 2, 21) == " Reading PROG.BAS..." && shot.Char(2, 5) == '\xFE' &&
+           !shot.Shows("DECLARE SUB Zeta");
+  })) << "the viewer's window and reading line";
+}
+
 TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
   WriteFile("PROG.BAS", kSource);
   StartUp();
@@ -225,6 +256,58 @@ TEST_F(MainDriverTest, NameWithoutDotOrganizesItsBasTwin) {
   EXPECT_EQ(ReadFile("MAKEFILE.BAK"), kSource);
   EXPECT_EQ(ReadFile("MAKEFILE"), "not basic\r\n");
   EXPECT_EQ(console->Snapshots().back().Text(25, 1, 12), "MAKEFILE.bas");
+}
+
+TEST_F(MainDriverTest, NameWithoutDotTakesItsTwinInAnyCaseOrAsksForOne) {
+  // The chooser hands back "MAKEFILE"; the source is its one twin, whatever
+  // the case of its extension. With two twins the user is asked to choose.
+  fs::create_directory("one");
+  WriteFile("one/MAKEFILE", "all:\n");
+  WriteFile("one/MAKEFILE.BAS", kSource);
+  fs::create_directory("two");
+  WriteFile("two/MAKEFILE", "all:\n");
+  WriteFile("two/MAKEFILE.BAS", kSource);
+  WriteFile("two/MAKEFILE.Bas", kSource);
+  for (const char* where : {"one", "two"}) {
+    fs::current_path(dir_->Path(where));
+    ResetDriverState();
+    StartUp();
+    console->Settle().Snapshot().Key("\x1b");
+    RunJobs();
+    // Entries: "..", then the files in directory order.
+    const ScreenSnapshot& list = console->Snapshots().back();
+    int row = 4;
+    while (row < 8 && list.Text(row, 3, 11) != "MAKEFILE ") ++row;
+    ASSERT_LT(row, 8) << where;
+
+    ResetDriverState();
+    console->Settle();
+    for (int i = 3; i < row; ++i) console->Extended(kScanDown);
+    console->Key("\r");
+    if (std::string(where) == "one") {
+      Answer("\r");
+      console->Settle().Snapshot().Key("\r").Settle().Key("\x1b");
+    } else {
+      console->Settle().Snapshot().Key("\r");
+    }
+    LeaveChooser();
+    StartUp();
+    RunJobs();
+  }
+  const auto& shots = console->Snapshots();
+  ASSERT_EQ(shots.size(), 4u);
+  EXPECT_EQ(shots[1].Text(25, 1, 12), "MAKEFILE.BAS");
+  EXPECT_TRUE(shots[1].Shows("Done! Original Saved as MAKEFILE.BAK"));
+  EXPECT_EQ(ReadFile(dir_->Path("one/MAKEFILE.BAS")), kOrganizedWithDividers);
+  EXPECT_EQ(ReadFile(dir_->Path("one/MAKEFILE.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir_->Path("one/MAKEFILE")), "all:\n");
+
+  EXPECT_TRUE(shots[3].Shows("Choose one of MAKEFILE.BAS, MAKEFILE.Bas!"));
+  EXPECT_FALSE(shots[3].Shows("Use Dividers")) << "asked before the divider question";
+  EXPECT_EQ(ReadFile(dir_->Path("two/MAKEFILE.BAS")), kSource);
+  EXPECT_EQ(ReadFile(dir_->Path("two/MAKEFILE.Bas")), kSource);
+  EXPECT_FALSE(fs::exists(dir_->Path("two/MAKEFILE.BAK")));
+  EXPECT_FALSE(fs::exists(dir_->Path("two/temp.$$$")));
 }
 
 TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {

@@ -117,18 +117,27 @@ TEST_F(DirectorySearchTest, RootHasNoParentEntry) {
   EXPECT_EQ(listing.attributes.count("tmp"), 1u);
 }
 
-TEST_F(DirectorySearchTest, UnwritableFileIsReadOnlyAndUnreadableDirectoryFails) {
+TEST_F(DirectorySearchTest, UnwritableFileIsReadOnlyAndUnreadableDirectoryGivesItsParent) {
   tree.File("ro.bas");
   chmod(tree.Path("ro.bas").c_str(), 0444);
   tree.Dir("blind");
+  tree.File("blind/unseen.bas");
   tree.Restrict("blind", 0311);
   std::optional<std::string> seen = RunUnprivileged([&] {
     std::string text = std::to_string(SearchAll("ro.bas", 0x31).attributes["ro.bas"]);
     if (chdir("blind") != 0) return text + " cannot enter";
-    return text + " " + std::to_string(FindFirst("*.*", 0x31));
+    Listing all = SearchAll("*.*", 0x31);
+    if (all.order.empty()) return text + " nothing";
+    text += " " + std::to_string(all.order.size()) + ":" + all.order.front() + "/" +
+            std::to_string(all.attributes[".."] & kAttributeDirectory);
+    // Without directories in the search (or with a mask that leaves out
+    // ".."), nothing can be offered.
+    text += " " + std::to_string(FindFirst("*.*", 0x21));
+    text += " " + std::to_string(FindFirst("*.bas", 0x31));
+    return text;
   });
   if (!seen) GTEST_SKIP() << "cannot run a child without root's privileges here";
-  EXPECT_EQ(*seen, "33 3");
+  EXPECT_EQ(*seen, "33 1:../16 3 3");
 }
 
 }  // namespace

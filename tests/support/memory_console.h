@@ -8,6 +8,7 @@
 // waits for input with nothing to do (a dialog idling), as a user who types
 // only once the screen is up; an Interrupt step stands for Ctrl-C. A program that keeps
 // polling after the script has run out fails the test instead of hanging.
+// Every Flush records the display as it was shown then (Presented).
 #pragma once
 
 #include <deque>
@@ -54,6 +55,7 @@ class MemoryConsole final : public ConsoleBackend {
   void SetMouseAvailable(bool available) { mouseAvailable_ = available; }
 
   const std::vector<ScreenSnapshot>& Snapshots() const { return snapshots_; }
+  const std::vector<ScreenSnapshot>& Presented() const { return presented_; }
   bool ScriptDone() const { return steps_.empty(); }
   bool PointerVisible() const { return pointerVisible_; }
   int PointerVisibilityChanges() const { return pointerChanges_; }
@@ -65,10 +67,12 @@ class MemoryConsole final : public ConsoleBackend {
   void SetPointerVisible(bool visible) override;
   std::string TakeKey() override;
   MouseReport ReadMouse() override;
+  // The script's mouse steps are what happens later: nothing is dropped.
+  MouseReport SettleMouse() override { return mouse_; }
   std::uint32_t Ticks() override;
   void WaitForInput(int milliseconds) override;
   void Pause(int milliseconds) override;
-  void Flush() override {}
+  void Flush() override { presented_.push_back({TheDisplay, pointerVisible_}); }
   bool InterruptRequested() override;
 
  private:
@@ -84,6 +88,7 @@ class MemoryConsole final : public ConsoleBackend {
 
   std::deque<Step> steps_;
   std::vector<ScreenSnapshot> snapshots_;
+  std::vector<ScreenSnapshot> presented_;
   MouseReport mouse_;
   int videoMode_ = 3;
   bool mouseAvailable_ = true;

@@ -125,6 +125,9 @@ void Build(Chooser& c) {
   c.listTop = 1;
   c.listCursor = 1;
   DrawCurrentRow(c, true);
+  // A listing acts only on presses made on it, not on the rest of the
+  // double-click that entered its directory.
+  IgnoreEarlierPresses();
 }
 
 void Rebuild(Chooser& c) {
@@ -254,9 +257,11 @@ MouseOutcome PollMouse(Chooser& c, std::string& key, std::string& result) {
   }
   if (MouseRow == c.BottomRow() &&
       (MouseColumn == kUpArrowColumn || MouseColumn == kDownArrowColumn)) {
+    ArrowStep step = HeldArrowStep();
+    if (step == ArrowStep::kWait) return MouseOutcome::kNextPass;
     key = ExtendedKey(MouseColumn == kUpArrowColumn ? kScanUp : kScanDown);
-    // At most one step a clock tick while the button stays down.
-    Delay(0.05);
+    // Repeating, at most one step a clock tick while the button stays down.
+    if (step == ArrowStep::kRepeat) Delay(0.05);
     return MouseOutcome::kArrowKey;
   }
   if (MouseRow >= kFirstListRow && MouseRow < c.BottomRow() && MouseColumn >= kListColumn &&

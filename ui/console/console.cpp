@@ -168,6 +168,16 @@ void BusyPause() {
   Backend().Pause(10);
 }
 
+void PresentScreen() {
+  Backend().Flush();
+}
+
+void KeepScreenAlive() {
+  // Asking the backend whether to stop is what makes it read its input and
+  // bring the display up to date when that is due.
+  CheckInterrupt();
+}
+
 void ResetConsole() {
   state = ConsoleState{};
 }

@@ -38,6 +38,15 @@ void IdleWait();
 // the clock tick.
 void BusyPause();
 
+// Puts everything drawn so far on the display now. The display otherwise
+// catches up only when the program next looks at its input, so a screen
+// calls this before work that can take long, to be seen while it runs.
+void PresentScreen();
+// Called now and then during long work that reads no input: keys typed
+// meanwhile are kept for later, a display that was resized or handed back
+// after a stop is drawn again, and Ctrl-C ends the work as it does anywhere.
+void KeepScreenAlive();
+
 // Back to the state at program start: attribute 07h, no pending scroll.
 // (The display itself is reset by ResetDisplay.)
 void ResetConsole();

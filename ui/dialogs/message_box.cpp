@@ -62,6 +62,7 @@ void MessageBox(const std::string& message) {
   MoveCursor(kButtonRow, buttonColumn + 4);
   ShowCursor();
   ShowPointer();
+  IgnoreEarlierPresses();
 
   WaitForDismissal(ok);
 

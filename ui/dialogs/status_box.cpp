@@ -26,6 +26,8 @@ void StatusBox(const std::string& title, const std::vector<std::string>& lines) 
   MoveCursor(top, left);
   SetColors(ScreenFg, ScreenBg);
   ShowPointer();
+  // A status box announces work that starts at once and reads no input.
+  PresentScreen();
 }
 
 }  // namespace bastidy

@@ -108,6 +108,7 @@ void AskYesNoCancel(const std::string& prompt, int& answer) {
   MoveCursor(kButtonRow, left + 3);
   ShowCursor();
   ShowPointer();
+  IgnoreEarlierPresses();
 
   answer = WaitForChoice(choices);
 

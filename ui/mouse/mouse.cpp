@@ -12,6 +12,9 @@ int MouseRightDown = 0;
 
 namespace {
 
+// About 0.4 s: two clicks closer than this make a double-click.
+constexpr std::uint32_t kDoubleClickTicks = 7;
+
 // The driver's own state: whether reset found a mouse, the pointer level, and
 // the last report (to rest while nothing changes).
 struct DriverState {
@@ -21,12 +24,53 @@ struct DriverState {
   bool haveLast = false;
 };
 
+// What keeps presses made before a screen was drawn away from it, and when
+// the press that is held began.
+struct PressState {
+  bool untilAllUp = false;  // report the buttons up until all are seen up
+  bool guardArmed = false;  // the second click of a double-click is ignored
+  std::uint32_t guardFrom = 0;
+  bool released = false;  // a left release has been seen, at releaseTick
+  std::uint32_t releaseTick = 0;
+  bool began = false;  // the last MouseStatus saw the left button go down
+  std::uint32_t pressTick = 0;
+};
+
 DriverState driver;
+PressState press;
+
+// Applies the rules of IgnoreEarlierPresses to the flags MouseStatus has
+// just set, and notes when the left button went down or up.
+void FilterPress(const MouseReport& report, bool wasDown) {
+  std::uint32_t now = Backend().Ticks();
+  if (press.untilAllUp) {
+    if ((report.buttons & 7) == 0) {
+      press.untilAllUp = false;
+    } else {
+      MouseLeftDown = 0;
+      MouseRightDown = 0;
+    }
+  }
+  bool down = MouseLeftDown == 1;
+  if (down && !wasDown && press.guardArmed && now - press.guardFrom < kDoubleClickTicks) {
+    press.untilAllUp = true;
+    MouseLeftDown = 0;
+    MouseRightDown = 0;
+    down = false;
+  }
+  if (wasDown && !down) {
+    press.released = true;
+    press.releaseTick = now;
+  }
+  press.began = down && !wasDown;
+  if (press.began) press.pressTick = now;
+}
 
 }  // namespace
 
 void MouseReset(int& status, int& buttons) {
   driver = DriverState{};
+  press = PressState{};
   driver.installed = Backend().MouseAvailable();
   status = driver.installed ? -1 : 0;
   buttons = driver.installed ? 3 : 0;
@@ -45,6 +89,7 @@ void MouseHide() {
 
 void MouseStatus() {
   if (Backend().InterruptRequested()) throw ProgramInterrupted{Backend().InterruptSignal()};
+  const bool wasDown = MouseLeftDown == 1;
   MouseReport report = Backend().ReadMouse();
   // Input loops poll the mouse without pause; when nothing moved, let the
   // machine rest a moment (any input ends the wait at once).
@@ -64,6 +109,32 @@ void MouseStatus() {
     default:
       break;  // the middle button held: both flags keep their values
   }
+  FilterPress(report, wasDown);
+}
+
+void IgnoreEarlierPresses() {
+  if (MousePresent != 1) return;
+  MouseReport now = Backend().SettleMouse();
+  driver.last = now;
+  driver.haveLast = true;
+  MouseColumn = now.x / 8 + 1;
+  MouseRow = now.y / 8 + 1;
+  // Held or not, the buttons count as up for the screen until they go down
+  // on it.
+  press.untilAllUp = now.buttons != 0;
+  MouseLeftDown = 0;
+  MouseRightDown = 0;
+  press.guardArmed = press.released;
+  press.guardFrom = press.releaseTick;
+  press.began = false;
+}
+
+bool LeftPressBegan() {
+  return press.began;
+}
+
+std::uint32_t LeftHeldTicks() {
+  return MouseLeftDown == 1 ? Backend().Ticks() - press.pressTick : 0;
 }
 
 void HidePointer() {
@@ -85,6 +156,7 @@ void ResetMouseState() {
   MouseLeftDown = 0;
   MouseRightDown = 0;
   driver = DriverState{};
+  press = PressState{};
 }
 
 }  // namespace bastidy

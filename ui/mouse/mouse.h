@@ -3,6 +3,8 @@
 // leaves the pointer's text cell and buttons in program-wide values.
 #pragma once
 
+#include <cstdint>
+
 namespace bastidy {
 
 extern int MousePresent;    // 1 when the reset at start-up found a mouse
@@ -17,6 +19,21 @@ void MouseReset(int& status, int& buttons);
 void MouseShow();
 void MouseHide();
 void MouseStatus();
+
+// A screen calls this once it is drawn, before it looks at the mouse, so
+// that it acts only on presses the user made on it: button changes still
+// waiting from before are dropped, and a button held from before is reported
+// up until every button has been seen up once. A press that begins within
+// the double-click time of the last release seen before the call is taken
+// for the second click of a double-click on the screen before, and is
+// reported up in the same way.
+void IgnoreEarlierPresses();
+
+// Whether the last MouseStatus saw the left button go down, and for how many
+// clock ticks the press it reported held has lasted so far (0 when it
+// reported the button up).
+bool LeftPressBegan();
+std::uint32_t LeftHeldTicks();
 
 // MouseHide / MouseShow only when a mouse is there (MousePresent is 1): the
 // form every screen write uses around itself.

@@ -26,4 +26,12 @@ bool PointerOn(const ScreenArea& area);
 // still held (and at once when the pointer is not on area to begin with).
 bool FollowPress(const ScreenArea& area);
 
+// What a scroll arrow under the held left button does on this pass: the
+// press steps once at once; held on, the arrow steps again only after the
+// repeat delay (about 0.3 s, as keyboards repeat), and from then on every
+// pass, at the rate of the screen's own pause before each step.
+enum class ArrowStep { kWait, kFirst, kRepeat };
+// Call after MouseStatus found the left button down on the arrow.
+ArrowStep HeldArrowStep();
+
 }  // namespace bastidy

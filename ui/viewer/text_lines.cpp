@@ -31,6 +31,13 @@ void AppendShownLine(TextLines& lines, std::string_view line) {
 
 namespace {
 
+// How many lines each pass reads between two calls of stillLoading.
+constexpr std::int32_t kLinesPerProgressCall = 4096;
+
+void Progress(std::int32_t linesRead, const std::function<void()>& stillLoading) {
+  if (stillLoading && linesRead % kLinesPerProgressCall == 0) stillLoading();
+}
+
 struct FirstPass {
   std::int32_t lines = 0;
   std::size_t bytes = 0;  // the text before the end mark, a size hint
@@ -39,7 +46,7 @@ struct FirstPass {
 
 // Counts the lines that can be read before the end of the file or the first
 // failure, which is kept for later.
-FirstPass CountLines(const std::string& name) {
+FirstPass CountLines(const std::string& name, const std::function<void()>& stillLoading) {
   FirstPass pass;
   LineReader reader;
   try {
@@ -51,6 +58,7 @@ FirstPass CountLines(const std::string& name) {
         RaiseError(kOutOfMemory, "more lines than the viewer can number");
       }
       ++pass.lines;
+      Progress(pass.lines, stillLoading);
     }
   } catch (const BasicError&) {
     pass.failure = std::current_exception();
@@ -60,23 +68,28 @@ FirstPass CountLines(const std::string& name) {
 }
 
 // Stores the first count lines.
-void StoreLines(const std::string& name, std::int32_t count, TextLines& lines) {
+void StoreLines(const std::string& name, std::int32_t count, TextLines& lines,
+                const std::function<void()>& stillLoading) {
   LineReader reader;
   reader.OpenForReading(name);
-  for (std::int32_t n = 0; n < count; ++n) AppendShownLine(lines, reader.ReadLineView());
+  for (std::int32_t n = 1; n <= count; ++n) {
+    AppendShownLine(lines, reader.ReadLineView());
+    Progress(n, stillLoading);
+  }
   reader.Close();
 }
 
 }  // namespace
 
-void LoadTextLines(const std::string& name, TextLines& lines) {
+void LoadTextLines(const std::string& name, TextLines& lines,
+                   const std::function<void()>& stillLoading) {
   lines = TextLines{};
-  FirstPass first = CountLines(name);
+  FirstPass first = CountLines(name, stillLoading);
   if (first.lines > 0) {
     try {
       lines.ends.reserve(static_cast<std::size_t>(first.lines));
       lines.bytes.reserve(first.bytes);
-      StoreLines(name, first.lines, lines);
+      StoreLines(name, first.lines, lines, stillLoading);
     } catch (const std::bad_alloc&) {
       RaiseError(kOutOfMemory, "no room for the lines of " + name);
     }

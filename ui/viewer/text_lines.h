@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ void AppendShownLine(TextLines& lines, std::string_view line);
 // lines and one that stores them. When reading fails (the file is missing, a
 // line is too long, the file shrank between the passes), the lines read
 // before the failure stay in lines and the error is raised afterwards.
-void LoadTextLines(const std::string& name, TextLines& lines);
+// stillLoading, when given, is called every few thousand lines of each pass.
+void LoadTextLines(const std::string& name, TextLines& lines,
+                   const std::function<void()>& stillLoading = {});
 
 }  // namespace bastidy

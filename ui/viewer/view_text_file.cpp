@@ -232,15 +232,20 @@ Command CommandForKey(const std::string& key) {
   }
 }
 
-// A held scroll glyph steps once a pass; the pause before each step sets the
-// repeat rate (vertical steps a short busy pause, sideways steps two ticks).
+// A press on a scroll glyph steps at once; held past the repeat delay, the
+// glyph steps once a pass, and the pause before each step sets the repeat
+// rate (vertical steps a short busy pause, sideways steps two ticks).
 Command ScrollGlyphCommand() {
   for (const ScrollGlyph& glyph : kScrollGlyphs) {
     if (!PointerOn({glyph.row, glyph.column, glyph.column})) continue;
-    if (glyph.command == Command::kUp || glyph.command == Command::kDown) {
-      BusyPause();
-    } else {
-      Delay(0.1);
+    ArrowStep step = HeldArrowStep();
+    if (step == ArrowStep::kWait) return Command::kNone;
+    if (step == ArrowStep::kRepeat) {
+      if (glyph.command == Command::kUp || glyph.command == Command::kDown) {
+        BusyPause();
+      } else {
+        Delay(0.1);
+      }
     }
     return glyph.command;
   }
@@ -288,7 +293,9 @@ Command MouseCommand() {
 
 void Load(const std::string& name, Viewer& v) {
   try {
-    LoadTextLines(name, v.lines);
+    // A large file takes a while: the display stays up to date meanwhile,
+    // and keys typed are kept for the first page.
+    LoadTextLines(name, v.lines, KeepScreenAlive);
   } catch (const BasicError&) {
     // With errors ignored the failed read is skipped: the viewer goes on
     // with what was read before it, possibly nothing.
@@ -304,9 +311,11 @@ void ViewTextFile(const std::string& name, int textColor) {
   SaveScreen();
   DrawFrame();
   ShowReadingLine(name, textColor);
+  PresentScreen();
   Load(name, v);
   DrawStatusLine(name);
   DrawPage(v);
+  IgnoreEarlierPresses();
 
   // Keys typed while the file was loading are not discarded: they are the
   // first commands once the page is shown.

@@ -341,17 +341,21 @@ TEST_F(ChooserTest, DirectoriesWithoutPermissionAreHandledQuietly) {
   Downs(locked - 1);
   console->Key("\r").Snapshot();
   Downs(blind - 1);
-  console->Key("\r").Snapshot().Key("\x1B");
+  // The unreadable directory still offers the way back up, on the bar.
+  console->Key("\r").Snapshot().Key("\r").Snapshot().Key("\x1B");
   std::optional<std::string> seen = RunUnprivileged([&] {
     std::string result = Choose();
     const auto& shots = console->Snapshots();
-    if (shots.size() != 2) return std::string("snapshots: ") + std::to_string(shots.size());
+    if (shots.size() != 3) return std::string("snapshots: ") + std::to_string(shots.size());
     return result + "|" + shots[0].Text(2, 8, 37) + "|" + shots[0].Text(3, 3, 6) + "|" +
-           shots[1].Text(2, 8, 43) + "|" + shots[1].Text(3, 3, 10) + "|" + WorkingDirectory();
+           shots[1].Text(2, 8, 43) + "|" + shots[1].Text(3, 3, 8) + "|" +
+           std::to_string(shots[1].Attribute(3, 3)) + "|" + shots[1].Text(4, 3, 7) + "|" +
+           shots[2].Text(2, 8, 37) + "|" + WorkingDirectory();
   });
   if (!seen) GTEST_SKIP() << "cannot run a child without root's privileges here";
   std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|No Files|" + tree.Path("blind"));
+  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|[..]  |" + std::to_string(kHighlight) +
+                       "|[-A-]|" + root + "|" + tree.Root());
 }
 
 TEST_F(ChooserTest, LongNamesWidenTheWindowAndAreCutAtTheEdge) {
@@ -458,33 +462,69 @@ TEST_F(ChooserTest, PressOnColumn18OrOnTheFrameDoesNothing) {
   EXPECT_EQ(BarRows(console->Snapshots().at(0)), std::vector<int>{3});
 }
 
-TEST_F(ChooserTest, HeldArrowStepsOncePerTick) {
+TEST_F(ChooserTest, AClickOnAnArrowMovesTheBarOneEntry) {
   MakeFiles(3);  // 7 entries: the arrows on row 10
   UseMouse();
-  // A release before each snapshot: while the pointer rests, the mouse
-  // driver waits for input and a snapshot would come one step early.
-  for (int i = 0; i < 10; ++i) console->Mouse(10, 17, 1);
+  // Held for about 0.1 s (four mouse polls), as a click is.
+  for (int i = 0; i < 4; ++i) console->Mouse(10, 17, 1);
   console->Mouse(10, 17, 0).Snapshot();
-  for (int i = 0; i < 2; ++i) console->Mouse(10, 16, 1);
+  for (int i = 0; i < 4; ++i) console->Mouse(10, 17, 1);
+  console->Mouse(10, 17, 0).Snapshot();
+  for (int i = 0; i < 4; ++i) console->Mouse(10, 16, 1);
   console->Mouse(10, 16, 0).Snapshot().Key("\x1B");
   EXPECT_EQ(Choose(), "");
   const auto& shots = console->Snapshots();
-  EXPECT_EQ(BarRows(shots[0]), std::vector<int>{9}) << "walked to the last entry";
-  EXPECT_EQ(BarRows(shots[1]), std::vector<int>{7});
-  EXPECT_GE(console->Ticks(), 12u) << "each step waits for a change of the tick count";
+  EXPECT_EQ(BarRows(shots[0]), std::vector<int>{4});
+  EXPECT_EQ(BarRows(shots[1]), std::vector<int>{5});
+  EXPECT_EQ(BarRows(shots[2]), std::vector<int>{4});
 }
 
-TEST_F(ChooserTest, ArrowsScrollALongList) {
-  MakeFiles(27);
+TEST_F(ChooserTest, HeldArrowRepeatsAfterADelayAtOneStepPerTick) {
+  MakeFiles(3);
+  UseMouse();
+  // Nine polls: a press and 0.2 s held, short of the repeat delay.
+  for (int i = 0; i < 9; ++i) console->Mouse(10, 17, 1);
+  console->Snapshot();
+  for (int i = 0; i < 30; ++i) console->Mouse(10, 17, 1);
+  console->Mouse(10, 17, 0).Snapshot().Key("\x1B");
+  EXPECT_EQ(Choose(), "");
+  const auto& shots = console->Snapshots();
+  EXPECT_EQ(BarRows(shots[0]), std::vector<int>{4}) << "one step at the press";
+  EXPECT_EQ(BarRows(shots[1]), std::vector<int>{9}) << "walked to the last entry";
+}
+
+TEST_F(ChooserTest, HeldArrowScrollsALongList) {
+  MakeFiles(27);  // 31 entries
   std::vector<FileEntry> list = ListOf(tree.Root());
   UseMouse();
-  for (int i = 0; i < 22; ++i) console->Mouse(23, 17, 1);
+  const std::uint32_t start = console->Ticks();
+  for (int i = 0; i < 60; ++i) console->Mouse(23, 17, 1);
   console->Mouse(23, 17, 0).Snapshot().Key("\x1B");
   Choose();
   const ScreenSnapshot& s = console->Snapshots().at(0);
   EXPECT_EQ(BarRows(s), std::vector<int>{22});
-  EXPECT_EQ(s.Text(3, 3, 13), Reading(list[3]).substr(0, 11)) << "three lines scrolled";
-  EXPECT_EQ(s.Text(22, 3, 13), Reading(list[22]).substr(0, 11));
+  EXPECT_EQ(s.Text(3, 3, 13), Reading(list[11]).substr(0, 11)) << "eleven lines scrolled";
+  EXPECT_EQ(s.Text(22, 3, 7), "[-C-]") << "the last entry";
+  // The delay, then every repeated step waits for a change of the tick count.
+  EXPECT_GE(console->Ticks() - start, 6u + 29u);
+}
+
+TEST_F(ChooserTest, DoubleClickOnADirectoryPicksNothingInTheNewListing) {
+  tree.Dir("sub");
+  tree.File("sub/pick.bas");
+  ASSERT_EQ(IndexOf(ListOf(tree.Root()), "sub"), 2);
+  ASSERT_EQ(IndexOf(ListOf(tree.Path("sub")), "pick.bas"), 2);
+  UseMouse();
+  // Both clicks on row 4: the first enters sub, the second would land on
+  // pick.bas, which now lies on that row.
+  console->Mouse(4, 5, 1).Mouse(4, 5, 0).Mouse(4, 5, 1).Mouse(4, 5, 0).Snapshot();
+  // Well after the double-click, a click on the same row picks the file.
+  console->Idle(20).Mouse(4, 5, 1).Mouse(4, 5, 0);
+  EXPECT_EQ(Choose(), "pick.bas");
+  const ScreenSnapshot& s = console->Snapshots().at(0);
+  EXPECT_EQ(s.Text(2, 8, 8 + static_cast<int>(tree.DosRoot().size()) + 4),
+            tree.DosRoot() + "\\sub\\");
+  EXPECT_EQ(BarRows(s), std::vector<int>{3}) << "the new listing waits, bar on its first entry";
 }
 
 TEST_F(ChooserTest, CloseBoxShowsStarWhileHeldAndClosesOnRelease) {

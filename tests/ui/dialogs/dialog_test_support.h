@@ -24,6 +24,11 @@ constexpr char kHorizontal = '\xC4';
 constexpr char kTeeLeft = '\xC3';
 constexpr char kTeeRight = '\xB4';
 
+// Idle polls that outlast the double-click time after a dialog closed by a
+// click: a press scripted sooner on the next dialog would be taken for the
+// rest of a double-click and ignored.
+constexpr int kPollsPastDoubleClick = 20;
+
 inline std::string Repeat(char glyph, int count) {
   return std::string(static_cast<std::size_t>(count), glyph);
 }

@@ -166,7 +166,7 @@ TEST_F(MessageBoxMouseTest, ReleaseOnTheButtonOrTheColumnAfterItDismisses) {
   const auto before = PageZero();
   for (int column = 38; column <= 44; ++column) {
     SCOPED_TRACE(column);
-    console->Idle().Mouse(13, column, 1).Snapshot().Mouse(13, column, 0);
+    console->Idle(kPollsPastDoubleClick).Mouse(13, column, 1).Snapshot().Mouse(13, column, 0);
     MessageBox("Done");
     const ScreenSnapshot& held = console->Snapshots().back();
     EXPECT_EQ(OffColour(held, 13, 38, 43, kPressed), 0);
@@ -221,6 +221,54 @@ TEST_F(MessageBoxMouseTest, ReleaseAfterDraggingOffKeepsTheBoxOpen) {
   ASSERT_EQ(console->Snapshots().size(), 1u);
   EXPECT_EQ(Shot(0).Text(13, 38, 43), "< OK >");
   EXPECT_EQ(OffColour(Shot(0), 13, 38, 43, kNormal), 0);
+  EXPECT_TRUE(console->ScriptDone());
+}
+
+// Presses that belong to the screen before the box: a button still held as
+// the box appears, and the second click of a double-click whose first click
+// closed the box before. Each is ignored up to its release; only a fresh
+// click dismisses the box.
+TEST_F(MessageBoxMouseTest, ActsOnlyOnAPressMadeOnIt) {
+  struct Case {
+    const char* name;
+    bool heldBefore;       // the button is down when the box is drawn
+    bool clickedBefore;    // a click closed the box before this one
+    int pollsBeforeClick;  // idle polls between the leftover and the fresh click
+  };
+  const Case cases[] = {
+      {"HeldAsItAppears", true, false, 0},
+      {"SecondClickOfADoubleClick", false, true, kPollsPastDoubleClick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.clickedBefore) {
+      console->Idle(kPollsPastDoubleClick).Mouse(13, 40, 1).Mouse(13, 40, 0);
+      MessageBox("Done");
+    }
+    if (c.heldBefore) {
+      console->Mouse(13, 40, 1);
+      MouseStatus();
+    }
+    const std::size_t first = console->Snapshots().size();
+    if (c.heldBefore) console->Mouse(13, 40, 1);
+    console->Mouse(13, 40, 1).Snapshot().Mouse(13, 40, 0).Snapshot();
+    console->Idle(c.pollsBeforeClick).Mouse(13, 41, 1).Mouse(13, 41, 0);
+    MessageBox("Done");
+    EXPECT_TRUE(console->ScriptDone()) << "dismissed only by the fresh click";
+    ASSERT_EQ(console->Snapshots().size(), first + 2);
+    for (std::size_t i = first; i < first + 2; ++i) {
+      EXPECT_EQ(Shot(i).Text(13, 38, 43), "< OK >");
+      EXPECT_EQ(OffColour(Shot(i), 13, 38, 43, kNormal), 0) << "never shown pressed";
+    }
+  }
+}
+
+TEST_F(MessageBoxMouseTest, AClickWellAfterTheBoxBeforeCounts) {
+  // Two boxes closed by clicks further apart than a double-click: both count.
+  console->Idle(kPollsPastDoubleClick).Mouse(13, 40, 1).Mouse(13, 40, 0);
+  MessageBox("Done");
+  console->Idle(kPollsPastDoubleClick).Mouse(13, 40, 1).Mouse(13, 40, 0);
+  MessageBox("Done");
   EXPECT_TRUE(console->ScriptDone());
 }
 

@@ -121,5 +121,18 @@ TEST_F(StatusBoxTest, HidesThePointerWhileDrawingAndReadsNoInput) {
   EXPECT_EQ(console->PointerVisibilityChanges(), hiddenChanges);
 }
 
+TEST_F(StatusBoxTest, PutsTheBoxOnTheDisplayBeforeReturning) {
+  // The caller's work starts at once and reads no input, so the box must not
+  // wait for the next key poll to be seen.
+  InstallMouse();
+  MoveCursor(2, 8);
+  StatusBox("Checking File", {"Please Wait..."});
+  ASSERT_FALSE(console->Presented().empty());
+  const ScreenSnapshot& shown = console->Presented().back();
+  EXPECT_EQ(shown.display.memory, TheDisplay.memory);
+  EXPECT_EQ(shown.Text(3, 10, 22), "Checking File");
+  EXPECT_TRUE(shown.pointerVisible) << "shown with the pointer back on";
+}
+
 }  // namespace
 }  // namespace bastidy

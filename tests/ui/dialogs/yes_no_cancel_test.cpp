@@ -201,7 +201,11 @@ TEST_F(AskYesNoCancelMouseTest, AClickAnswersThatButtonWhateverTheFocus) {
   for (const Button& b : kButtons) {
     for (int column = b.first; column <= b.last; ++column) {
       SCOPED_TRACE(testing::Message() << b.name << " column " << column);
-      console->Idle().Key("\t").Mouse(12, column, 1).Snapshot().Mouse(12, column, 0);
+      console->Idle(kPollsPastDoubleClick)
+          .Key("\t")
+          .Mouse(12, column, 1)
+          .Snapshot()
+          .Mouse(12, column, 0);
       EXPECT_EQ(Ask(), b.answer);
       ExpectPressed(console->Snapshots().back(), &b);
       EXPECT_TRUE(console->Snapshots().back().pointerVisible);
@@ -234,7 +238,7 @@ TEST_F(AskYesNoCancelMouseTest, DragOffRestoresTheButtonAndDragBackPressesItAgai
   for (const Button& b : kButtons) {
     SCOPED_TRACE(b.name);
     const std::size_t first = console->Snapshots().size();
-    console->Idle().Mouse(12, b.first, 1).Snapshot();
+    console->Idle(kPollsPastDoubleClick).Mouse(12, b.first, 1).Snapshot();
     console->Mouse(13, b.first, 1).Snapshot();
     console->Mouse(12, b.last, 1).Snapshot();
     console->Mouse(12, b.last, 0);

@@ -138,6 +138,27 @@ TEST_F(ViewTextFileTest, ReadingLineStandsWhileTheFileLoads) {
   EXPECT_EQ(CellChar(23, 73), 0x1A) << "the window is drawn before loading";
 }
 
+TEST_F(ViewTextFileTest, WindowAndReadingLineAreShownBeforeTheFileLoads) {
+  WriteNumberedFile("view.txt", 30);
+  console->Key(kEsc);
+  ViewTextFile("view.txt", 0);
+  ASSERT_FALSE(console->Presented().empty());
+  const ScreenSnapshot& shown = console->Presented().front();
+  EXPECT_EQ(shown.Text(25, 2, 21), " Reading view.txt...");
+  EXPECT_EQ(shown.Char(23, 73), 0x1A);
+  EXPECT_EQ(shown.Text(3, 3, 77), std::string(75, ' ')) << "nothing read yet";
+}
+
+TEST_F(ViewTextFileTest, CtrlCWhileALargeFileLoadsEndsTheLoading) {
+  // Loading reads no key, yet it still listens: the Ctrl-C arrives while the
+  // lines are read, and the page is never drawn.
+  WriteNumberedFile("big.txt", 20000);
+  console->Interrupt();
+  EXPECT_THROW(ViewTextFile("big.txt", 0), ProgramInterrupted);
+  EXPECT_EQ(RowText(25, 2, 20), " Reading big.txt...");
+  EXPECT_EQ(CellChar(3, 3), ' ');
+}
+
 struct NavigationCase {
   const char* name;
   int lines;
@@ -228,6 +249,7 @@ class MarkingBackend final : public ConsoleBackend {
     return key;
   }
   MouseReport ReadMouse() override { return inner_.ReadMouse(); }
+  MouseReport SettleMouse() override { return inner_.SettleMouse(); }
   std::uint32_t Ticks() override { return inner_.Ticks(); }
   void WaitForInput(int milliseconds) override { inner_.WaitForInput(milliseconds); }
   void Pause(int milliseconds) override { inner_.Pause(milliseconds); }

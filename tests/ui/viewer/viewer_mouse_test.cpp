@@ -24,10 +24,13 @@ struct GlyphCase {
   int row;
   int column;
   std::string startKey;  // "" for none
-  int steps;             // passes with the button held
-  int topLine;
-  int columnOffset;
-  long long minimumMilliseconds;  // the pauses the steps must have taken
+  // After a click (the button held for four mouse polls, about 0.1 s).
+  int clickTopLine;
+  int clickColumnOffset;
+  // After the button is held on for a long while.
+  int heldTopLine;
+  int heldColumnOffset;
+  long long minimumMilliseconds;  // the pauses the repeated steps must have taken
 };
 
 void PrintTo(const GlyphCase& c, std::ostream* os) {
@@ -36,19 +39,33 @@ void PrintTo(const GlyphCase& c, std::ostream* os) {
 
 class ViewerScrollGlyph : public ViewerTest, public ::testing::WithParamInterface<GlyphCase> {};
 
-TEST_P(ViewerScrollGlyph, RepeatsWhileHeld) {
+TEST_P(ViewerScrollGlyph, AClickStepsOnce) {
   const GlyphCase& c = GetParam();
   WriteNumberedFile("glyph.txt", 50);
   EnableMouse();
   if (!c.startKey.empty()) console->Key(c.startKey);
-  long long before = 0;
-  for (int i = 0; i < c.steps; ++i) console->Mouse(c.row, c.column, kLeftButton);
+  for (int i = 0; i < 4; ++i) console->Mouse(c.row, c.column, kLeftButton);
   console->Mouse(c.row, c.column, kReleased).Snapshot().Key(kEsc);
-  before = console->ClockMilliseconds();
   ViewTextFile("glyph.txt", 0);
   const ScreenSnapshot& shot = console->Snapshots().at(0);
-  ExpectPage(shot, 50, c.topLine, c.columnOffset);
+  ExpectPage(shot, 50, c.clickTopLine, c.clickColumnOffset);
   EXPECT_TRUE(shot.pointerVisible);
+}
+
+TEST_P(ViewerScrollGlyph, HeldRepeatsAfterADelayUntilTheEnd) {
+  const GlyphCase& c = GetParam();
+  WriteNumberedFile("glyph.txt", 50);
+  EnableMouse();
+  if (!c.startKey.empty()) console->Key(c.startKey);
+  // A press and 0.2 s held: short of the repeat delay.
+  for (int i = 0; i < 9; ++i) console->Mouse(c.row, c.column, kLeftButton);
+  console->Snapshot();
+  for (int i = 0; i < 60; ++i) console->Mouse(c.row, c.column, kLeftButton);
+  console->Mouse(c.row, c.column, kReleased).Snapshot().Key(kEsc);
+  long long before = console->ClockMilliseconds();
+  ViewTextFile("glyph.txt", 0);
+  ExpectPage(console->Snapshots().at(0), 50, c.clickTopLine, c.clickColumnOffset);
+  ExpectPage(console->Snapshots().at(1), 50, c.heldTopLine, c.heldColumnOffset);
   EXPECT_GE(console->ClockMilliseconds() - before, c.minimumMilliseconds);
 }
 
@@ -58,16 +75,16 @@ const std::string kRight = ExtendedKey(kScanRight);
 INSTANTIATE_TEST_SUITE_P(Glyphs, ViewerScrollGlyph,
                          ::testing::Values(
                              // Vertical steps wait a busy pause of 10 ms, sideways ones two clock
-                             // ticks, which is more than 55 ms.
-                             GlyphCase{"BorderDown", 23, 76, "", 3, 4, 1, 30},
-                             GlyphCase{"StatusDown", 25, 43, "", 3, 4, 1, 30},
-                             GlyphCase{"BorderUp", 23, 75, kEnd, 3, 28, 1, 30},
-                             GlyphCase{"StatusUp", 25, 42, kEnd, 3, 28, 1, 30},
-                             GlyphCase{"BorderRight", 23, 73, "", 3, 1, 16, 3 * 55},
-                             GlyphCase{"StatusRight", 25, 45, "", 3, 1, 16, 3 * 55},
-                             GlyphCase{"BorderLeft", 23, 74, kRight, 2, 1, 1, 2 * 55},
-                             GlyphCase{"StatusLeft", 25, 44, kRight, 1, 1, 1, 55},
-                             GlyphCase{"HeldPastTheLastLine", 23, 76, "", 40, 31, 1, 400}),
+                             // ticks, which is more than 55 ms; held on, the steps stop where the
+                             // move is no longer possible.
+                             GlyphCase{"BorderDown", 23, 76, "", 2, 1, 31, 1, 29 * 10},
+                             GlyphCase{"StatusDown", 25, 43, "", 2, 1, 31, 1, 29 * 10},
+                             GlyphCase{"BorderUp", 23, 75, kEnd, 30, 1, 1, 1, 29 * 10},
+                             GlyphCase{"StatusUp", 25, 42, kEnd, 30, 1, 1, 1, 29 * 10},
+                             GlyphCase{"BorderRight", 23, 73, "", 1, 6, 1, 71, 13 * 55},
+                             GlyphCase{"StatusRight", 25, 45, "", 1, 6, 1, 71, 13 * 55},
+                             GlyphCase{"BorderLeft", 23, 74, kRight, 1, 1, 1, 1, 0},
+                             GlyphCase{"StatusLeft", 25, 44, kRight, 1, 1, 1, 1, 0}),
                          [](const ::testing::TestParamInfo<GlyphCase>& info) {
                            return info.param.name;
                          });

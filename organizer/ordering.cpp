@@ -82,15 +82,10 @@ struct SortEntry {
 };
 
 // order[p]: the first position of the entry that the Shell sort leaves at p;
-// prefixes[k] is PrefixOf(keyAt(k)), and is used up.
+// byKey[k] holds PrefixOf(keyAt(k)) and k, and is used up.
 template <class KeyAt>
-std::vector<uint32_t> ShellSortOrder(std::vector<KeyPrefix>& prefixes, KeyAt keyAt) {
-  const size_t n = prefixes.size();
-  CheckSortable(n);
-
-  std::vector<SortEntry> byKey(n);
-  for (size_t k = 0; k < n; ++k) byKey[k] = {prefixes[k], static_cast<uint32_t>(k)};
-  prefixes = {};
+std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey, KeyAt keyAt) {
+  const size_t n = byKey.size();
   auto order = [&](const SortEntry& a, const SortEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? Order::kBefore : Order::kAfter;
     return KeyOrder(keyAt(a.position), keyAt(b.position));
@@ -157,10 +152,12 @@ Order KeyOrder(std::string_view a, std::string_view b) {
 
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
   CheckSortable(sortKeys.size());
-  std::vector<KeyPrefix> prefixes(sortKeys.size());
-  for (size_t k = 0; k < sortKeys.size(); ++k) prefixes[k] = PrefixOf(sortKeys[k]);
+  std::vector<SortEntry> byKey(sortKeys.size());
+  for (size_t k = 0; k < sortKeys.size(); ++k) {
+    byKey[k] = {PrefixOf(sortKeys[k]), static_cast<uint32_t>(k)};
+  }
   std::vector<uint32_t> order =
-      ShellSortOrder(prefixes, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
+      ShellSortOrder(byKey, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
   std::vector<uint32_t> sameOrder = order;
   Rearrange(sortKeys, order);
   Rearrange(headerLines, sameOrder);
@@ -174,17 +171,17 @@ void SortProcedures(std::vector<Procedure>& headerLines) {
   CheckSortable(headerLines.size());
   std::vector<uint8_t> keyStarts;
   keyStarts.reserve(headerLines.size());
-  std::vector<KeyPrefix> prefixes;
-  prefixes.reserve(headerLines.size());
+  std::vector<SortEntry> byKey;
+  byKey.reserve(headerLines.size());
   for (size_t k = 0; k < headerLines.size(); ++k) {
     if (k + kAhead < headerLines.size()) __builtin_prefetch(headerLines[k + kAhead].lines.data());
     std::string_view header = headerLines[k].HeaderLine();
     std::string_view key = KeyTextOf(header);
     keyStarts.push_back(static_cast<uint8_t>(header.size() - key.size()));
-    prefixes.push_back(PrefixOf(key));
+    byKey.push_back({PrefixOf(key), static_cast<uint32_t>(k)});
   }
   std::vector<uint32_t> order = ShellSortOrder(
-      prefixes, [&](uint32_t k) { return headerLines[k].HeaderLine().substr(keyStarts[k]); });
+      byKey, [&](uint32_t k) { return headerLines[k].HeaderLine().substr(keyStarts[k]); });
   keyStarts = {};
   Rearrange(headerLines, order);
 }

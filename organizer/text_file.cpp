@@ -18,6 +18,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBufferSize = 256 * 1024;
 constexpr size_t kMaxPieces = 1024;  // IOV_MAX on Linux
 constexpr size_t kShortestBorrowed = 256;
+constexpr uint64_t kWritebackStep = 4 << 20;
 
 const char* Find(std::string_view text, char c) {
   if (text.empty()) return nullptr;  // an empty file has no mapping at all
@@ -113,6 +114,7 @@ void LineWriter::UseDescriptor(int fd, const std::string& name, LineEnd ending) 
   ending_ = ending;
   lineEnd_ = LineEndBytes(ending);
   written_ = 0;
+  writebackFrom_ = 0;
 }
 
 void LineWriter::CompareWith(std::string_view expected, const std::string& name, LineEnd ending) {
@@ -212,6 +214,19 @@ void LineWriter::Flush() {
   }
   pieces_.clear();
   buffer_.clear();
+  StartWriteback();
+}
+
+// A file of our own is synced at its end, so the disk may as well start on
+// what is written while the rest is still being made: the final sync then
+// waits for less. Only the start is asked for; nothing waits here.
+void LineWriter::StartWriteback() {
+#if defined(__linux__)
+  if (!ownsDescriptor_ || written_ - writebackFrom_ < kWritebackStep) return;
+  ::sync_file_range(fd_, static_cast<off64_t>(writebackFrom_),
+                    static_cast<off64_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = written_;
+#endif
 }
 
 void LineWriter::Sync() {

@@ -130,6 +130,7 @@ class LineWriter {
  private:
   void AddPiece(const char* bytes, size_t count);
   void Compare(std::string_view bytes);
+  void StartWriteback();
 
   int fd_ = -1;
   bool ownsDescriptor_ = false;
@@ -143,6 +144,7 @@ class LineWriter {
   std::vector<struct iovec> pieces_;
   uint64_t pendingBytes_ = 0;
   uint64_t written_ = 0;
+  uint64_t writebackFrom_ = 0;  // what is written before has been handed to the disk
   bool comparing_ = false;
   std::string_view expected_;
   uint64_t matching_ = 0;

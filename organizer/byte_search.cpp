@@ -379,6 +379,107 @@ void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineE
   MasksOfBlocksWith(widest, text, start, count, lineEndByte, masks);
 }
 
+namespace {
+
+// Bit counting as the processor at hand can do it: the plain operations, or
+// its own instructions (tzcnt and bzhi give 64 and all ones for an empty or
+// full count, so no branch is needed).
+struct PlainBits {
+  static int Trailing(uint64_t bits) { return std::countr_zero(bits); }
+  static uint64_t Below(int bit) { return bit < 64 ? (uint64_t{1} << bit) - 1 : ~uint64_t{0}; }
+  static int Count(uint64_t bits) { return std::popcount(bits); }
+  static int Last(uint64_t bits) { return 63 - std::countl_zero(bits); }
+};
+
+template <class Bits>
+[[gnu::always_inline]] inline size_t LineEndsOfBlocks(const BlockMasks* masks, size_t blocks,
+                                                      bool& pendingEndStart, uint16_t* offsets,
+                                                      bool* mayEnd) {
+  // Four line ends of a block are written whether it has them or not (the
+  // ones past its count are overwritten by the next block), so a block with
+  // up to four lines takes no branch that depends on how many it has.
+  constexpr int kUnrolled = 4;
+  size_t count = 0;
+  bool pending = pendingEndStart;
+  for (size_t k = 0; k < blocks; ++k) {
+    const uint64_t lineEnds = masks[k].lineEnds;
+    const uint64_t starts = masks[k].endStarts;
+    const auto base = static_cast<uint16_t>(k * kMaskBlock);
+    const int lines = Bits::Count(lineEnds);
+    uint64_t ends = lineEnds;
+    uint64_t unseen = starts;  // end starts not yet given to a line
+#pragma GCC unroll 4
+    for (int j = 0; j < kUnrolled; ++j) {
+      const int bit = Bits::Trailing(ends);
+      const uint64_t below = Bits::Below(bit);
+      offsets[count + j] = static_cast<uint16_t>(base + bit);
+      mayEnd[count + j] = (unseen & below) != 0;
+      unseen &= ~below;
+      ends &= ends - 1;
+    }
+    mayEnd[count] = mayEnd[count] || pending;
+    for (int j = kUnrolled; j < lines; ++j) {
+      const int bit = Bits::Trailing(ends);
+      const uint64_t below = Bits::Below(bit);
+      offsets[count + j] = static_cast<uint16_t>(base + bit);
+      mayEnd[count + j] = (unseen & below) != 0;
+      unseen &= ~below;
+      ends &= ends - 1;
+    }
+    count += static_cast<size_t>(lines);
+    // What lies after the block's last line end, or the whole block's
+    // when it has none.
+    const uint64_t after = lineEnds != 0 ? ~Bits::Below(Bits::Last(lineEnds) + 1) : ~uint64_t{0};
+    pending = (starts & after) != 0 || (lineEnds == 0 && pending);
+  }
+  pendingEndStart = pending;
+  return count;
+}
+
+size_t LineEndsPlain(const BlockMasks* masks, size_t blocks, bool& pendingEndStart,
+                     uint16_t* offsets, bool* mayEnd) {
+  return LineEndsOfBlocks<PlainBits>(masks, blocks, pendingEndStart, offsets, mayEnd);
+}
+
+#if defined(BASTIDY_WIDE_VECTORS)
+#define BASTIDY_BIT_TARGET gnu::target("popcnt,bmi,bmi2,lzcnt")
+
+struct CountedBits {
+  [[BASTIDY_BIT_TARGET]] static int Trailing(uint64_t bits) {
+    return static_cast<int>(_tzcnt_u64(bits));
+  }
+  [[BASTIDY_BIT_TARGET]] static uint64_t Below(int bit) {
+    return _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(bit));
+  }
+  [[BASTIDY_BIT_TARGET]] static int Count(uint64_t bits) {
+    return static_cast<int>(_mm_popcnt_u64(bits));
+  }
+  [[BASTIDY_BIT_TARGET]] static int Last(uint64_t bits) {
+    return 63 - static_cast<int>(_lzcnt_u64(bits));
+  }
+};
+
+// The same with the processor's own bit counting instructions.
+[[gnu::target("popcnt,bmi,bmi2,lzcnt")]] size_t LineEndsCounted(const BlockMasks* masks,
+                                                                size_t blocks,
+                                                                bool& pendingEndStart,
+                                                                uint16_t* offsets, bool* mayEnd) {
+  return LineEndsOfBlocks<CountedBits>(masks, blocks, pendingEndStart, offsets, mayEnd);
+}
+#endif
+
+}  // namespace
+
+size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, bool& pendingEndStart,
+                     uint16_t* offsets, bool* mayEnd) {
+#if defined(BASTIDY_WIDE_VECTORS)
+  static const bool counted = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                              __builtin_cpu_supports("abm");
+  if (counted) return LineEndsCounted(masks, blocks, pendingEndStart, offsets, mayEnd);
+#endif
+  return LineEndsPlain(masks, blocks, pendingEndStart, offsets, mayEnd);
+}
+
 size_t FindEndWordOrQuote(std::string_view text, size_t from) {
 #if defined(__SSE2__)
   constexpr size_t kSpan = 16 + 3;  // bytes one block looks at

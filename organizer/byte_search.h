@@ -36,6 +36,18 @@ inline constexpr size_t kMaskBlock = 64;
 void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
                    BlockMasks* masks);
 
+// The line ends of a run of at most kLineRunBlocks blocks, in order, as
+// offsets from the run's start, and for each whether an end start lies in
+// its line: between the line end before it (or the run's start, when
+// `pendingEndStart` says one lay in the line before the run) and itself.
+// Afterwards `pendingEndStart` says whether one lies after the run's last
+// line end. Returns how many line ends there are; `offsets` and `mayEnd`
+// need room for kMaxLineEndsOfRun.
+inline constexpr size_t kLineRunBlocks = 64;
+inline constexpr size_t kMaxLineEndsOfRun = kLineRunBlocks * kMaskBlock + 8;
+size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, bool& pendingEndStart,
+                     uint16_t* offsets, bool* mayEnd);
+
 // The ways of finding the masks, narrowest first; each gives the same masks.
 enum class VectorWidth { kBytes, kSse2, kAvx2, kAvx512 };
 

@@ -103,29 +103,23 @@ SourceScan ScanSource(const std::string& sourceName) {
   const std::string_view text = scan.text;
   const bool dos = scan.lineEnd == LineEnd::kCrLf;
   const char lineEndByte = dos ? '\r' : '\n';
-  constexpr size_t kRun = 64;
+  constexpr size_t kRun = kLineRunBlocks;
   BlockMasks run[kRun];
+  uint16_t ends[kMaxLineEndsOfRun];
+  bool mayEnds[kMaxLineEndsOfRun];
   size_t lineStart = 0;
-  // A possible end start lies between lineStart and the current block.
+  // A possible end start lies between lineStart and the current run.
   bool mayEnd = false;
   for (size_t runStart = 0; runStart < text.size(); runStart += kRun * kMaskBlock) {
     const size_t blocks = std::min(kRun, (text.size() - runStart + kMaskBlock - 1) / kMaskBlock);
     MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
-    for (size_t k = 0; k < blocks; ++k) {
-      const size_t block = runStart + k * kMaskBlock;
-      uint64_t starts = run[k].endStarts;
-      for (uint64_t ends = run[k].lineEnds; ends != 0; ends &= ends - 1) {
-        const int bit = std::countr_zero(ends);
-        const uint64_t before = (uint64_t{1} << bit) - 1;
-        const size_t end = block + static_cast<size_t>(bit);
-        size_t next = end + 1;
-        if (dos && next < text.size() && text[next] == '\n') ++next;
-        finder.Line(lineStart, end, next, mayEnd || (starts & before) != 0);
-        starts &= ~before;
-        mayEnd = false;
-        lineStart = next;
-      }
-      if (starts != 0) mayEnd = true;
+    const size_t lines = LineEndsOfRun(run, blocks, mayEnd, ends, mayEnds);
+    for (size_t i = 0; i < lines; ++i) {
+      const size_t end = runStart + ends[i];
+      size_t next = end + 1;
+      if (dos && next < text.size() && text[next] == '\n') ++next;
+      finder.Line(lineStart, end, next, mayEnds[i]);
+      lineStart = next;
     }
   }
   if (lineStart < text.size()) finder.Line(lineStart, text.size(), text.size(), mayEnd);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,53 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
         }
       }
     }
+  }
+}
+
+// Random masks, sparse and dense (more than eight line ends in a block take
+// the path past the unrolled part), against a bit-by-bit walk.
+TEST(LineEndsOfRunTest, AgreesWithABitByBitWalk) {
+  std::mt19937_64 random(3);
+  for (int round = 0; round < 2000; ++round) {
+    const size_t blocks = 1 + random() % kLineRunBlocks;
+    std::vector<BlockMasks> masks(blocks);
+    for (BlockMasks& block : masks) {
+      const int density = static_cast<int>(random() % 4);
+      auto bits = [&] {
+        uint64_t b = random();
+        for (int thin = 0; thin < 3 - density; ++thin) b &= random();
+        return b;
+      };
+      block.lineEnds = bits();
+      block.endStarts = bits() & ~block.lineEnds;
+    }
+    const bool pendingBefore = random() % 2 == 0;
+
+    std::vector<uint16_t> expectedOffsets;
+    std::vector<bool> expectedMayEnd;
+    bool pending = pendingBefore;
+    for (size_t k = 0; k < blocks; ++k) {
+      for (int bit = 0; bit < 64; ++bit) {
+        if (masks[k].lineEnds >> bit & 1) {
+          expectedOffsets.push_back(static_cast<uint16_t>(k * 64 + bit));
+          expectedMayEnd.push_back(pending);
+          pending = false;
+        } else if (masks[k].endStarts >> bit & 1) {
+          pending = true;
+        }
+      }
+    }
+
+    std::vector<uint16_t> offsets(kMaxLineEndsOfRun);
+    bool mayEnd[kMaxLineEndsOfRun];
+    bool pendingAfter = pendingBefore;
+    const size_t count = LineEndsOfRun(masks.data(), blocks, pendingAfter, offsets.data(), mayEnd);
+    ASSERT_EQ(count, expectedOffsets.size()) << round;
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(offsets[i], expectedOffsets[i]) << round << " line " << i;
+      ASSERT_EQ(mayEnd[i], expectedMayEnd[i]) << round << " line " << i;
+    }
+    EXPECT_EQ(pendingAfter, pending) << round;
   }
 }
 

@@ -55,13 +55,14 @@ __m128i LowerLetters(const char* bytes) {
 struct ByteClasses {
   uint64_t e = 0, n = 0, d = 0, s = 0, f = 0;  // the letter, in either case
   uint64_t blank = 0, quote = 0, lineEnd = 0;
+  uint64_t dollar = 0;  // "$", or the byte that | 0x20 makes one
 };
 
 // Each class with every bit moved by `bits` (left when positive).
 inline ByteClasses Moved(const ByteClasses& c, int bits) {
   auto move = [bits](uint64_t mask) { return bits > 0 ? mask << bits : mask >> -bits; };
-  return {move(c.e), move(c.n),     move(c.d),     move(c.s),
-          move(c.f), move(c.blank), move(c.quote), move(c.lineEnd)};
+  return {move(c.e),     move(c.n),     move(c.d),       move(c.s),     move(c.f),
+          move(c.blank), move(c.quote), move(c.lineEnd), move(c.dollar)};
 }
 
 // The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
@@ -131,13 +132,16 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
     return Shifted(here.*kind, before.*kind, after.*kind, shift);
   };
   using C = ByteClasses;
+  // "$" | 0x20 is "$" itself, so "$d" and "$s" are found in any case too.
+  const uint64_t hints =
+      (here.d & at(&C::e, 1) & at(&C::f, 2)) | (here.dollar & (at(&C::d, 1) | at(&C::s, 1)));
   if (here.quote == 0 &&
       (here.e & (here.n >> 1 | uint64_t{1} << 63) & (here.d >> 2 | uint64_t{3} << 62)) == 0) {
     // Most blocks hold no quote and no "end" (one running into the next
     // block may): no end starts here, and a line that ends here leaves no
     // quote open.
     if (here.lineEnd != 0) carry = {true, false};
-    return {here.lineEnd, 0};
+    return {here.lineEnd, 0, hints};
   }
   const uint64_t word =
       here.e & at(&C::n, 1) & at(&C::d, 2) & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
@@ -147,7 +151,7 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
   const QuoteParity parity = QuotedBytes(here.quote, here.lineEnd, carry);
   const uint64_t outside = ~parity.odd | parity.unknown;
   const uint64_t opening = parity.odd | parity.unknown;
-  return {here.lineEnd, (word & outside) | (here.quote & opening & joinable)};
+  return {here.lineEnd, (word & outside) | (here.quote & opening & joinable), hints};
 }
 
 // Every way below looks at 64-byte blocks of which the four bytes before and
@@ -189,6 +193,7 @@ template <class ClassesAt>
     if (bytes[i] == ' ') c.blank |= bit;
     if (bytes[i] == '"') c.quote |= bit;
     if (bytes[i] == lineEndByte) c.lineEnd |= bit;
+    if (lower == '$') c.dollar |= bit;
   }
   return c;
 }
@@ -218,6 +223,7 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
     c.blank |= Bits16(raw, ' ', part);
     c.quote |= Bits16(raw, '"', part);
     c.lineEnd |= Bits16(raw, lineEndByte, part);
+    c.dollar |= Bits16(lower, '$', part);
   }
   return c;
 }
@@ -254,6 +260,7 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
     c.blank |= Bits32(raw, ' ', half);
     c.quote |= Bits32(raw, '"', half);
     c.lineEnd |= Bits32(raw, lineEndByte, half);
+    c.dollar |= Bits32(lower, '$', half);
   }
   return c;
 }
@@ -274,8 +281,9 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
     const char* bytes, char lineEndByte) {
   const __m512i raw = _mm512_loadu_si512(bytes);
   const __m512i lower = _mm512_or_si512(raw, _mm512_set1_epi8(0x20));
-  return {Bits64(lower, 'e'), Bits64(lower, 'n'), Bits64(lower, 'd'), Bits64(lower, 's'),
-          Bits64(lower, 'f'), Bits64(raw, ' '),   Bits64(raw, '"'),   Bits64(raw, lineEndByte)};
+  return {Bits64(lower, 'e'), Bits64(lower, 'n'),       Bits64(lower, 'd'),
+          Bits64(lower, 's'), Bits64(lower, 'f'),       Bits64(raw, ' '),
+          Bits64(raw, '"'),   Bits64(raw, lineEndByte), Bits64(lower, '$')};
 }
 
 [[gnu::target("avx512f,avx512bw")]] void BlocksByAvx512(const char* bytes, size_t count,
@@ -393,52 +401,52 @@ struct PlainBits {
 
 template <class Bits>
 [[gnu::always_inline]] inline size_t LineEndsOfBlocks(const BlockMasks* masks, size_t blocks,
-                                                      bool& pendingEndStart, uint16_t* offsets,
-                                                      bool* mayEnd) {
+                                                      uint8_t& pendingMarks, uint16_t* offsets,
+                                                      uint8_t* marks) {
   // Four line ends of a block are written whether it has them or not (the
   // ones past its count are overwritten by the next block), so a block with
   // up to four lines takes no branch that depends on how many it has.
   constexpr int kUnrolled = 4;
   size_t count = 0;
-  bool pending = pendingEndStart;
+  uint8_t pending = pendingMarks;
   for (size_t k = 0; k < blocks; ++k) {
     const uint64_t lineEnds = masks[k].lineEnds;
-    const uint64_t starts = masks[k].endStarts;
     const auto base = static_cast<uint16_t>(k * kMaskBlock);
     const int lines = Bits::Count(lineEnds);
     uint64_t ends = lineEnds;
-    uint64_t unseen = starts;  // end starts not yet given to a line
+    // The marks not yet given to a line (the writes past the block's line
+    // ends take the rest).
+    uint64_t starts = masks[k].endStarts;
+    uint64_t hints = masks[k].defaultHints;
+    auto next = [&](int j) {
+      const int bit = Bits::Trailing(ends);
+      const uint64_t below = Bits::Below(bit);
+      offsets[count + j] = static_cast<uint16_t>(base + bit);
+      marks[count + j] = static_cast<uint8_t>(((starts & below) != 0 ? kMayEnd : 0) |
+                                              ((hints & below) != 0 ? kMayDefault : 0));
+      starts &= ~below;
+      hints &= ~below;
+      ends &= ends - 1;
+    };
 #pragma GCC unroll 4
-    for (int j = 0; j < kUnrolled; ++j) {
-      const int bit = Bits::Trailing(ends);
-      const uint64_t below = Bits::Below(bit);
-      offsets[count + j] = static_cast<uint16_t>(base + bit);
-      mayEnd[count + j] = (unseen & below) != 0;
-      unseen &= ~below;
-      ends &= ends - 1;
-    }
-    mayEnd[count] = mayEnd[count] || pending;
-    for (int j = kUnrolled; j < lines; ++j) {
-      const int bit = Bits::Trailing(ends);
-      const uint64_t below = Bits::Below(bit);
-      offsets[count + j] = static_cast<uint16_t>(base + bit);
-      mayEnd[count + j] = (unseen & below) != 0;
-      unseen &= ~below;
-      ends &= ends - 1;
-    }
+    for (int j = 0; j < kUnrolled; ++j) next(j);
+    marks[count] |= pending;
+    for (int j = kUnrolled; j < lines; ++j) next(j);
     count += static_cast<size_t>(lines);
-    // What lies after the block's last line end, or the whole block's
-    // when it has none.
+    // What lies after the block's last line end goes to the next line; a
+    // block without line ends adds all of its marks to those before it.
     const uint64_t after = lineEnds != 0 ? ~Bits::Below(Bits::Last(lineEnds) + 1) : ~uint64_t{0};
-    pending = (starts & after) != 0 || (lineEnds == 0 && pending);
+    if (lineEnds != 0) pending = 0;
+    pending |= ((masks[k].endStarts & after) != 0 ? kMayEnd : 0) |
+               ((masks[k].defaultHints & after) != 0 ? kMayDefault : 0);
   }
-  pendingEndStart = pending;
+  pendingMarks = pending;
   return count;
 }
 
-size_t LineEndsPlain(const BlockMasks* masks, size_t blocks, bool& pendingEndStart,
-                     uint16_t* offsets, bool* mayEnd) {
-  return LineEndsOfBlocks<PlainBits>(masks, blocks, pendingEndStart, offsets, mayEnd);
+size_t LineEndsPlain(const BlockMasks* masks, size_t blocks, uint8_t& pendingMarks,
+                     uint16_t* offsets, uint8_t* marks) {
+  return LineEndsOfBlocks<PlainBits>(masks, blocks, pendingMarks, offsets, marks);
 }
 
 #if defined(BASTIDY_WIDE_VECTORS)
@@ -462,22 +470,22 @@ struct CountedBits {
 // The same with the processor's own bit counting instructions.
 [[gnu::target("popcnt,bmi,bmi2,lzcnt")]] size_t LineEndsCounted(const BlockMasks* masks,
                                                                 size_t blocks,
-                                                                bool& pendingEndStart,
-                                                                uint16_t* offsets, bool* mayEnd) {
-  return LineEndsOfBlocks<CountedBits>(masks, blocks, pendingEndStart, offsets, mayEnd);
+                                                                uint8_t& pendingMarks,
+                                                                uint16_t* offsets, uint8_t* marks) {
+  return LineEndsOfBlocks<CountedBits>(masks, blocks, pendingMarks, offsets, marks);
 }
 #endif
 
 }  // namespace
 
-size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, bool& pendingEndStart,
-                     uint16_t* offsets, bool* mayEnd) {
+size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, uint8_t& pendingMarks,
+                     uint16_t* offsets, uint8_t* marks) {
 #if defined(BASTIDY_WIDE_VECTORS)
   static const bool counted = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-                              __builtin_cpu_supports("abm");
-  if (counted) return LineEndsCounted(masks, blocks, pendingEndStart, offsets, mayEnd);
+                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+  if (counted) return LineEndsCounted(masks, blocks, pendingMarks, offsets, marks);
 #endif
-  return LineEndsPlain(masks, blocks, pendingEndStart, offsets, mayEnd);
+  return LineEndsPlain(masks, blocks, pendingMarks, offsets, marks);
 }
 
 size_t FindEndWordOrQuote(std::string_view text, size_t from) {

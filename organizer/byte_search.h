@@ -23,9 +23,13 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 // is open at the first block of a call they cannot be, so there every "end s"
 // and "end f", and every quote after such a start, counts. Bytes past the
 // text's end are neither.
+//
+// defaultHints: where "def", "$d" or "$s" (letters in any case) starts, which
+// every default-type statement holds (DEFINT, _DEFINE, '$DYNAMIC, ...).
 struct BlockMasks {
   uint64_t lineEnds = 0;
   uint64_t endStarts = 0;
+  uint64_t defaultHints = 0;
 };
 
 inline constexpr size_t kMaskBlock = 64;
@@ -37,16 +41,18 @@ void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineE
                    BlockMasks* masks);
 
 // The line ends of a run of at most kLineRunBlocks blocks, in order, as
-// offsets from the run's start, and for each whether an end start lies in
-// its line: between the line end before it (or the run's start, when
-// `pendingEndStart` says one lay in the line before the run) and itself.
-// Afterwards `pendingEndStart` says whether one lies after the run's last
-// line end. Returns how many line ends there are; `offsets` and `mayEnd`
-// need room for kMaxLineEndsOfRun.
+// offsets from the run's start, and for each which marks its line holds
+// (kMayEnd: an end start, kMayDefault: a default hint), counting from the
+// line end before it, or from the run's start, where `pendingMarks` adds
+// what the line held before the run. Afterwards `pendingMarks` holds what
+// lies after the run's last line end. Returns how many line ends there are;
+// `offsets` and `marks` need room for kMaxLineEndsOfRun.
 inline constexpr size_t kLineRunBlocks = 64;
 inline constexpr size_t kMaxLineEndsOfRun = kLineRunBlocks * kMaskBlock + 8;
-size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, bool& pendingEndStart,
-                     uint16_t* offsets, bool* mayEnd);
+inline constexpr uint8_t kMayEnd = 1;
+inline constexpr uint8_t kMayDefault = 2;
+size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, uint8_t& pendingMarks,
+                     uint16_t* offsets, uint8_t* marks);
 
 // The ways of finding the masks, narrowest first; each gives the same masks.
 enum class VectorWidth { kBytes, kSse2, kAvx2, kAvx512 };

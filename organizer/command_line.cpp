@@ -9,6 +9,7 @@
 
 #include "organizer/errors.h"
 #include "organizer/file_names.h"
+#include "organizer/interactive.h"
 #include "organizer/mapped_file.h"
 #include "organizer/organize.h"
 #include "organizer/scratch_file.h"
@@ -56,6 +57,15 @@ void ReportError(const BasicError& error, const std::string& display, const std:
             << display << ": " << message << AdviceFor(error.Number()) << '\n';
 }
 
+// " 2 procedures inside conditional blocks left in place." after the counts,
+// when there were any.
+std::string KeptProceduresText(int64_t kept) {
+  if (kept == 0) return "";
+  return " " + std::to_string(kept) +
+         (kept == 1 ? " procedure inside a conditional block left in place."
+                    : " procedures inside conditional blocks left in place.");
+}
+
 // The name a file is reported under: the file it stands for, or with no
 // single one, the name with ".bas" appended.
 std::string DisplayNameOf(const std::string& file) {
@@ -66,7 +76,10 @@ std::string DisplayNameOf(const std::string& file) {
 int OrganizeOneInPlace(const CommandLine& command, const std::string& file) {
   const std::string display = DisplayNameOf(file);
   JobResult result = OrganizeInPlace(file, command.options);
-  if (!result.summary.empty()) std::cout << display << ':' << result.summary << '\n';
+  if (!result.summary.empty()) {
+    std::cout << display << ':' << result.summary << KeptProceduresText(result.keptProcedureCount)
+              << '\n';
+  }
   if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
     std::cout.flush();
     ReportError(*result.error, display, result.message);
@@ -95,7 +108,7 @@ int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
     }
 
     if (command.mode == CommandMode::kCheck) {
-      if (SourceIsOrganized(sourceName, command.options.useDividers)) return kExitFine;
+      if (SourceIsOrganized(sourceName, command.options)) return kExitFine;
       std::cout << display << ": not organized\n";
       return kExitChangesFound;
     }
@@ -144,6 +157,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       setMode(CommandMode::kCheck);
     } else if (argument == "--diff") {
       setMode(CommandMode::kDiff);
+    } else if (argument == "--keep-comments") {
+      command.options.keepComments = true;
     } else if (argument == "--no-backup") {
       command.options.keepBackup = false;
     } else if (argument == "--help") {
@@ -155,7 +170,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (!command.usageError.empty() || command.showHelp || command.showVersion) return command;
-  if (command.files.empty()) {
+  if (command.files.empty() && command.options.keepComments &&
+      command.mode == CommandMode::kInPlace && !command.options.useDividers &&
+      command.options.keepBackup) {
+    // "bastidy --keep-comments": the full-screen program, keeping comments.
+    command.fullScreen = true;
+  } else if (command.files.empty()) {
     command.usageError = "no FILE given";
   } else if (command.mode == CommandMode::kInPlace) {
     for (const std::string& file : command.files) {
@@ -167,7 +187,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
   return "Usage: bastidy [options] FILE...\n"
-         "       bastidy                 (no arguments: the full-screen program)\n"
+         "       bastidy [--keep-comments] (no FILE: the full-screen program)\n"
          "\n"
          "Puts the code outside SUBs and FUNCTIONs first, then every procedure sorted\n"
          "by its header. The old text is kept as NAME.BAK; a FILE without \".\" gets\n"
@@ -175,6 +195,9 @@ std::string UsageText() {
          "\n"
          "Options:\n"
          "  --dividers   write a divider comment line before each procedure\n"
+         "  --keep-comments\n"
+         "               move the comment lines directly above each procedure with it;\n"
+         "               without FILE, start the full-screen program with this\n"
          "  --stdout     write the organized text to standard output, change no file;\n"
          "               FILE - reads standard input\n"
          "  --check      change nothing; name each file that is not organized\n"
@@ -201,6 +224,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "bastidy " << BASTIDY_VERSION << '\n';
     return kExitFine;
   }
+  if (command.fullScreen) return RunInteractive(command.options);
   int status = kExitFine;
   for (const std::string& file : command.files) {
     int fileStatus = command.mode == CommandMode::kInPlace ? OrganizeOneInPlace(command, file)

@@ -15,6 +15,7 @@ struct CommandLine {
   OrganizeOptions options;
   bool showHelp = false;
   bool showVersion = false;
+  bool fullScreen = false;         // no FILE, only --keep-comments: the full-screen program
   std::vector<std::string> files;  // "-" is standard input
   std::string usageError;          // set when the arguments cannot be used
 };

@@ -8,11 +8,12 @@ namespace bastidy {
 
 bool IgnoreErrors = false;
 
-BasicError::BasicError(int number, int location, std::string explanation)
+BasicError::BasicError(int number, int location, std::string explanation, bool refusal)
     : std::runtime_error("Error " + std::to_string(number)),
       number_(number),
       location_(location),
-      explanation_(std::move(explanation)) {}
+      explanation_(std::move(explanation)),
+      refusal_(refusal) {}
 
 namespace {
 
@@ -31,6 +32,10 @@ int LocationOf(const std::source_location& where) {
 
 void RaiseError(int number, std::string explanation, std::source_location where) {
   throw BasicError(number, LocationOf(where), std::move(explanation));
+}
+
+void RefuseSource(int number, std::string explanation, std::source_location where) {
+  throw BasicError(number, LocationOf(where), std::move(explanation), true);
 }
 
 int ErrorNumberFromErrno(int errnoValue) {

@@ -15,6 +15,7 @@ namespace bastidy {
 enum ErrorNumber : int {
   kArgumentOutOfRange = 5,
   kOutOfMemory = 7,
+  kTypeMismatch = 13,  // the default types of names would change
   kStringTooLong = 15,
   kFileNotFound = 53,
   kDeviceIoError = 57,
@@ -30,24 +31,33 @@ enum ErrorNumber : int {
 
 class BasicError : public std::runtime_error {
  public:
-  BasicError(int number, int location, std::string explanation);
+  BasicError(int number, int location, std::string explanation, bool refusal = false);
 
   int Number() const { return number_; }
   // Identifies the place in the program that raised the error ("pgm-ctr").
   int Location() const { return location_; }
   // One plain-language line for the user; may be empty.
   const std::string& Explanation() const { return explanation_; }
+  // The source was turned down before anything was written, because the
+  // organized text would mean something else; the full-screen job tells the
+  // user and goes on with the next job instead of ending.
+  bool IsRefusal() const { return refusal_; }
 
  private:
   int number_;
   int location_;
   std::string explanation_;
+  bool refusal_;
 };
 
 // Throws BasicError(number); the location is derived from the caller's
 // source position, so equal failures at one place report equal numbers.
 [[noreturn]] void RaiseError(int number, std::string explanation = {},
                              std::source_location where = std::source_location::current());
+
+// Throws the BasicError(number) of a refused source.
+[[noreturn]] void RefuseSource(int number, std::string explanation,
+                               std::source_location where = std::source_location::current());
 
 // Maps an errno value of a failed file or directory service to its number.
 int ErrorNumberFromErrno(int errnoValue);

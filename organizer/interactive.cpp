@@ -33,7 +33,7 @@ std::string ErrorReportText(const BasicError& error) {
   return text;
 }
 
-int RunInteractive() {
+int RunInteractive(const OrganizeOptions& options) {
   std::string whyNot;
   std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(&whyNot);
   if (!console) {
@@ -45,6 +45,7 @@ int RunInteractive() {
   int status = 0;
   try {
     StartUp();
+    JobOptions.keepComments = options.keepComments;
     RunJobs();
     console->Close();
   } catch (const BasicError& error) {

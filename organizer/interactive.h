@@ -4,6 +4,7 @@
 #include <string>
 
 #include "organizer/errors.h"
+#include "organizer/organize.h"
 
 namespace bastidy {
 
@@ -11,7 +12,9 @@ namespace bastidy {
 // an error ends it: the report line, then the file and the explanation.
 std::string ErrorReportText(const BasicError& error);
 
-// Runs the interactive program; returns the process exit status.
-int RunInteractive();
+// Runs the interactive program; returns the process exit status. Every job
+// keeps comments when `options` says so; the divider question decides the
+// rest.
+int RunInteractive(const OrganizeOptions& options = {});
 
 }  // namespace bastidy

@@ -135,4 +135,29 @@ bool IsProcedureEnd(std::string_view line) {
   return EndBeforeComment(unquoted);
 }
 
+bool HeaderEndsProcedure(std::string_view headerLine) {
+  std::string code = CodePart(headerLine);
+  size_t colon = code.find(':');
+  if (colon == std::string::npos) return false;
+  std::string_view rest = std::string_view(code).substr(colon + 1);
+  return rest.find("end sub") != std::string_view::npos ||
+         rest.find("end function") != std::string_view::npos;
+}
+
+bool IsCommentLine(std::string_view line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string_view::npos || IsDividerLine(line)) return false;
+  if (line[at] == '\'') {
+    ++at;
+  } else if (MatchesAt(line, at, "rem")) {
+    at += 3;
+    // REM is a word of its own: "REMARK = 1" is code.
+    if (at < line.size() && line[at] != ' ' && line[at] != '\t') return false;
+  } else {
+    return false;
+  }
+  at = line.find_first_not_of(" \t", at);
+  return at == std::string_view::npos || line[at] != '$';
+}
+
 }  // namespace bastidy

@@ -38,4 +38,14 @@ std::string CodePart(std::string_view line);
 // The code part holds "end sub" or "end function".
 bool IsProcedureEnd(std::string_view line);
 
+// A header line that is a whole procedure: after a ":" its code part holds
+// "end sub" or "end function" ("SUB Beep1: BEEP: END SUB").
+bool HeaderEndsProcedure(std::string_view headerLine);
+
+// A line that is only a comment ("'" or REM after blanks and tabs), and
+// neither a metacommand ("'" or REM, then blanks, then "$") nor DividerLine:
+// such lines directly above a header line are that procedure's comment
+// block.
+bool IsCommentLine(std::string_view line);
+
 }  // namespace bastidy

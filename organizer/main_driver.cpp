@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -91,6 +92,31 @@ std::string CompletionText(const JobResult& result) {
   return "Failed (error " + number + ") - Original NOT changed!";
 }
 
+// `text` broken at blanks into lines of at most `width` bytes (a longer word
+// is cut).
+std::vector<std::string> WrappedLines(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = std::min(width, rest.size());
+    lines.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
+  return lines;
+}
+
+// Why the engine turned the source down (the line and what to do), in a
+// status box below the counts; the message box that follows says no more
+// than the refusal of a backup file does.
+void ShowRefusalReason(const std::string& explanation) {
+  Attempt([&] {
+    MoveCursor(18, 8);
+    StatusBox("Refused", WrappedLines(explanation, 60));
+  });
+}
+
 // The message for a name without "." whose ".bas" file is missing while
 // several files differ from it only in the extension's letter case.
 std::string ChooseOneText(const std::vector<std::string>& twins) {
@@ -134,6 +160,7 @@ JobEnd OrganizeSource() {
   JobResult result = RunOrganizeJob(SourceName, JobOptions, ScreenHooks());
   switch (result.status) {
     case JobStatus::kRefused:
+      if (result.error && result.error->IsRefusal()) ShowRefusalReason(result.error->Explanation());
       Attempt([] { MessageBox("Refused: " + ScreenName(SourceName) + " cannot be organized!"); });
       break;
     case JobStatus::kNothingToOrganize:

@@ -1,5 +1,6 @@
 #include "organizer/organize.h"
 
+#include "organizer/default_reach.h"
 #include "organizer/file_names.h"
 #include "organizer/ordering.h"
 #include "organizer/replace_original.h"
@@ -10,11 +11,20 @@ namespace bastidy {
 namespace {
 
 // HeaderLines in the order in which the procedures are written; the keys
-// are read from the header lines, so no list of them is held.
+// are read from the header lines, so no list of them is held. A source whose
+// default types that order would change is refused here.
 std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
   std::vector<Procedure> headerLines = CollectHeaders(scan);
   SortProcedures(headerLines);
+  CheckDefaultReach(scan, headerLines);
   return headerLines;
+}
+
+JobResult Refused(JobResult& result, const BasicError& error) {
+  result.status = JobStatus::kRefused;
+  result.message = error.Explanation() + std::string(NothingChangedText);
+  result.error = error;
+  return result;
 }
 
 bool WritePasses(const SourceScan& scan, const std::vector<Procedure>& headerLines,
@@ -39,24 +49,29 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
     CheckSourceCanBeReplaced(sourceName, options.keepBackup);
   } catch (const BasicError& error) {
     if (error.Number() != kPathFileAccessError) throw;
-    result.status = JobStatus::kRefused;
-    result.message = error.Explanation() + std::string(NothingChangedText);
-    result.error = error;
-    return result;
+    return Refused(result, error);
   }
 
-  Call(hooks.scanning);
-  SourceScan scan = ScanSource(sourceName);
-  result.summary = SummaryText(scan.lineCount, scan.procedureCount);
-  if (hooks.scanned) hooks.scanned(result.summary);
-  if (scan.procedureCount == 0) {
-    result.status = JobStatus::kNothingToOrganize;
-    result.message = NothingToOrganizeText;
-    return result;
-  }
+  SourceScan scan;
+  std::vector<Procedure> headerLines;
+  try {
+    Call(hooks.scanning);
+    scan = ScanSource(sourceName, options.keepComments);
+    result.summary = SummaryText(scan.lineCount, scan.procedureCount);
+    result.keptProcedureCount = scan.keptProcedureCount;
+    if (hooks.scanned) hooks.scanned(result.summary);
+    if (scan.procedureCount == 0) {
+      result.status = JobStatus::kNothingToOrganize;
+      result.message = NothingToOrganizeText;
+      return result;
+    }
 
-  Call(hooks.sorting);
-  std::vector<Procedure> headerLines = SortedHeaderLines(scan);
+    Call(hooks.sorting);
+    headerLines = SortedHeaderLines(scan);
+  } catch (const BasicError& error) {
+    if (!error.IsRefusal()) throw;
+    return Refused(result, error);
+  }
 
   LineWriter work;
   CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
@@ -98,7 +113,7 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
 
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
                                  int fd, const std::string& outputName) {
-  SourceScan scan = ScanSource(sourceName);
+  SourceScan scan = ScanSource(sourceName, options.keepComments);
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
   LineWriter out;
   out.UseDescriptor(fd, outputName, scan.lineEnd);
@@ -112,6 +127,50 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   }
   out.Close();
   return organized;
+}
+
+bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& options) {
+  SourceScan scan = ScanSource(sourceName, options.keepComments);
+  // Without procedures the text passes through as it is.
+  if (scan.procedureCount == 0) return true;
+  std::vector<Procedure> headerLines = SortedHeaderLines(scan);
+  const std::string_view original = scan.file->Bytes();
+  const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
+
+  // Either way the main section is the source's first bytes: the re-run
+  // line is its last line, and the procedures begin with an empty line.
+  LineWriter main;
+  main.CompareWith(original, sourceName, scan.lineEnd);
+  const bool mainDone = WriteMainSection(scan, headerLines, main, [&] {
+                          return main.MatchingBytes() < main.BytesWritten();
+                        }) == PassResult::kDone;
+  const uint64_t mainBytes = main.BytesWritten();
+  if (!mainDone || main.MatchingBytes() < mainBytes) return false;
+
+  // Where the procedures start in the source: right after the main section
+  // when the two texts are the same, one line end earlier when the organized
+  // text holds the re-run line (the section's lines, after a byte-order
+  // mark, are that line alone or end in an empty line).
+  std::vector<uint64_t> starts{mainBytes};
+  std::string_view sectionLines = original.substr(0, mainBytes);
+  if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
+  const std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
+  if (sectionLines == lineEnd || sectionLines.ends_with(twoLineEnds)) {
+    starts.push_back(mainBytes - lineEnd.size());
+  }
+  for (uint64_t start : starts) {
+    const std::string_view rest = original.substr(start);
+    LineWriter procedures;
+    procedures.CompareWith(rest, sourceName, scan.lineEnd);
+    const bool done = WriteProcedures(scan, headerLines, options.useDividers, procedures, [&] {
+                        return procedures.MatchingBytes() < procedures.BytesWritten();
+                      }) == PassResult::kDone;
+    if (done && procedures.MatchingBytes() == rest.size() &&
+        procedures.BytesWritten() == rest.size()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace bastidy

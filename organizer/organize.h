@@ -25,6 +25,8 @@ inline constexpr std::string_view CancelledText = "Cancelled - Changes NOT Saved
 struct OrganizeOptions {
   bool useDividers = false;  // UseDividers
   bool keepBackup = true;
+  // Each procedure's comment block moves with it.
+  bool keepComments = false;
 };
 
 // Called between the steps of a job; each may be empty.
@@ -41,8 +43,9 @@ enum class JobStatus { kOrganized, kRefused, kNothingToOrganize, kCancelled, kFa
 
 struct JobResult {
   JobStatus status = JobStatus::kFailed;
-  std::string sourceName;  // the file the job works on (a link's target)
-  std::string summary;     // SummaryText, once the scan has counted
+  std::string sourceName;          // the file the job works on (a link's target)
+  std::string summary;             // SummaryText, once the scan has counted
+  int64_t keptProcedureCount = 0;  // left in place inside conditional blocks
   // The completion message, NothingToOrganizeText, CancelledText, or what
   // failed or why the source was refused.
   std::string message;
@@ -51,7 +54,9 @@ struct JobResult {
 
 // Runs a job on `chosenName` (without "." it stands for its ".bas" twin,
 // ResolveSourceName; a symbolic link is followed to the file it names). A source that is its own
-// backup or the work file is refused before it is read. Raises the numbered
+// backup or the work file is refused before it is read; one whose organized
+// text would mean something else (a conditional block never closed, default
+// types that would reach other procedures) before anything is written. Raises the numbered
 // errors of the scan and the writing passes; a work file begun is removed
 // first. The replacement never raises (its failure is in the result).
 JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
@@ -74,5 +79,11 @@ struct OrganizedText {
 // numbered errors of the scan and the writing passes.
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
                                  int fd, const std::string& outputName);
+
+// Whether the source is organized (IsOrganized of it and its organized
+// text), without that text being written anywhere: the writing passes
+// compare what they make with the file's bytes as they go, and stop at the
+// first difference that settles it. Raises what WriteOrganizedText raises.
+bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& options);
 
 }  // namespace bastidy

@@ -44,9 +44,11 @@ uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
 
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
                             LineWriter& work, const ShouldAbandon& shouldAbandon) {
+  if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
   LineCursor cursor(source.text, source.lineEnd);
   const std::vector<uint32_t> order = InFileOrder(headerLines);
   auto next = order.begin();
+  auto block = source.keptBlocks.begin();
   bool justSkipped = false;
   while (true) {
     while (next != order.end() && cursor.Offset() == StartOffset(source, headerLines[*next])) {
@@ -54,6 +56,19 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       cursor.SeekTo(cursor.Offset() + headerLines[*next].lines.size());
       ++next;
       justSkipped = true;
+    }
+    if (block != source.keptBlocks.end() &&
+        cursor.Offset() == static_cast<uint64_t>(block->data() - source.text.data())) {
+      // A conditional block that holds procedures is copied whole, its
+      // empty lines and divider lines too.
+      const uint64_t blockEnd = cursor.Offset() + block->size();
+      while (cursor.Offset() < blockEnd) {
+        if (Abandoned(shouldAbandon)) return Abandon(work);
+        work.WriteLine(cursor.ReadLineView());
+      }
+      ++block;
+      justSkipped = false;
+      continue;
     }
     if (cursor.AtEnd()) break;
     if (Abandoned(shouldAbandon)) return Abandon(work);

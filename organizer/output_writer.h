@@ -27,9 +27,11 @@ enum class PassResult { kDone, kCancelled };
 // Called once per line read; an empty function never abandons.
 using ShouldAbandon = std::function<bool()>;
 
-// Lines outside the procedures in their order. Divider lines are dropped,
-// and so are the empty lines that follow a procedure before anything else is
-// written (JustSkipped).
+// Lines outside the procedures in their order, after the byte-order mark
+// when the source has one. Divider lines are dropped, and so are the empty
+// lines that follow a procedure before anything else is written
+// (JustSkipped); a conditional block that holds procedures is copied as it
+// stands.
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
                             LineWriter& work, const ShouldAbandon& shouldAbandon = {});
 

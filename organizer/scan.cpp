@@ -4,6 +4,8 @@
 #include <bit>
 
 #include "organizer/byte_search.h"
+#include "organizer/conditional_lines.h"
+#include "organizer/default_statements.h"
 #include "organizer/errors.h"
 #include "organizer/line_rules.h"
 
@@ -27,17 +29,35 @@ std::string NumberText(int64_t n) {
 
 namespace {
 
+constexpr size_t kNoRun = static_cast<size_t>(-1);
+
+size_t FirstNonBlank(std::string_view line) {
+  size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  return first;
+}
+
+// "$IF without $END IF" or "#IFDEF without #ENDIF", in the line's own words.
+std::string UnclosedBlockText(std::string_view openingLine) {
+  std::string_view word = openingLine.substr(openingLine.find_first_not_of(" \t"));
+  std::string keyword(word.substr(0, word.find_first_of(" \t")));
+  for (char& c : keyword) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  return keyword + " without " + (keyword[0] == '$' ? "$END IF" : "#ENDIF");
+}
+
 // Follows the lines of a text as the scan meets their ends, and keeps the
 // counts and the procedures found so far.
 class ProcedureFinder {
  public:
-  explicit ProcedureFinder(SourceScan& scan)
-      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()) {}
+  ProcedureFinder(SourceScan& scan, bool keepComments)
+      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()), keepComments_(keepComments) {}
 
   // The line from `start` to `end` (its line end excluded), the next line
   // starting at `next`; `mayEnd` is false when the line holds neither a
-  // quote nor "end s" or "end f", so it cannot end a procedure.
-  [[gnu::always_inline]] inline void Line(size_t start, size_t end, size_t next, bool mayEnd) {
+  // quote nor "end s" or "end f", so it cannot end a procedure, and
+  // `mayDefault` false when it cannot hold a default-type statement.
+  [[gnu::always_inline]] inline void Line(size_t start, size_t end, size_t next, bool mayEnd,
+                                          bool mayDefault) {
     ++lineNumber_;
     const size_t length = end - start;
     if (length > kMaxLineLength) {
@@ -46,83 +66,184 @@ class ProcedureFinder {
     }
     if (length != 0) ++scan_.lineCount;
     const std::string_view line(scan_.text.data() + start, length);
+    const bool ownLineEnd = next - end == lineEndSize_;
     if (openSince_ == 0) {
       // Only "s" or "f" can begin a header line.
       if (length == 0 || ((line[0] | 0x20) != 's' && (line[0] | 0x20) != 'f') ||
           !IsHeaderLine(line)) {
+        MainSectionLine(line, start, next, ownLineEnd, mayDefault);
         return;
       }
-      openSince_ = lineNumber_;
-      openStart_ = start;
-      scan_.procedures.push_back({line, static_cast<uint32_t>(length), true});
-      verbatim_ = true;
+      OpenProcedure(line, start, ownLineEnd);
+      if (mayDefault) defaults_.Line(line, lineNumber_, owner_);
+      if (mayEnd && HeaderEndsProcedure(line)) CloseProcedure(next);
+      return;
     }
     // A lone CR, or a last line without its line end, is rewritten.
-    if (next - end != lineEndSize_) verbatim_ = false;
-    if (openSince_ == lineNumber_) return;
-    if (mayEnd && IsProcedureEnd(line)) {
-      Procedure& procedure = scan_.procedures.back();
-      procedure.lines = scan_.text.substr(openStart_, next - openStart_);
-      procedure.verbatim = verbatim_;
-      openSince_ = 0;
-    }
+    if (!ownLineEnd) verbatim_ = false;
+    if (mayDefault) defaults_.Line(line, lineNumber_, owner_);
+    if (mayEnd && IsProcedureEnd(line)) CloseProcedure(next);
   }
 
   void Finish() {
     if (openSince_ != 0) {
-      RaiseError(kReadPastEnd, "line " + std::to_string(openSince_) + ": " +
-                                   MissingEndText(scan_.procedures.back().HeaderLine()));
+      RaiseError(kReadPastEnd,
+                 "line " + std::to_string(openSince_) + ": " + MissingEndText(openHeader_));
+    }
+    if (depth_ != 0) {
+      RefuseSource(kReadPastEnd,
+                   "line " + std::to_string(blockSince_) + ": " + UnclosedBlockText(blockOpening_));
     }
     scan_.procedureCount = static_cast<int64_t>(scan_.procedures.size());
+    scan_.typeDefaults = defaults_.Finish();
   }
 
  private:
+  // A line outside every procedure: it may open or close a conditional
+  // block, or belong to the comment block of a procedure below.
+  void MainSectionLine(std::string_view line, size_t start, size_t next, bool ownLineEnd,
+                       bool mayDefault) {
+    const size_t first = FirstNonBlank(line);
+    if (first < line.size() && (line[first] == '$' || line[first] == '#')) {
+      ConditionalLineSeen(ConditionalLineOf(line), line, start, next);
+    }
+    if (keepComments_) {
+      if (!IsCommentLine(line)) {
+        commentStart_ = kNoRun;
+      } else if (commentStart_ == kNoRun) {
+        commentStart_ = start;
+        commentVerbatim_ = ownLineEnd;
+      } else {
+        commentVerbatim_ = commentVerbatim_ && ownLineEnd;
+      }
+    }
+    if (mayDefault) defaults_.Line(line, lineNumber_, nullptr);
+  }
+
+  void ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start, size_t next) {
+    if (kind == ConditionalLine::kOpen) {
+      if (depth_ == 0) {
+        blockSince_ = lineNumber_;
+        blockStart_ = start;
+        blockOpening_ = line;
+        blockHoldsProcedure_ = false;
+      }
+      ++depth_;
+    } else if (kind == ConditionalLine::kClose && depth_ > 0) {
+      // A closing line with no block open is ordinary text.
+      if (--depth_ == 0 && blockHoldsProcedure_) {
+        scan_.keptBlocks.push_back(scan_.text.substr(blockStart_, next - blockStart_));
+      }
+    }
+  }
+
+  void OpenProcedure(std::string_view line, size_t start, bool ownLineEnd) {
+    openSince_ = lineNumber_;
+    openHeader_ = line;
+    if (depth_ > 0) {
+      // Left in place with its whole block.
+      ++scan_.keptProcedureCount;
+      blockHoldsProcedure_ = true;
+      moved_ = false;
+      owner_ = nullptr;
+      defaults_.KeptHeader(line);
+      return;
+    }
+    moved_ = true;
+    owner_ = line.data();
+    openStart_ = start;
+    verbatim_ = ownLineEnd;
+    uint32_t commentLength = 0;
+    if (commentStart_ != kNoRun && start - commentStart_ <= UINT32_MAX) {
+      commentLength = static_cast<uint32_t>(start - commentStart_);
+      openStart_ = commentStart_;
+      verbatim_ = verbatim_ && commentVerbatim_;
+    }
+    commentStart_ = kNoRun;
+    scan_.procedures.push_back({scan_.text.substr(openStart_, start + line.size() - openStart_),
+                                static_cast<uint32_t>(line.size()), verbatim_, commentLength,
+                                defaults_.MovedHeader()});
+  }
+
+  void CloseProcedure(size_t next) {
+    if (moved_) {
+      Procedure& procedure = scan_.procedures.back();
+      procedure.lines = scan_.text.substr(openStart_, next - openStart_);
+      procedure.verbatim = verbatim_;
+    }
+    openSince_ = 0;
+    owner_ = nullptr;
+  }
+
   SourceScan& scan_;
   const size_t lineEndSize_;
+  const bool keepComments_;
   int64_t lineNumber_ = 0;
   int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside
+  std::string_view openHeader_;
   size_t openStart_ = 0;
+  bool moved_ = false;           // the open procedure is one to move
+  const char* owner_ = nullptr;  // its header line, for the statements inside it
   bool verbatim_ = true;
+  // The run of comment lines just before the current line, when keeping
+  // comments.
+  size_t commentStart_ = kNoRun;
+  bool commentVerbatim_ = true;
+  // The conditional blocks open outside procedures, and the outermost one.
+  int64_t depth_ = 0;
+  int64_t blockSince_ = 0;
+  size_t blockStart_ = 0;
+  std::string_view blockOpening_;
+  bool blockHoldsProcedure_ = false;
+  TypeDefaultsRecorder defaults_;
 };
 
 }  // namespace
 
-SourceScan ScanSource(const std::string& sourceName) {
+SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   SourceScan scan;
   scan.sourceName = sourceName;
   scan.file = std::make_unique<MappedFile>();
   scan.file->Open(sourceName);
   scan.text = TextBeforeEndMark(scan.file->Bytes());
+  if (scan.text.starts_with(ByteOrderMark)) {
+    scan.byteOrderMark = true;
+    scan.text.remove_prefix(ByteOrderMark.size());
+  }
   scan.lineEnd = LineEndOf(scan.text);
 
   // The text is looked at 64 bytes at a time, a run of blocks at once:
-  // where its line ends stand (CR for DOS files, LF for Unix files), and
-  // where a procedure's end may start. Neither contains a CR or LF, so each
-  // lies inside one line.
-  ProcedureFinder finder(scan);
+  // where its line ends stand (CR for DOS files, LF for Unix files), where
+  // a procedure's end may start, and where a default-type statement may.
+  // Neither contains a CR or LF, so each lies inside one line.
+  ProcedureFinder finder(scan, keepComments);
   const std::string_view text = scan.text;
   const bool dos = scan.lineEnd == LineEnd::kCrLf;
   const char lineEndByte = dos ? '\r' : '\n';
   constexpr size_t kRun = kLineRunBlocks;
   BlockMasks run[kRun];
   uint16_t ends[kMaxLineEndsOfRun];
-  bool mayEnds[kMaxLineEndsOfRun];
+  uint8_t marks[kMaxLineEndsOfRun];
   size_t lineStart = 0;
-  // A possible end start lies between lineStart and the current run.
-  bool mayEnd = false;
+  // Whether a possible end start, or a default hint, lies between lineStart
+  // and the current run.
+  uint8_t pending = 0;
   for (size_t runStart = 0; runStart < text.size(); runStart += kRun * kMaskBlock) {
     const size_t blocks = std::min(kRun, (text.size() - runStart + kMaskBlock - 1) / kMaskBlock);
     MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
-    const size_t lines = LineEndsOfRun(run, blocks, mayEnd, ends, mayEnds);
+    const size_t lines = LineEndsOfRun(run, blocks, pending, ends, marks);
     for (size_t i = 0; i < lines; ++i) {
       const size_t end = runStart + ends[i];
       size_t next = end + 1;
       if (dos && next < text.size() && text[next] == '\n') ++next;
-      finder.Line(lineStart, end, next, mayEnds[i]);
+      finder.Line(lineStart, end, next, (marks[i] & kMayEnd) != 0, (marks[i] & kMayDefault) != 0);
       lineStart = next;
     }
   }
-  if (lineStart < text.size()) finder.Line(lineStart, text.size(), text.size(), mayEnd);
+  if (lineStart < text.size()) {
+    finder.Line(lineStart, text.size(), text.size(), (pending & kMayEnd) != 0,
+                (pending & kMayDefault) != 0);
+  }
   finder.Finish();
   return scan;
 }

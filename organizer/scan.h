@@ -3,7 +3,17 @@
 //
 // A header line starts a procedure only outside a procedure; from there every
 // line up to and including the first end line belongs to it, so a line such
-// as "FUNCTION = 5" inside a body stays in that body.
+// as "FUNCTION = 5" inside a body stays in that body. A header line whose own
+// code ends the procedure ("SUB Beep1: BEEP: END SUB") is a procedure of one
+// line.
+//
+// Procedures inside a conditional block ($IF ... $END IF, #IF ... #ENDIF)
+// are not moved: the outermost block that holds one stays in the main
+// section whole. Conditional lines count only outside procedures, and a
+// block that is never closed refuses the file (error 62), since the
+// procedures written after the main section would land inside it.
+//
+// A UTF-8 byte-order mark at the start is no part of the first line.
 //
 // The scan keeps the source mapped until it is destroyed: the writing passes
 // copy each procedure straight from there, and the header lines are views
@@ -18,36 +28,50 @@
 
 #include "organizer/mapped_file.h"
 #include "organizer/text_file.h"
+#include "organizer/type_defaults.h"
 
 namespace bastidy {
 
 // A procedure as it lies in the scanned text: from the first byte of its
 // header line to the last byte of its end line's line end.
+// With comments kept, `lines` starts with the procedure's comment block: the
+// comment lines directly above its header line.
 struct Procedure {
   std::string_view lines;
   uint32_t headerLength;  // the header line's length, at most 32750
   // Every line ends in the file's own line end, so `lines` already is what
   // the rewritten file holds.
   bool verbatim;
+  uint32_t commentLength = 0;     // the bytes of the comment block before the header
+  uint32_t defaultsAtHeader = 0;  // the entry of TypeDefaults::atHeaders in effect there
 
   // The header line exactly as read.
-  std::string_view HeaderLine() const { return lines.substr(0, headerLength); }
+  std::string_view HeaderLine() const { return lines.substr(commentLength, headerLength); }
 };
 
 struct SourceScan {
   std::string sourceName;
-  int64_t lineCount = 0;       // LineCount: the non-empty lines
-  int64_t procedureCount = 0;  // ProcedureCount: the top-level procedures
+  int64_t lineCount = 0;           // LineCount: the non-empty lines
+  int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
+  int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
   LineEnd lineEnd = LineEnd::kCrLf;
-  std::string_view text;              // the source's bytes before its end mark
+  bool byteOrderMark = false;         // the file starts with EF BB BF, kept out of `text`
+  std::string_view text;              // the source's lines, up to its end mark
   std::vector<Procedure> procedures;  // in file order
-  std::unique_ptr<MappedFile> file;   // keeps `text` readable
+  // The outermost conditional blocks that hold a procedure, each from its
+  // opening line to its closing line's line end, in file order.
+  std::vector<std::string_view> keptBlocks;
+  TypeDefaults typeDefaults;
+  std::unique_ptr<MappedFile> file;  // keeps `text` readable
 };
 
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 // Raises 62 for a procedure that has no end line, with its starting line in
-// the explanation; the file's own errors (53, 75, 15, ...) as the reader
-// raises them.
-SourceScan ScanSource(const std::string& sourceName);
+// the explanation, and refuses (62) a conditional block that is never
+// closed; the file's own errors (53, 75, 15, ...) as the reader raises them.
+// With `keepComments`, each moved procedure takes its comment block along.
+SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
 
 // Hands the scanned procedures over as HeaderLines, in file order. They stay
 // valid as long as the scan does.

@@ -16,12 +16,6 @@ namespace bastidy {
 bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
                  LineEnd ending);
 
-// The same answer for a source file and its organized text, without the
-// text being written anywhere: the writing passes compare what they make
-// with the file's bytes as they go, and stop at the first difference that
-// settles it. Raises the numbered errors of the scan.
-bool SourceIsOrganized(const std::string& sourceName, bool useDividers);
-
 // Prints a unified diff of the two files' lines to `out`, under the given
 // labels. Returns whether any line differs.
 bool PrintUnifiedDiff(const std::string& originalName, const std::string& organizedName,

@@ -58,15 +58,15 @@ def parse_pane(lines, width=80):
 class Session:
     """One tmux server with one pane running bastidy."""
 
-    def __init__(self, workdir, width=80, height=25, env=None):
+    def __init__(self, workdir, width=80, height=25, env=None, args=()):
         self.server = TmuxServer((("escape-time", "10"), ("remain-on-exit", "on"),
                                   ("default-terminal", "xterm-256color"), ("status", "off")))
         # A shell stays behind bastidy, so the pane outlives it: its exit
         # status is printed there, and the terminal modes bastidy left can
         # still be read from the live pane.
         prefix = " ".join("%s=%s" % kv for kv in (env or {}).items())
-        command = "%s sh -c '\"$0\"; echo \"[bastidy exit $?]\"; exec sleep 3600' %s" % (
-            prefix, BINARY)
+        command = "%s sh -c '\"$0\" \"$@\"; echo \"[bastidy exit $?]\"; exec sleep 3600' %s %s" % (
+            prefix, BINARY, " ".join(args))
         self.server.start("main", command, width, height, workdir)
 
     def tmux(self, *args, check=True):
@@ -406,6 +406,55 @@ class InteractiveTest(unittest.TestCase):
         self.assert_restored(s)
         self.assertEqual(self.read("BAD.BAS"), text)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+
+    def choose(self, s, name):
+        """Moves the chooser's bar to `name` (the list is in directory order) and picks it."""
+        screen = s.wait_for("Choose a PowerBASIC Source File")
+        rows = [r for r in range(3, 24) if s.row(r)[2:2 + len(name) + 1] == name + " "]
+        self.assertTrue(rows, "%s not listed:\n%s" % (name, screen))
+        s.keys(*(["Down"] * (rows[0] - 3)), "Enter")
+        s.wait_for("< Cancel >")
+
+    def test_guarded_file_stays_and_changed_meaning_is_refused(self):
+        guarded = (b"$IF LIB_BI = UNDEFINED THEN\r\n$LET LIB_BI = TRUE\r\n"
+                   b"' Zeta comes first\r\nSUB Zeta\r\nEND SUB\r\n\r\n" + DIVIDER.encode() +
+                   b"\r\nFUNCTION Alpha%\r\nEND FUNCTION\r\n$END IF\r\n")
+        refused = b"SUB Alpha\r\nEND SUB\r\nDEFSTR A-Z\r\nSUB Beta\r\nEND SUB\r\n"
+        commented = b"' about B\r\nSUB B\r\nEND SUB\r\n' about A\r\nSUB A\r\nEND SUB\r\n"
+        s = self.start({"LIB.BI": guarded, "DEF.BAS": refused, "COM.BAS": commented},
+                       args=("--keep-comments",))
+        self.choose(s, "LIB.BI")
+        s.keys("Enter")
+        screen = s.wait_for("No SUBs/FUNCTIONs to Organize!")
+        self.assertIn(" 9 lines and 0 Subs/Functions Found.", screen)
+        s.keys("Enter")
+
+        self.choose(s, "DEF.BAS")
+        s.keys("Enter")
+        screen = s.wait_for("Refused: DEF.BAS cannot be organized!")
+        self.assertIn("line 3: DEFSTR A-Z would also apply to SUB Alpha after", screen)
+        self.assertIn("organizing; move it above the first SUB or FUNCTION and run", screen)
+        s.keys("Enter")
+        s.wait_gone("Refused: DEF.BAS")
+
+        # The comments go with their procedures: the program was started
+        # with --keep-comments.
+        self.choose(s, "COM.BAS")
+        s.keys("Tab", "Enter")  # No dividers
+        s.wait_for("Done! Original Saved as COM.BAK")
+        s.keys("Enter")
+        s.wait_for("ESC=Exit")
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assert_restored(s)
+        self.assertEqual(self.read("LIB.BI"), guarded)
+        self.assertEqual(self.read("DEF.BAS"), refused)
+        self.assertEqual(self.read("COM.BAS"),
+                         b"\r\n' about A\r\nSUB A\r\nEND SUB\r\n\r\n' about B\r\nSUB B\r\nEND SUB\r\n")
+        self.assertEqual(sorted(f for f in os.listdir(self.dir) if not f.startswith(".")),
+                         ["COM.BAK", "COM.BAS", "DEF.BAS", "LIB.BI"])
 
     def test_desktop_dialog_highlight_and_shadow_colours(self):
         s = self.start({"PROG.BAS": SOURCE})

@@ -1,6 +1,7 @@
-// The organizer on any bytes (the first byte chooses dividers): no line is
-// lost or doubled, and organizing the result again changes only the one
-// empty line at the end of the main section; --check agrees.
+// The organizer on any bytes (the first byte chooses dividers and whether
+// comments are kept): no line is lost or doubled, and organizing the result
+// again changes only the one empty line at the end of the main section;
+// --check agrees.
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "organizer/line_rules.h"
 #include "organizer/mapped_file.h"
 #include "organizer/organize.h"
+#include "organizer/scan.h"
 #include "organizer/text_compare.h"
 #include "tests/fuzz/fuzz_file.h"
 
@@ -15,13 +17,15 @@ namespace {
 
 using namespace bastidy;
 
-// Non-empty lines that are not divider lines.
+// Non-empty lines that are not divider lines; a byte-order mark in front is
+// no part of the first line.
 size_t SignificantLines(const std::string& name) {
   LineReader reader;
   reader.OpenForReading(name);
   size_t count = 0;
-  while (!reader.AtEndOfFile()) {
+  for (bool first = true; !reader.AtEndOfFile(); first = false) {
     std::string_view line = reader.ReadLineView();
+    if (first && line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
     count += !line.empty() && !IsDividerLine(line);
   }
   return count;
@@ -31,15 +35,20 @@ size_t SignificantLines(const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const OrganizeOptions options{.useDividers = (data[0] & 1) != 0};
+  const OrganizeOptions options{.useDividers = (data[0] & 1) != 0,
+                                .keepComments = (data[0] & 2) != 0};
   fuzz::MemoryFile source(data + 1, size - 1);
   fuzz::MemoryFile organized;
   OrganizedText once;
   try {
     once = WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
   } catch (const BasicError& error) {
-    // A procedure without an end line, or a line over the limit.
-    if (error.Number() != kReadPastEnd && error.Number() != kStringTooLong) std::abort();
+    // A procedure without an end line, a line over the limit, a conditional
+    // block never closed, default types that would change.
+    if (error.Number() != kReadPastEnd && error.Number() != kStringTooLong &&
+        error.Number() != kTypeMismatch) {
+      std::abort();
+    }
     return 0;
   }
   if (SignificantLines(source.Name()) != SignificantLines(organized.Name())) std::abort();
@@ -58,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // comparison of the written texts, of the source and of its organized text.
   MappedFile original;
   original.Open(source.Name());
-  if (SourceIsOrganized(source.Name(), options.useDividers) !=
+  if (SourceIsOrganized(source.Name(), options) !=
       IsOrganized(original.Bytes(), first.Bytes(), once.mainSectionBytes, once.lineEnd)) {
     std::abort();
   }
-  if (!SourceIsOrganized(organized.Name(), options.useDividers)) std::abort();
+  if (!SourceIsOrganized(organized.Name(), options)) std::abort();
   return 0;
 }

@@ -95,6 +95,14 @@ bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEnd
   return unknown || OutsideQuotes(text, start, i, lineEndByte);
 }
 
+// "def", "$d" or "$s" starting at text[i], letters in any case (and the
+// byte that | 0x20 makes a "$" counting as one), all of it inside the text.
+bool PlainDefaultHint(const std::string& text, size_t i) {
+  auto lower = [&](size_t at) { return at < text.size() ? static_cast<char>(text[at] | 0x20) : 0; };
+  return (lower(i) == 'd' && lower(i + 1) == 'e' && lower(i + 2) == 'f') ||
+         (lower(i) == '$' && (lower(i + 1) == 'd' || lower(i + 1) == 's'));
+}
+
 // Blocks are looked at in place while 68 bytes are left and in a padded
 // copy near the end, so every length and block start is compared with a
 // byte-by-byte reading, for both line end bytes and every vector width this
@@ -107,10 +115,11 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
   }
   ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
   ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
-  const std::string pieces[] = {"x",        " ",      "End ",    "end S",     "eNd f",    "END Sub",
-                                "\"",       "\r",     "\n",      "\r\n",      "d s",      "end\rs",
-                                "\xC5nd s", "end  f", "e\"",     "En\"",      "enD\"",    "END \"",
-                                "nd\"",     "\xC5\"", "end\r\"", "\"end s\"", "\"\"END F"};
+  const std::string pieces[] = {
+      "x",     " ",      "End ",  "end S",  "eNd f",    "END Sub",   "\"",        "\r",
+      "\n",    "\r\n",   "d s",   "end\rs", "\xC5nd s", "end  f",    "e\"",       "En\"",
+      "enD\"", "END \"", "nd\"",  "\xC5\"", "end\r\"",  "\"end s\"", "\"\"END F", "DefInt",
+      "$D",    "'$s",    "\x04S", "de",     "f"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 7;
   for (int round = 0; round < 2000; ++round) {
@@ -131,6 +140,9 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           ASSERT_EQ((block.lineEnds & bit) != 0, exact[i] == lineEndByte)
               << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
               << start << " at " << i;
+          ASSERT_EQ((block.defaultHints & bit) != 0, PlainDefaultHint(exact, i))
+              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
+              << start << " at " << i;
           ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, start, i, lineEndByte))
               << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
               << start << " at " << i;
@@ -141,6 +153,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           const uint64_t past = ~uint64_t{0} << used;
           EXPECT_EQ(masks.back().lineEnds & past, 0u);
           EXPECT_EQ(masks.back().endStarts & past, 0u);
+          EXPECT_EQ(masks.back().defaultHints & past, 0u);
         }
       }
     }
@@ -163,32 +176,35 @@ TEST(LineEndsOfRunTest, AgreesWithABitByBitWalk) {
       };
       block.lineEnds = bits();
       block.endStarts = bits() & ~block.lineEnds;
+      block.defaultHints = bits() & ~block.lineEnds;
     }
-    const bool pendingBefore = random() % 2 == 0;
+    const auto pendingBefore = static_cast<uint8_t>(random() % 4);
 
     std::vector<uint16_t> expectedOffsets;
-    std::vector<bool> expectedMayEnd;
-    bool pending = pendingBefore;
+    std::vector<uint8_t> expectedMarks;
+    uint8_t pending = pendingBefore;
     for (size_t k = 0; k < blocks; ++k) {
       for (int bit = 0; bit < 64; ++bit) {
         if (masks[k].lineEnds >> bit & 1) {
           expectedOffsets.push_back(static_cast<uint16_t>(k * 64 + bit));
-          expectedMayEnd.push_back(pending);
-          pending = false;
-        } else if (masks[k].endStarts >> bit & 1) {
-          pending = true;
+          expectedMarks.push_back(pending);
+          pending = 0;
+          continue;
         }
+        if (masks[k].endStarts >> bit & 1) pending |= kMayEnd;
+        if (masks[k].defaultHints >> bit & 1) pending |= kMayDefault;
       }
     }
 
     std::vector<uint16_t> offsets(kMaxLineEndsOfRun);
-    bool mayEnd[kMaxLineEndsOfRun];
-    bool pendingAfter = pendingBefore;
-    const size_t count = LineEndsOfRun(masks.data(), blocks, pendingAfter, offsets.data(), mayEnd);
+    std::vector<uint8_t> marks(kMaxLineEndsOfRun);
+    uint8_t pendingAfter = pendingBefore;
+    const size_t count =
+        LineEndsOfRun(masks.data(), blocks, pendingAfter, offsets.data(), marks.data());
     ASSERT_EQ(count, expectedOffsets.size()) << round;
     for (size_t i = 0; i < count; ++i) {
       ASSERT_EQ(offsets[i], expectedOffsets[i]) << round << " line " << i;
-      ASSERT_EQ(mayEnd[i], expectedMayEnd[i]) << round << " line " << i;
+      ASSERT_EQ(marks[i], expectedMarks[i]) << round << " line " << i;
     }
     EXPECT_EQ(pendingAfter, pending) << round;
   }

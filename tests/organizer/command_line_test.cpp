@@ -74,6 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--dividers"}, CommandMode::kInPlace, false, true, {}, "no FILE"},
         ParseCase{{"-"}, CommandMode::kInPlace, false, true, {}, "standard input"}));
 
+TEST(ParseCommandLineTest, KeepCommentsAloneStartsTheFullScreenProgram) {
+  CommandLine withFile = ParseCommandLine({"--keep-comments", "a"});
+  EXPECT_TRUE(withFile.options.keepComments);
+  EXPECT_FALSE(withFile.fullScreen);
+  EXPECT_EQ(withFile.usageError, "");
+  CommandLine alone = ParseCommandLine({"--keep-comments"});
+  EXPECT_TRUE(alone.fullScreen);
+  EXPECT_TRUE(alone.options.keepComments);
+  EXPECT_EQ(alone.usageError, "");
+  // Nothing else makes sense without a FILE.
+  for (const auto& arguments : {std::vector<std::string>{"--keep-comments", "--dividers"},
+                                std::vector<std::string>{"--keep-comments", "--check"}}) {
+    EXPECT_NE(ParseCommandLine(arguments).usageError.find("no FILE"), std::string::npos);
+  }
+}
+
 const std::string kSource = Text({"PRINT 1", "SUB B", "END SUB", "", "SUB A", "END SUB"});
 const std::string kOrganized = Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB"});
 const std::string kOrganizedWithDividers =
@@ -240,6 +256,79 @@ TEST_F(CommandLineEndToEndTest, DiffPrintsUnifiedHunksAndChangesNothing) {
   run = RunBastidy({"--diff", dir.Path("none.bas")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CommandLineEndToEndTest, ProceduresInConditionalBlocksAreCountedAndLeftInPlace) {
+  const std::string guarded = Text({"$IF G THEN", "SUB Z", "END SUB", "SUB Y", "END SUB", "$END IF",
+                                    "SUB B", "END SUB", "SUB A", "END SUB"});
+  WriteFile(dir.Path("g.bas"), guarded);
+  WriteFile(dir.Path("one.bi"), Text({"#IFNDEF ONE", "SUB Z", "END SUB", "#ENDIF"}));
+  auto run = RunBastidy({dir.Path("g.bas"), dir.Path("one.bi")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dir.Path("g.bas") +
+                         ": 10 lines and 2 Subs/Functions Found. 2 procedures inside conditional "
+                         "blocks left in place.\n" +
+                         dir.Path("g.bas") + ": Done! Original Saved as " + dir.Path("g.BAK") +
+                         "\n" + dir.Path("one.bi") +
+                         ": 4 lines and 0 Subs/Functions Found. 1 procedure inside a conditional "
+                         "block left in place.\n" +
+                         dir.Path("one.bi") + ": No SUBs/FUNCTIONs to Organize!\n");
+  EXPECT_EQ(ReadFile(dir.Path("g.bas")),
+            Text({"$IF G THEN", "SUB Z", "END SUB", "SUB Y", "END SUB", "$END IF", "", "SUB A",
+                  "END SUB", "", "SUB B", "END SUB"}));
+}
+
+TEST_F(CommandLineEndToEndTest, RefusedFileFailsInEveryModeAndStaysAsItWas) {
+  const std::string source = Text({"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"});
+  WriteFile(dir.Path("d.bas"), source);
+  for (const std::string mode : {"", "--stdout", "--check", "--diff"}) {
+    std::vector<std::string> arguments{dir.Path("d.bas")};
+    if (!mode.empty()) arguments.insert(arguments.begin(), mode);
+    auto run = RunBastidy(arguments);
+    EXPECT_EQ(run.status, 3) << mode;
+    EXPECT_NE(run.err.find("Error 13 at pgm-ctr: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(dir.Path("d.bas") +
+                           ": line 3: DEFSTR A-Z would also apply to SUB Alpha after organizing; "
+                           "move it above the first SUB or FUNCTION and run again; nothing was "
+                           "changed.\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(dir.Path("d.bas")), source);
+    EXPECT_FALSE(Exists(dir.Path("d.BAK")));
+    EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  }
+  WriteFile(dir.Path("open.bas"), Text({"$IF X THEN", "SUB A", "END SUB"}));
+  auto run = RunBastidy({dir.Path("open.bas")});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find(dir.Path("open.bas") + ": line 1: $IF without $END IF; nothing was "
+                                                "changed. Add the missing end line and run again."),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(CommandLineEndToEndTest, KeepCommentsOutputPassesItsOwnCheck) {
+  WriteFile(dir.Path("c.bas"),
+            Text({"CLS", "' about B", "SUB B", "END SUB", "' about A", "SUB A", "END SUB"}));
+  for (bool dividers : {false, true}) {
+    auto run = [&](std::vector<std::string> arguments) {
+      if (dividers) arguments.insert(arguments.begin(), "--dividers");
+      return RunBastidy(arguments);
+    };
+    auto organized = run({"--stdout", "--keep-comments", dir.Path("c.bas")});
+    ASSERT_EQ(organized.status, 0) << organized.err;
+    WriteFile(dir.Path("out.bas"), organized.out);
+    EXPECT_EQ(run({"--check", "--keep-comments", dir.Path("out.bas")}).status, 0);
+    // Without the option the comments would stay behind.
+    EXPECT_EQ(run({"--check", dir.Path("out.bas")}).status, 1);
+  }
+  auto organized = RunBastidy({"--stdout", "--keep-comments", dir.Path("c.bas")});
+  EXPECT_EQ(organized.out, Text({"CLS", "", "' about A", "SUB A", "END SUB", "", "' about B",
+                                 "SUB B", "END SUB"}));
+  // Without a FILE it is the full-screen program, which needs a terminal.
+  auto fullScreen = RunBastidy({"--keep-comments"});
+  EXPECT_EQ(fullScreen.status, 2);
+  EXPECT_NE(fullScreen.err.find("the full-screen program needs a terminal"), std::string::npos)
+      << fullScreen.err;
 }
 
 TEST_F(CommandLineEndToEndTest, NoBackupReplacesOnly) {

@@ -115,5 +115,48 @@ TEST(ProcedureEndTest, AgreesWithTheCodePartOnGeneratedLines) {
   }
 }
 
+TEST(OneLineProcedureTest, HeaderEndsItOnlyInCodeAfterAColon) {
+  struct Case {
+    std::string line;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"SUB Beep1: BEEP: END SUB", true},
+      {"FUNCTION Two%: Two% = 2: END FUNCTION", true},
+      {"sub a:end sub", true},
+      {"SUB A", false},
+      {"SUB A ' : END SUB", false},
+      {"SUB A: PRINT \"END SUB\"", false},
+      {"SUB A: REM END SUB", false},
+      {"SUB Legend subtotal", false},  // no ":" before the end text
+      {"SUB A: EXIT SUB", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HeaderEndsProcedure(c.line), c.ends) << c.line;
+}
+
+TEST(CommentLineTest, OnlyPlainCommentsBelongToACommentBlock) {
+  struct Case {
+    std::string line;
+    bool comment;
+  };
+  const Case cases[] = {
+      {"' Draws the frame", true},
+      {"'", true},
+      {"  '*** boxed ***", true},
+      {"REM counts the lines", true},
+      {"rem", true},
+      {"\tREM\tx", true},
+      {"'$DYNAMIC", false},
+      {"' $INCLUDE: 'x.bi'", false},
+      {"REM $STATIC", false},
+      {std::string(DividerLine), false},
+      {"REMARK = 1", false},
+      {"PRINT 1 ' trailing", false},
+      {"", false},
+      {"   ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsCommentLine(c.line), c.comment) << c.line;
+}
+
 }  // namespace
 }  // namespace bastidy

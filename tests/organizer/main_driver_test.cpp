@@ -323,6 +323,67 @@ TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   EXPECT_TRUE(console->Snapshots().at(0).Shows("Refused: X.BAK cannot be organized!"));
 }
 
+TEST_F(MainDriverTest, SourceThatWouldChangeMeaningIsRefusedWithItsReason) {
+  struct Case {
+    std::string text;
+    std::string reason;  // the start of the refusal's explanation
+  };
+  const Case cases[] = {
+      {"SUB Alpha\r\nEND SUB\r\nDEFSTR A-Z\r\nSUB Beta\r\nEND SUB\r\n",
+       "line 3: DEFSTR A-Z would also apply to SUB Alpha after"},
+      {"CLS\r\n$IF WIN THEN\r\nSUB A\r\nEND SUB\r\n", "line 2: $IF without $END IF"},
+  };
+  for (const Case& c : cases) {
+    ResetDriverState();
+    const size_t first = console->Snapshots().size();
+    WriteFile("PROG.BAS", c.text);
+    StartUp();
+    ChooseTheOnlyFile();
+    Answer("\r");
+    console->Settle().Snapshot().Key("\r");  // the refusal
+    console->Settle().Snapshot();            // the chooser again
+    LeaveChooser();
+    RunJobs();
+    EXPECT_EQ(ReadFile("PROG.BAS"), c.text);
+    EXPECT_FALSE(fs::exists("PROG.BAK"));
+    EXPECT_FALSE(fs::exists("temp.$$$"));
+    const auto& shots = console->Snapshots();
+    ASSERT_EQ(shots.size(), first + 2);
+    EXPECT_TRUE(shots[first].Shows("Refused: PROG.BAS cannot be organized!"));
+    EXPECT_TRUE(shots[first].Shows(c.reason)) << c.reason;
+    EXPECT_EQ(shots[first + 1].Char(2, 5), '\xFE') << "back in the chooser";
+  }
+}
+
+TEST_F(MainDriverTest, GuardedFileHasNothingToOrganize) {
+  const std::string text =
+      "$IF LIB_BI = UNDEFINED THEN\r\nSUB B\r\nEND SUB\r\n"
+      "SUB A\r\nEND SUB\r\n$END IF\r\n";
+  WriteFile("LIB.BI", text);
+  StartUp();
+  ChooseTheOnlyFile();
+  Answer("\r");
+  console->Settle().Snapshot().Key("\r");
+  LeaveChooser();
+  RunJobs();
+  EXPECT_EQ(ReadFile("LIB.BI"), text);
+  EXPECT_FALSE(fs::exists("LIB.BAK"));
+  EXPECT_TRUE(console->Snapshots().at(0).Shows("No SUBs/FUNCTIONs to Organize!"));
+}
+
+TEST_F(MainDriverTest, KeptCommentsOptionReachesEveryJob) {
+  WriteFile("PROG.BAS", "' about B\r\nSUB B\r\nEND SUB\r\n' about A\r\nSUB A\r\nEND SUB\r\n");
+  StartUp();
+  JobOptions.keepComments = true;
+  ChooseTheOnlyFile();
+  AnswerTab(1);  // No dividers
+  console->Settle().Key("\r").Settle().Key("\x1b");
+  LeaveChooser();
+  RunJobs();
+  EXPECT_EQ(ReadFile("PROG.BAS"),
+            "\r\n' about A\r\nSUB A\r\nEND SUB\r\n\r\n' about B\r\nSUB B\r\nEND SUB\r\n");
+}
+
 TEST_F(MainDriverTest, SecondJobBehavesLikeTheFirst) {
   WriteFile("PROG.BAS", kSource);
   StartUp();

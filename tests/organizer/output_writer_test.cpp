@@ -108,11 +108,10 @@ TEST(WritePassesTest, EqualKeysCarryTheirBodiesInShellOrder) {
 }
 
 TEST(WritePassesTest, ProcedureLinesAreCopiedAsRead) {
-  // A header holding END SUB runs to the next end line; dividers and empty
-  // lines inside a body stay.
-  std::vector<std::string> source{"SUB A: END SUB", "", kDivider, "x", "END SUB"};
+  // Dividers and empty lines inside a body stay.
+  std::vector<std::string> source{"SUB A", "", kDivider, "x", "END SUB"};
   EXPECT_EQ(OrganizedTextOf(Text(source), true),
-            Text({"", kDivider, "SUB A: END SUB", "", kDivider, "x", "END SUB"}));
+            Text({"", kDivider, "SUB A", "", kDivider, "x", "END SUB"}));
 }
 
 TEST(WritePassesTest, UnixFilesStayUnixFiles) {

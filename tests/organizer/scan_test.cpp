@@ -53,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A header line inside a body belongs to that body.
         CountCase{"HeaderLineInsideBody",
                   Text({"FUNCTION F", "FUNCTION = 5", "x = 1", "END FUNCTION"}), 4, 1},
-        CountCase{"HeaderLineEndsNothing", Text({"SUB A: END SUB", "x", "END SUB"}), 3, 1},
+        // A header line whose code ends the procedure is a procedure of one line.
+        CountCase{"OneLineProcedure", Text({"SUB B: BEEP: END SUB", "SUB A", "END SUB"}), 3, 2},
+        CountCase{"EndTextBeforeAColonEndsNothing", Text({"SUB A ' END SUB", "x", "END SUB"}), 3,
+                  1},
         CountCase{"UnixFile", "SUB B\nEND SUB\nSUB A\nEND SUB\n", 4, 2}),
     [](const auto& info) { return info.param.name; });
 
@@ -164,8 +167,7 @@ ScanOutcome LineByLineScan(const std::string& bytes) {
       }
       if (cursor.Offset() - lineStart - line.size() != LineEndBytes(ending).size())
         verbatim = false;
-      if (openSince == lineNumber) continue;
-      if (IsProcedureEnd(line)) {
+      if (openSince == lineNumber ? HeaderEndsProcedure(line) : IsProcedureEnd(line)) {
         std::get<1>(outcome.found.back()) = cursor.Offset() - openStart;
         std::get<3>(outcome.found.back()) = verbatim;
         openSince = 0;
@@ -213,6 +215,7 @@ TEST(ScanSourceTest, AgreesWithALineByLineReadingOnTrickyTexts) {
       "x\r\n" + longLine + "\n\r\n",
       longLine + "xy",
       "SUB A\r\nx",
+      "SUB A: END SUB\r\nSUB B: x\rEND SUB\r\nFUNCTION F: F = 1: END FUNCTION",
       "FUNCTION F\r\n",
       "\r\n\r\n",
       "\n",

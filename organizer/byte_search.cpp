@@ -396,7 +396,8 @@ struct PlainBits {
   static int Trailing(uint64_t bits) { return std::countr_zero(bits); }
   static uint64_t Below(int bit) { return bit < 64 ? (uint64_t{1} << bit) - 1 : ~uint64_t{0}; }
   static int Count(uint64_t bits) { return std::popcount(bits); }
-  static int Last(uint64_t bits) { return 63 - std::countl_zero(bits); }
+  // Bit 0 changes no highest bit but spares the count its case for none.
+  static int Last(uint64_t bits) { return 63 - std::countl_zero(bits | 1); }
 };
 
 template <class Bits>
@@ -450,7 +451,7 @@ size_t LineEndsPlain(const BlockMasks* masks, size_t blocks, uint8_t& pendingMar
 }
 
 #if defined(BASTIDY_WIDE_VECTORS)
-#define BASTIDY_BIT_TARGET gnu::target("popcnt,bmi,bmi2,lzcnt")
+#define BASTIDY_BIT_TARGET gnu::target("popcnt,bmi,bmi2")
 
 struct CountedBits {
   [[BASTIDY_BIT_TARGET]] static int Trailing(uint64_t bits) {
@@ -462,16 +463,13 @@ struct CountedBits {
   [[BASTIDY_BIT_TARGET]] static int Count(uint64_t bits) {
     return static_cast<int>(_mm_popcnt_u64(bits));
   }
-  [[BASTIDY_BIT_TARGET]] static int Last(uint64_t bits) {
-    return 63 - static_cast<int>(_lzcnt_u64(bits));
-  }
+  [[BASTIDY_BIT_TARGET]] static int Last(uint64_t bits) { return PlainBits::Last(bits); }
 };
 
 // The same with the processor's own bit counting instructions.
-[[gnu::target("popcnt,bmi,bmi2,lzcnt")]] size_t LineEndsCounted(const BlockMasks* masks,
-                                                                size_t blocks,
-                                                                uint8_t& pendingMarks,
-                                                                uint16_t* offsets, uint8_t* marks) {
+[[gnu::target("popcnt,bmi,bmi2")]] size_t LineEndsCounted(const BlockMasks* masks, size_t blocks,
+                                                          uint8_t& pendingMarks, uint16_t* offsets,
+                                                          uint8_t* marks) {
   return LineEndsOfBlocks<CountedBits>(masks, blocks, pendingMarks, offsets, marks);
 }
 #endif
@@ -482,7 +480,7 @@ size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, uint8_t& pendingMar
                      uint16_t* offsets, uint8_t* marks) {
 #if defined(BASTIDY_WIDE_VECTORS)
   static const bool counted = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm");
+                              __builtin_cpu_supports("bmi2");
   if (counted) return LineEndsCounted(masks, blocks, pendingMarks, offsets, marks);
 #endif
   return LineEndsPlain(masks, blocks, pendingMarks, offsets, marks);

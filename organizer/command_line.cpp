@@ -3,10 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
+#include <source_location>
 #include <string>
 
+#include "organizer/command_files.h"
 #include "organizer/errors.h"
 #include "organizer/file_names.h"
 #include "organizer/interactive.h"
@@ -54,7 +59,43 @@ std::string AdviceFor(int number) {
 
 void ReportError(const BasicError& error, const std::string& display, const std::string& message) {
   std::cerr << ErrorReportLine(error) << '\n'
-            << display << ": " << message << AdviceFor(error.Number()) << '\n';
+            << FailureLine(display, message, error.Number()) << '\n';
+}
+
+// The numbered error for a failure found here, not raised by a call.
+BasicError ErrorHere(int number, std::string explanation,
+                     std::source_location where = std::source_location::current()) {
+  try {
+    RaiseError(number, std::move(explanation), where);
+  } catch (const BasicError& error) {
+    return error;
+  }
+}
+
+// Flushes standard output; true, with errno set, when a write to it has
+// failed since the start (a full disk, a closed file).
+bool StandardOutputFailed() {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
+  if (errno == 0) errno = EIO;
+  return true;
+}
+
+// A failed standard output is error 61 in every mode, reported once.
+int ReportOutputFailure(int errnoValue) {
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    ReportError(ErrorHere(kDiskFull, ""), "bastidy",
+                std::string("cannot write standard output (") + std::strerror(errnoValue) + ")");
+  }
+  return kExitFileFailed;
+}
+
+int CheckStandardOutput(int status) {
+  if (!StandardOutputFailed()) return status;
+  return std::max(status, ReportOutputFailure(errno));
 }
 
 // " 2 procedures inside conditional blocks left in place." after the counts,
@@ -73,9 +114,26 @@ std::string DisplayNameOf(const std::string& file) {
   return choice.name.empty() ? SourceNameOf(file) : choice.name;
 }
 
-int OrganizeOneInPlace(const CommandLine& command, const std::string& file) {
+int OrganizeOneInPlace(const CommandLine& command, const std::string& file, CommandFiles& files) {
   const std::string display = DisplayNameOf(file);
+  std::string earlier;
+  switch (files.Admit(file, earlier)) {
+    case CommandFiles::Verdict::kOrganize:
+      break;
+    case CommandFiles::Verdict::kSameFile:
+      std::cout << display << ": the same file as " << DisplayNameOf(earlier)
+                << ", organized once\n";
+      return kExitFine;
+    case CommandFiles::Verdict::kBackupTaken:
+      std::cout.flush();
+      ReportError(ErrorHere(kPathFileAccessError, ""), display,
+                  "its backup " + BackupNameOf(display) + " would replace that of " +
+                      DisplayNameOf(earlier) + std::string(NothingChangedText) +
+                      " Rename one of them and run again.");
+      return kExitFileFailed;
+  }
   JobResult result = OrganizeInPlace(file, command.options);
+  if (result.status == JobStatus::kOrganized) files.Organized(file);
   if (!result.summary.empty()) {
     std::cout << display << ':' << result.summary << KeptProceduresText(result.keptProcedureCount)
               << '\n';
@@ -133,6 +191,18 @@ int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
 }
 
 }  // namespace
+
+std::string FailureLine(const std::string& display, const std::string& message, int number) {
+  std::string line = display + ": " + message;
+  if (!line.ends_with('.')) line += '.';
+  return line + AdviceFor(number);
+}
+
+int FinishStandardOutput(int status) {
+  status = CheckStandardOutput(status);
+  if (std::fclose(stdout) != 0) status = std::max(status, ReportOutputFailure(errno));
+  return status;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
@@ -218,18 +288,20 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   }
   if (command.showHelp) {
     std::cout << UsageText();
-    return kExitFine;
+    return CheckStandardOutput(kExitFine);
   }
   if (command.showVersion) {
     std::cout << "bastidy " << BASTIDY_VERSION << '\n';
-    return kExitFine;
+    return CheckStandardOutput(kExitFine);
   }
   if (command.fullScreen) return RunInteractive(command.options);
   int status = kExitFine;
+  CommandFiles files(command.options.keepBackup);
   for (const std::string& file : command.files) {
-    int fileStatus = command.mode == CommandMode::kInPlace ? OrganizeOneInPlace(command, file)
-                                                           : OrganizeOneUnchanged(command, file);
-    status = std::max(status, fileStatus);
+    int fileStatus = command.mode == CommandMode::kInPlace
+                         ? OrganizeOneInPlace(command, file, files)
+                         : OrganizeOneUnchanged(command, file);
+    status = CheckStandardOutput(std::max(status, fileStatus));
   }
   return status;
 }

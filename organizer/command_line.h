@@ -33,7 +33,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string UsageText();
 
 // Runs the parsed arguments (without the program name) on standard output
-// and standard error; returns the exit status.
+// and standard error; returns the exit status. A failed write to standard
+// output is error 61 and exit status 3.
 int RunCommandLine(const std::vector<std::string>& arguments);
+
+// Closes standard output at the end of the program: a failure there is the
+// failure above. Returns the exit status to end with.
+int FinishStandardOutput(int status);
+
+// The line under an error report: «PROG.BAS: <message>.» and what the user
+// can do about error `number`, where there is something to say.
+std::string FailureLine(const std::string& display, const std::string& message, int number);
 
 }  // namespace bastidy

@@ -2,18 +2,23 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 #include "organizer/errors.h"
 
 namespace bastidy {
 
 namespace {
+
+constexpr size_t kRandomLength = 6;
+constexpr std::string_view kTagLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // Length of the directory part, its last "/" included.
 size_t DirectoryLength(const std::string& name) {
@@ -37,6 +42,30 @@ std::string Listed(const std::vector<std::string>& names) {
     text += names[i];
   }
   return text;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsTagLetter(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z');
+}
+
+// «temp-» digits «-» six tag letters, then `suffix`.
+bool IsRunName(std::string_view fileName, std::string_view suffix) {
+  if (!fileName.starts_with(TempFilePrefix) || !fileName.ends_with(suffix)) return false;
+  std::string_view tag = fileName.substr(TempFilePrefix.size());
+  if (tag.size() < suffix.size()) return false;
+  tag.remove_suffix(suffix.size());
+  size_t dash = tag.find('-');
+  if (dash == 0 || dash == std::string_view::npos || tag.size() - dash - 1 != kRandomLength) {
+    return false;
+  }
+  for (size_t i = 0; i < tag.size(); ++i) {
+    if (i < dash ? !IsDigit(tag[i]) : i > dash && !IsTagLetter(tag[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -104,8 +133,39 @@ std::string BackupNameOf(const std::string& sourceName) {
   return sourceName.substr(0, dot) + ".BAK";
 }
 
-std::string WorkFileNameOf(const std::string& sourceName) {
-  return sourceName.substr(0, DirectoryLength(sourceName)) + std::string(TempFileName);
+std::string NewRunTag() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> letter(0, kTagLetters.size() - 1);
+  std::string tag = std::to_string(::getpid()) + "-";
+  for (size_t i = 0; i < kRandomLength; ++i) tag += kTagLetters[letter(generator)];
+  return tag;
+}
+
+std::string TempFileNameFor(const std::string& sourceName, const std::string& runTag) {
+  return sourceName.substr(0, DirectoryLength(sourceName)) + std::string(TempFilePrefix) + runTag +
+         std::string(TempFileSuffix);
+}
+
+std::string TempBackupNameOf(const std::string& tempFileName) {
+  return tempFileName.substr(0, tempFileName.size() - TempFileSuffix.size()) +
+         std::string(TempBackupSuffix);
+}
+
+bool IsTempFileName(std::string_view fileName) {
+  return IsRunName(fileName, TempFileSuffix);
+}
+
+bool IsTempBackupName(std::string_view fileName) {
+  return IsRunName(fileName, TempBackupSuffix);
+}
+
+std::string DirectoryOf(const std::string& name) {
+  size_t length = DirectoryLength(name);
+  return length == 0 ? "." : name.substr(0, length);
+}
+
+std::string FileNameOf(const std::string& name) {
+  return name.substr(DirectoryLength(name));
 }
 
 std::string TargetOf(const std::string& sourceName) {

@@ -7,8 +7,14 @@
 
 namespace bastidy {
 
-// The work file, beside the source.
-inline constexpr std::string_view TempFileName = "temp.$$$";
+// The work file lies beside the source and is named for the run that writes
+// it, so that runs in one directory never share one: «temp-4711-k3x9qz.$$$»,
+// the process id and six random letters or digits (the run's tag).
+inline constexpr std::string_view TempFilePrefix = "temp-";
+inline constexpr std::string_view TempFileSuffix = ".$$$";
+// While the new text takes the source's name, the original text has a second
+// name of the same run: «temp-4711-k3x9qz.BAK». It becomes the backup next.
+inline constexpr std::string_view TempBackupSuffix = ".BAK";
 
 // SourceName: the chosen name, with ".bas" appended when its file name has
 // no "." («README» gives «README.bas»).
@@ -37,8 +43,22 @@ std::string ResolveSourceName(const std::string& chosenName);
 // («PROG.BAS» gives «PROG.BAK», «a.x.bas» gives «a.x.BAK»).
 std::string BackupNameOf(const std::string& sourceName);
 
-// TempFileName in the source's directory.
-std::string WorkFileNameOf(const std::string& sourceName);
+// A fresh tag for one run: «4711-k3x9qz».
+std::string NewRunTag();
+
+// The work file of the run `runTag` beside `sourceName`.
+std::string TempFileNameFor(const std::string& sourceName, const std::string& runTag);
+// The original text's second name for the work file `tempFileName`.
+std::string TempBackupNameOf(const std::string& tempFileName);
+
+// Whether a file name (without its directory) has the form of a work file,
+// or of the original text's second name, of some run.
+bool IsTempFileName(std::string_view fileName);
+bool IsTempBackupName(std::string_view fileName);
+
+// The directory part of a name, "." when it has none; and the rest.
+std::string DirectoryOf(const std::string& name);
+std::string FileNameOf(const std::string& name);
 
 // The file a job rewrites: the source itself, or for a symbolic link the
 // file it leads to, so that the link stays a link.

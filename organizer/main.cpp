@@ -8,5 +8,6 @@
 
 int main(int argc, char** argv) {
   if (argc <= 1) return bastidy::RunInteractive();
-  return bastidy::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  return bastidy::FinishStandardOutput(
+      bastidy::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -75,20 +75,13 @@ void ExitPath() {
   });
 }
 
-bool Exists(const std::string& name) {
-  struct stat status {};
-  return ::lstat(name.c_str(), &status) == 0;
-}
-
 // The one line of the completion box. A failed replacement says what it left
 // where; the rewritten text is never announced when it is not in place.
 std::string CompletionText(const JobResult& result) {
   if (result.status == JobStatus::kOrganized) return result.message;
-  const std::string& target = result.sourceName;
+  if (result.changedMeanwhile) return "Changed by another program - Run again!";
+  if (!result.originalIn.empty()) return "Failed! Original is now " + ScreenName(result.originalIn);
   std::string number = result.error ? std::to_string(result.error->Number()) : "?";
-  if (!Exists(target) && Exists(BackupNameOf(target))) {
-    return "Failed! Original is now " + ScreenName(BackupNameOf(target));
-  }
   return "Failed (error " + number + ") - Original NOT changed!";
 }
 

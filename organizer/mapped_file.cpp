@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "organizer/errors.h"
+#include "organizer/mapping_faults.h"
 
 namespace bastidy {
 
@@ -20,6 +21,10 @@ const char* KindOfSpecialFile(mode_t mode) {
   return "is not a regular file";
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
 
 void MappedFile::Open(const std::string& name) {
@@ -27,7 +32,15 @@ void MappedFile::Open(const std::string& name) {
   // O_NONBLOCK: opening a pipe must not wait for a writer before it can be
   // refused. It changes nothing for a regular file.
   int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) RaiseErrno(errno, "cannot open");
+  if (fd < 0) {
+    int saved = errno;
+    // A socket cannot be opened at all; say what it is rather than why.
+    struct stat status {};
+    if (saved == ENXIO && ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      RaiseError(kPathFileAccessError, KindOfSpecialFile(status.st_mode));
+    }
+    RaiseErrno(saved, "cannot open");
+  }
   if (::fstat(fd, &status_) != 0) {
     int saved = errno;
     ::close(fd);
@@ -48,17 +61,39 @@ void MappedFile::Open(const std::string& name) {
       RaiseErrno(saved, "cannot map it into memory");
     }
     data_ = static_cast<const char*>(mapping_);
+    watchSlot_ = WatchMapping(mapping_, size_);
   }
   ::close(fd);  // the mapping stays valid without the descriptor
+  name_ = name;
   open_ = true;
 }
 
 void MappedFile::Close() {
+  UnwatchMapping(watchSlot_);
+  watchSlot_ = -1;
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
   mapping_ = nullptr;
   data_ = nullptr;
   size_ = 0;
   open_ = false;
+}
+
+void MappedFile::CheckNotCutShort() const {
+  if (MappingFaulted(watchSlot_)) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+}
+
+void MappedFile::CheckUnchanged() const {
+  CheckNotCutShort();
+  struct stat now {};
+  if (::stat(name_.c_str(), &now) != 0) {
+    if (errno == ENOENT) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    RaiseErrno(errno, "cannot read its status");
+  }
+  if (now.st_dev != status_.st_dev || now.st_ino != status_.st_ino ||
+      now.st_size != status_.st_size || !SameTime(now.st_mtim, status_.st_mtim) ||
+      !SameTime(now.st_ctim, status_.st_ctim)) {
+    RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+  }
 }
 
 }  // namespace bastidy

@@ -1,9 +1,14 @@
 // A regular file mapped read-only into memory, as the reader and the
 // comparison of texts see it.
 //
-// Only regular files are accepted: a directory, pipe or device is refused at
-// once (a pipe is opened without waiting for a writer). The mapping lets the
-// writing passes go straight to a procedure's bytes wherever they lie.
+// Only regular files are accepted: a directory, pipe, socket or device is
+// refused at once (a pipe is opened without waiting for a writer). The
+// mapping lets the writing passes go straight to a procedure's bytes
+// wherever they lie.
+//
+// Another program may change the file meanwhile. A part cut off by a
+// truncation reads as zeros instead of faulting (see mapping_faults.h), and
+// CheckUnchanged tells whether the file is still the one that was opened.
 #pragma once
 
 #include <sys/stat.h>
@@ -27,14 +32,29 @@ class MappedFile {
 
   bool IsOpen() const { return open_; }
   std::string_view Bytes() const { return {data_, size_}; }
+  // The file's status when it was opened.
   const struct stat& Status() const { return status_; }
+
+  // Raises 70 when the file was cut short while it was mapped, or when its
+  // name no longer leads to the same file with the same size, modification
+  // and change times (to the nanosecond): another program has written it.
+  void CheckUnchanged() const;
+  // Raises 70 only for the first of these: the bytes read are not all the
+  // file's.
+  void CheckNotCutShort() const;
 
  private:
   bool open_ = false;
+  std::string name_;
   const char* data_ = nullptr;
   size_t size_ = 0;
   void* mapping_ = nullptr;
+  int watchSlot_ = -1;
   struct stat status_ {};
 };
+
+// The explanation of the error 70 above.
+inline constexpr std::string_view kChangedMeanwhileText =
+    "it was changed by another program while it was being organized";
 
 }  // namespace bastidy

@@ -5,6 +5,7 @@
 #include "organizer/ordering.h"
 #include "organizer/replace_original.h"
 #include "organizer/scan.h"
+#include "organizer/work_file.h"
 
 namespace bastidy {
 
@@ -52,6 +53,7 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
     return Refused(result, error);
   }
 
+  RemoveLeftoversBeside(sourceName);
   SourceScan scan;
   std::vector<Procedure> headerLines;
   try {
@@ -90,10 +92,12 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
     throw;
   }
 
-  ReplaceResult replaced = ReplaceOriginal(work, sourceName, options.keepBackup);
+  ReplaceResult replaced = ReplaceOriginal(work, *scan.file, sourceName, options.keepBackup);
   result.status = replaced.ok ? JobStatus::kOrganized : JobStatus::kFailed;
   result.message = replaced.message;
   result.error = replaced.error;
+  result.changedMeanwhile = replaced.changedMeanwhile;
+  result.originalIn = replaced.originalIn;
   return result;
 }
 
@@ -126,6 +130,8 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     WriteProcedures(scan, headerLines, options.useDividers, out);
   }
   out.Close();
+  // What was written is the text of one moment of the file, not a mixture.
+  scan.file->CheckUnchanged();
   return organized;
 }
 

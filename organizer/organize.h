@@ -50,13 +50,20 @@ struct JobResult {
   // failed or why the source was refused.
   std::string message;
   std::optional<BasicError> error;  // set when status is kRefused or kFailed
+  // A failed replacement: the source changed while it was being organized,
+  // or the original text is left under a name of the run (see
+  // ReplaceResult).
+  bool changedMeanwhile = false;
+  std::string originalIn;
 };
 
 // Runs a job on `chosenName` (without "." it stands for its ".bas" twin,
-// ResolveSourceName; a symbolic link is followed to the file it names). A source that is its own
-// backup or the work file is refused before it is read; one whose organized
-// text would mean something else (a conditional block never closed, default
-// types that would reach other procedures) before anything is written. Raises the numbered
+// ResolveSourceName; a symbolic link is followed to the file it names). A
+// source that is its own backup or is named like a work file is refused
+// before it is read, after the leftovers of killed runs beside it are
+// removed; one whose organized text would mean something else (a
+// conditional block never closed, default types that would reach other
+// procedures) before anything is written. Raises the numbered
 // errors of the scan and the writing passes; a work file begun is removed
 // first. The replacement never raises (its failure is in the result).
 JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,

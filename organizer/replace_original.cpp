@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <source_location>
+#include <vector>
 
 #include "organizer/file_names.h"
 #include "organizer/output_writer.h"
 #include "organizer/system_calls.h"
+#include "organizer/work_file.h"
 
 namespace bastidy {
 
@@ -20,6 +22,11 @@ bool SameFile(const struct stat& file, const std::string& otherName) {
   struct stat other {};
   return ::lstat(otherName.c_str(), &other) == 0 && other.st_dev == file.st_dev &&
          other.st_ino == file.st_ino;
+}
+
+bool Exists(const std::string& name) {
+  struct stat status {};
+  return ::lstat(name.c_str(), &status) == 0;
 }
 
 // The numbered error for a failed call, kept instead of thrown.
@@ -32,23 +39,86 @@ BasicError ErrnoError(int errnoValue, const std::string& what,
   }
 }
 
-ReplaceResult Failure(const BasicError& error, std::string message) {
-  return {false, std::move(message), error};
+std::string Reason(int errnoValue) {
+  return std::string(" (") + std::strerror(errnoValue) + ")";
 }
 
-void KeepPermissionsOf(const std::string& sourceName, LineWriter& work) {
-  struct stat source {};
-  if (::stat(sourceName.c_str(), &source) != 0) RaiseErrno(errno, "cannot read its status");
-  if (::fchmod(work.Descriptor(), source.st_mode & 07777) != 0) {
-    RaiseErrno(errno, "cannot set the permissions of " + work.Name());
+ReplaceResult Failure(const BasicError& error, std::string message) {
+  ReplaceResult result;
+  result.message = std::move(message);
+  result.error = error;
+  return result;
+}
+
+ReplaceResult Success(std::string message) {
+  ReplaceResult result;
+  result.ok = true;
+  result.message = std::move(message);
+  return result;
+}
+
+// The owner first: giving a file away clears its set-user and set-group
+// bits. Where the process may not give the file to the source's owner, it
+// keeps at least the group if it may; neither is an error.
+void KeepOwnerAndPermissions(const struct stat& source, int fd, const std::string& name) {
+  if (SystemCalls.fchown(fd, source.st_uid, source.st_gid) != 0) {
+    SystemCalls.fchown(fd, static_cast<uid_t>(-1), source.st_gid);
   }
+  if (::fchmod(fd, source.st_mode & 07777) != 0) {
+    RaiseErrno(errno, "cannot set the permissions of " + name);
+  }
+}
+
+// A synced copy of the source under `copyName`, for file systems that have
+// no hard links (or refuse one to this process).
+void CopyOriginal(const std::string& sourceName, const std::string& copyName,
+                  const struct stat& status) {
+  int in = ::open(sourceName.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) RaiseErrno(errno, "cannot open " + sourceName + " to copy it");
+  int fd = ::open(copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    int saved = errno;
+    ::close(in);
+    RaiseErrno(saved, "cannot create " + copyName);
+  }
+  LineWriter copy;
+  copy.AdoptDescriptor(fd, copyName, LineEnd::kCrLf);
+  try {
+    std::vector<char> buffer(256 * 1024);
+    while (true) {
+      ssize_t got = SystemCalls.read(in, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) RaiseErrno(errno, "cannot read " + sourceName + " to copy it");
+      if (got == 0) break;
+      copy.WriteBytes({buffer.data(), static_cast<size_t>(got)});
+    }
+    KeepOwnerAndPermissions(status, fd, copyName);
+    copy.Sync();
+    copy.Close();
+  } catch (...) {
+    ::close(in);
+    copy.Discard();
+    ::unlink(copyName.c_str());
+    throw;
+  }
+  ::close(in);
+}
+
+// The original text's second name: a hard link, else a synced copy.
+void GiveOriginalSecondName(const std::string& sourceName, const std::string& secondName,
+                            const struct stat& status) {
+  if (SystemCalls.link(sourceName.c_str(), secondName.c_str()) == 0) return;
+  int linkErrno = errno;
+  if (linkErrno == EPERM || linkErrno == EMLINK || linkErrno == ENOTSUP ||
+      linkErrno == EOPNOTSUPP || linkErrno == ENOSYS) {
+    return CopyOriginal(sourceName, secondName, status);
+  }
+  RaiseErrno(linkErrno, "cannot link " + sourceName + " to " + secondName);
 }
 
 // Makes the renames themselves durable; a failure here loses nothing.
 void SyncDirectoryOf(const std::string& name) {
-  size_t slash = name.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -59,9 +129,11 @@ void SyncDirectoryOf(const std::string& name) {
 void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
   struct stat source {};
   if (::stat(sourceName.c_str(), &source) != 0) RaiseErrno(errno, "cannot open");
-  if (SameFile(source, WorkFileNameOf(sourceName))) {
-    RaiseError(kPathFileAccessError, "it is the work file " + std::string(TempFileName) +
-                                         " itself; rename it and run again");
+  const std::string fileName = FileNameOf(sourceName);
+  if (IsTempFileName(fileName) || IsTempBackupName(fileName)) {
+    RaiseError(kPathFileAccessError,
+               "it is named like a work file of bastidy, which a later run may remove; "
+               "rename it and run again");
   }
   if (keepBackup && SameFile(source, BackupNameOf(sourceName))) {
     RaiseError(kPathFileAccessError, "it would be its own backup " + BackupNameOf(sourceName) +
@@ -72,58 +144,82 @@ void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
 void CreateWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending,
                     bool keepBackup) {
   CheckSourceCanBeReplaced(sourceName, keepBackup);
-  std::string workName = WorkFileNameOf(sourceName);
-  if (::unlink(workName.c_str()) != 0 && errno != ENOENT) {
-    RaiseErrno(errno, "cannot remove the old work file " + workName);
-  }
-  // Private until it is complete; it gets the source's permissions then.
-  work.CreateForWriting(workName, ending, 0600);
+  CreateLockedWorkFile(work, sourceName, ending);
 }
 
-ReplaceResult ReplaceOriginal(LineWriter& work, const std::string& sourceName, bool keepBackup) {
+ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
+                              const std::string& sourceName, bool keepBackup) {
   IgnoreErrors = true;
   const std::string workName = work.Name();
   const std::string backupName = BackupNameOf(sourceName);
+  const std::string secondName = TempBackupNameOf(workName);
   const std::string unchanged = "; " + sourceName + " is unchanged";
 
-  // 1. The whole new text, with the source's permission bits, on the disk.
+  // 1. The whole new text, with the source's owner and permission bits, on
+  // the disk.
   try {
-    KeepPermissionsOf(sourceName, work);
+    KeepOwnerAndPermissions(source.Status(), work.Descriptor(), workName);
     work.Sync();
-    work.Close();
   } catch (const BasicError& error) {
     AbandonWrite(work);
     return Failure(error, "could not finish the new text: " + error.Explanation() + unchanged);
   }
 
-  // 2. The source becomes the backup; an old backup is replaced in the same
-  // step, so until here it is intact.
-  if (keepBackup && SystemCalls.rename(sourceName.c_str(), backupName.c_str()) != 0) {
-    int renameErrno = errno;
-    BasicError error = ErrnoError(renameErrno, "cannot rename " + sourceName + " to " + backupName);
-    ::unlink(workName.c_str());
-    return Failure(error, "could not rename it to " + backupName + " (" +
-                              std::strerror(renameErrno) + ")" + unchanged);
+  // 2. Another program's change to the source is never undone or mixed in.
+  try {
+    source.CheckUnchanged();
+  } catch (const BasicError& error) {
+    AbandonWrite(work);
+    ReplaceResult result = Failure(
+        error, error.Explanation() + "; it is left as it is now, with no backup made. Run again.");
+    result.changedMeanwhile = error.Explanation() == kChangedMeanwhileText;
+    return result;
   }
 
-  // 3. The new text takes the source's name; if it cannot, the source comes
-  // back from the backup.
+  // 3. The original text gets a second name; the old backup is still there.
+  if (keepBackup) {
+    try {
+      GiveOriginalSecondName(sourceName, secondName, source.Status());
+    } catch (const BasicError& error) {
+      AbandonWrite(work);
+      return Failure(error, "could not keep the original text: " + error.Explanation() + unchanged);
+    }
+  }
+
+  // 4. The new text takes the source's name in one step.
   if (SystemCalls.rename(workName.c_str(), sourceName.c_str()) != 0) {
     int renameErrno = errno;
     BasicError error = ErrnoError(renameErrno, "cannot rename " + workName + " to " + sourceName);
-    std::string reason = std::string(" (") + std::strerror(renameErrno) + ")";
-    if (keepBackup && SystemCalls.rename(backupName.c_str(), sourceName.c_str()) != 0) {
-      return Failure(error, "could not put the new text in place" + reason +
-                                " nor move the original back: the original text is in " +
-                                backupName + ", the new text in " + workName);
+    if (keepBackup) ::unlink(secondName.c_str());
+    AbandonWrite(work);
+    return Failure(error, "could not put the new text in place" + Reason(renameErrno) + unchanged);
+  }
+  // From here the work file's name is gone: it is the source.
+  work.Discard();
+
+  // 5. The original text becomes the backup, replacing the old one in the
+  // same step. If it cannot, the original text goes back to the source's
+  // name and the new text is given up.
+  if (keepBackup && SystemCalls.rename(secondName.c_str(), backupName.c_str()) != 0) {
+    int renameErrno = errno;
+    BasicError error = ErrnoError(renameErrno, "cannot rename " + secondName + " to " + backupName);
+    const std::string oldBackup =
+        Exists(backupName) ? "; " + backupName + " still holds the old backup" : "";
+    if (SystemCalls.rename(secondName.c_str(), sourceName.c_str()) == 0) {
+      return Failure(error, "could not make the backup " + backupName + Reason(renameErrno) +
+                                unchanged + oldBackup);
     }
-    ::unlink(workName.c_str());
-    return Failure(error, "could not put the new text in place" + reason + unchanged);
+    ReplaceResult result =
+        Failure(error, "could not make the backup " + backupName + Reason(renameErrno) +
+                           ": the new text is in " + sourceName + ", the original text in " +
+                           secondName + oldBackup);
+    result.originalIn = secondName;
+    return result;
   }
 
   SyncDirectoryOf(sourceName);
-  if (!keepBackup) return {true, "Done! Original replaced, no backup kept.", std::nullopt};
-  return {true, "Done! Original Saved as " + backupName, std::nullopt};
+  if (!keepBackup) return Success("Done! Original replaced, no backup kept.");
+  return Success("Done! Original Saved as " + backupName);
 }
 
 }  // namespace bastidy

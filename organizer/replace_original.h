@@ -1,17 +1,25 @@
 // Putting the rewritten text in the source's place, keeping the old text as
 // its backup, without ever losing the source.
 //
-// The order of the steps, as in any lockfile protocol: the work file is
-// written in full, given the source's permission bits, flushed and synced;
-// then the source moves to its backup name and the work file to the source's
-// name; when that last move fails, the backup moves back. A failure is never
-// reported as success.
+// The order of the steps, as in any lockfile protocol:
+//   1. the work file, written in full, gets the source's owner and
+//      permission bits and is synced;
+//   2. the source must still be the file that was read, or nothing happens;
+//   3. the original text gets a second name of the run (a hard link, or a
+//      synced copy where the file system has none);
+//   4. the work file is renamed onto the source: one atomic step, so the
+//      source's name always holds a whole text;
+//   5. the second name is renamed onto the backup name, which until then
+//      holds the old backup.
+// A step that fails undoes the ones before it, so the source keeps its text
+// and an old backup stays as it was; a failure is never reported as success.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "organizer/errors.h"
+#include "organizer/mapped_file.h"
 #include "organizer/text_file.h"
 
 namespace bastidy {
@@ -22,22 +30,29 @@ struct ReplaceResult {
   std::string message;
   // The failure, with its number, when a step failed.
   std::optional<BasicError> error;
+  // Set when the source changed while it was being organized.
+  bool changedMeanwhile = false;
+  // Where the original text is when a failure left it under neither the
+  // source's name nor the backup name.
+  std::string originalIn;
 };
 
-// Raises 75 when replacing the source would destroy it: it is the work file
-// itself, or (with a backup) its backup name names the same file, as «X.BAK»
-// does. Files are compared, not names, since some file systems ignore case.
+// Raises 75 when replacing the source would destroy it: it is named like a
+// work file of some run, or (with a backup) its backup name names the same
+// file, as «X.BAK» does. Files are compared, not names, since some file
+// systems ignore case.
 void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup);
 
-// Checks the source as above, then creates the work file beside it for
-// lines ending in `ending`. An old work file is removed first, so neither a
-// symbolic link nor another name of some file is written through.
+// Checks the source as above, then creates the work file of this run beside
+// it for lines ending in `ending` (see work_file.h).
 void CreateWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending,
                     bool keepBackup);
 
 // The backup step, on a work file that holds the whole new text and is still
-// open. Switches IgnoreErrors on. Never raises: every failure is in the
-// result, and in every failure the source keeps its name and its text.
-ReplaceResult ReplaceOriginal(LineWriter& work, const std::string& sourceName, bool keepBackup);
+// open; `source` is the source as it was read. Switches IgnoreErrors on.
+// Never raises: every failure is in the result, and in every failure the
+// source's name holds a whole text and the message says where each text is.
+ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
+                              const std::string& sourceName, bool keepBackup);
 
 }  // namespace bastidy

@@ -200,18 +200,9 @@ class ProcedureFinder {
 
 }  // namespace
 
-SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
-  SourceScan scan;
-  scan.sourceName = sourceName;
-  scan.file = std::make_unique<MappedFile>();
-  scan.file->Open(sourceName);
-  scan.text = TextBeforeEndMark(scan.file->Bytes());
-  if (scan.text.starts_with(ByteOrderMark)) {
-    scan.byteOrderMark = true;
-    scan.text.remove_prefix(ByteOrderMark.size());
-  }
-  scan.lineEnd = LineEndOf(scan.text);
+namespace {
 
+void FindProcedures(SourceScan& scan, bool keepComments) {
   // The text is looked at 64 bytes at a time, a run of blocks at once:
   // where its line ends stand (CR for DOS files, LF for Unix files), where
   // a procedure's end may start, and where a default-type statement may.
@@ -245,6 +236,30 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
                 (pending & kMayDefault) != 0);
   }
   finder.Finish();
+}
+
+}  // namespace
+
+SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
+  SourceScan scan;
+  scan.sourceName = sourceName;
+  scan.file = std::make_unique<MappedFile>();
+  scan.file->Open(sourceName);
+  scan.text = TextBeforeEndMark(scan.file->Bytes());
+  if (scan.text.starts_with(ByteOrderMark)) {
+    scan.byteOrderMark = true;
+    scan.text.remove_prefix(ByteOrderMark.size());
+  }
+  scan.lineEnd = LineEndOf(scan.text);
+  // A file cut short while it is scanned reads as zeros from the cut on;
+  // whatever the scan makes of them, the error is that the file changed.
+  try {
+    FindProcedures(scan, keepComments);
+  } catch (const BasicError&) {
+    scan.file->CheckNotCutShort();
+    throw;
+  }
+  scan.file->CheckNotCutShort();
   return scan;
 }
 

@@ -7,7 +7,7 @@
 namespace bastidy {
 
 namespace {
-constexpr SystemCallTable kRealCalls{::writev, ::fsync, ::rename};
+constexpr SystemCallTable kRealCalls{::read, ::writev, ::fsync, ::fchown, ::link, ::rename};
 }  // namespace
 
 SystemCallTable SystemCalls = kRealCalls;

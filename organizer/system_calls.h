@@ -1,7 +1,9 @@
 // The few file-system calls whose failure the organizer must survive.
 //
-// Writing, syncing and renaming go through this table so that tests can make
-// one of them fail (a full disk, a rename refused) without a real fault.
+// Reading a source, writing and syncing the work file, and every step that
+// puts the new text in place go through this table, so that tests can make
+// one of them fail (a full disk, a rename refused), change the source at
+// that moment, or end the process there, without a real fault.
 #pragma once
 
 #include <sys/types.h>
@@ -10,8 +12,11 @@
 namespace bastidy {
 
 struct SystemCallTable {
+  ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*writev)(int fd, const struct iovec* pieces, int count);
   int (*fsync)(int fd);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*link)(const char* existing, const char* newName);
   int (*rename)(const char* from, const char* to);
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "organizer/errors.h"
+#include "organizer/mapping_faults.h"
 #include "organizer/system_calls.h"
 
 namespace bastidy {
@@ -139,6 +140,11 @@ void LineWriter::Compare(std::string_view bytes) {
   written_ += bytes.size();
 }
 
+void LineWriter::AdoptDescriptor(int fd, const std::string& name, LineEnd ending) {
+  UseDescriptor(fd, name, ending);
+  ownsDescriptor_ = true;
+}
+
 void LineWriter::WriteLine(std::string_view line) {
   WriteBytes(line);
   WriteBytes(lineEnd_);
@@ -187,11 +193,22 @@ void LineWriter::AddPiece(const char* bytes, size_t count) {
 void LineWriter::Flush() {
   // Emptied even when the write fails: the next flush must not repeat it.
   size_t first = 0;
+  bool touched = false;
   try {
     while (first < pieces_.size()) {
       int count = static_cast<int>(std::min(pieces_.size() - first, kMaxPieces));
       ssize_t done = SystemCalls.writev(fd_, &pieces_[first], count);
       if (done < 0 && errno == EINTR) continue;
+      if (done < 0 && errno == EFAULT && !touched) {
+        // A borrowed piece of a source that another program has cut short:
+        // reading it here puts zeros in place of the lost part, and the
+        // source is then found changed before anything is replaced.
+        for (size_t k = first; k < pieces_.size(); ++k) {
+          TouchEveryPage(pieces_[k].iov_base, pieces_[k].iov_len);
+        }
+        touched = true;
+        continue;
+      }
       if (done < 0) RaiseErrno(errno, "cannot write " + name_);
       // A write that stores nothing is a full disk.
       if (done == 0) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");

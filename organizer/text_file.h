@@ -95,6 +95,9 @@ class LineWriter {
   // Writes to a descriptor the caller owns (standard output); Close() leaves
   // it open.
   void UseDescriptor(int fd, const std::string& name, LineEnd ending);
+  // Takes over the descriptor of a file the caller has just created (the
+  // work file): Close() closes it, and CreatedFile() is true.
+  void AdoptDescriptor(int fd, const std::string& name, LineEnd ending);
   // Writes nowhere: what is written is compared with `expected` (which must
   // stay readable) as it comes, and MatchingBytes() tells how far the two
   // agree.

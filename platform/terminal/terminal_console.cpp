@@ -179,11 +179,13 @@ void TerminalConsole::ReadInput(bool readTerminal) {
   // Without readTerminal, poll() has just found nothing: as good as a read.
   auto now = Clock::now();
   lastRead_ = now;
+  // A continue after a stop is handled first, so the terminal is in raw
+  // mode again before it is read.
+  if (handleSignals_) HandleWake();
   if (readTerminal && !gone_) {
     ++stats_.reads;
     if (!tty_->ReadAvailable(input_)) gone_ = true;
   }
-  if (handleSignals_) HandleWake();
   events_.clear();
   decoder_.Feed(input_, Milliseconds(now), events_);
   input_.clear();

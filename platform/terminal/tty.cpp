@@ -49,6 +49,10 @@ void Tty::EnterRawMode() {
   raw.c_cc[VTIME] = 0;
   while (tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {
   }
+  // And never waits in line mode either: after a stop the shell has had the
+  // terminal, and it is in line mode until the continue is handled.
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
 }
 
 void Tty::RestoreMode() {

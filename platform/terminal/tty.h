@@ -34,7 +34,8 @@ class Tty {
   bool SaveMode(std::string* whyNot);
   const termios& SavedMode() const { return saved_; }
   // Raw mode: bytes arrive one by one, unechoed, with no signal keys, no
-  // flow control and no CR/LF translation; reads never wait.
+  // flow control and no CR/LF translation; reads never wait, whatever mode
+  // the terminal is put in afterwards.
   void EnterRawMode();
   void RestoreMode();
 

@@ -21,6 +21,9 @@ import unittest
 from tmux_harness import TmuxServer, coloured_cells
 
 BINARY = None
+# The stop-and-continue scenarios need a rewrite that lasts: 90 MB, or 22 MB
+# under the sanitizers, which take far longer over every step.
+STOP_COPIES = 4 if os.environ.get("BASTIDY_E2E_SANITIZED") else 16
 DIVIDER = "'" + "-" * 78
 SOURCE = (b"DECLARE SUB Zeta ()\r\nCLS\r\n\r\nSUB Zeta ()\r\n  BEEP ' END SUB comes later\r\n"
           b"END SUB\r\n\r\n\r\nFUNCTION Alpha% (x%)\r\n  Alpha% = x%\r\nEND FUNCTION\r\nPRINT 1\r\n")
@@ -184,6 +187,9 @@ class InteractiveTest(unittest.TestCase):
         with open(os.path.join(self.dir, name), "rb") as f:
             return f.read()
 
+    def assert_no_run_files(self):
+        self.assertEqual([f for f in os.listdir(self.dir) if f.startswith("temp-")], [])
+
     def assert_restored(self, s):
         self.assertEqual(s.pane("#{alternate_on}"), "0", "alternate screen left")
         self.assertEqual(s.pane("#{mouse_any_flag}"), "0", "mouse reports off")
@@ -223,7 +229,7 @@ class InteractiveTest(unittest.TestCase):
         self.assert_restored(s)
         self.assertEqual(self.read("PROG.BAS"), WITH_DIVIDERS)
         self.assertEqual(self.read("PROG.BAK"), SOURCE)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+        self.assert_no_run_files()
 
     def test_same_job_by_mouse_without_dividers(self):
         s = self.start({"PROG.BAS": SOURCE})
@@ -329,24 +335,86 @@ class InteractiveTest(unittest.TestCase):
                          ["PROG.BAS"])
         self.assertEqual(self.read("PROG.BAS"), SOURCE)
 
-    def test_esc_during_rewrite_changes_nothing(self):
-        # A source large enough that the rewrite outlasts the Esc decoding.
+    @staticmethod
+    def big_source(copies):
         body = b"".join(b"SUB P%06d (x%%)\r\n  PRINT x%% ' some work here\r\nEND SUB\r\n" % (99999 - i)
                         for i in range(100000))
-        big = b"CLS\r\n" + body * 8  # 40 MB: the rewrite outlasts the 40 ms wait for a lone Esc
+        return b"CLS\r\n" + body * copies
+
+    def wait_pane(self, s, fmt, value, what, timeout=10.0):
+        deadline = time.time() + timeout
+        while s.pane(fmt) != value:
+            if time.time() > deadline:
+                raise AssertionError(what)
+            time.sleep(0.01)
+
+    def test_esc_during_rewrite_changes_nothing(self):
+        # A source large enough that the rewrite outlasts the Esc decoding:
+        # 40 MB, longer than the 40 ms wait for a lone Esc.
+        big = self.big_source(8)
         s = self.start({"BIG.BAS": big})
         s.wait_for("Choose a PowerBASIC Source File")
         s.keys("Down", "Enter")
         s.wait_for("< Cancel >")
         s.keys("Enter", "Escape")
-        s.wait_for("Cancelled - Changes NOT Saved!", timeout=20)
+        s.wait_for("Cancelled - Changes NOT Saved!", timeout=60)  # slow under the sanitizers
         s.keys("Enter")
         s.wait_for("Choose a PowerBASIC Source File")
         s.keys("Escape")
         self.assertEqual(s.wait_exit(), 0)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+        self.assert_no_run_files()
         self.assertFalse(os.path.exists(os.path.join(self.dir, "BIG.BAK")))
         self.assertEqual(self.read("BIG.BAS"), big)
+
+    def test_stop_and_continue_during_the_rewrite(self):
+        big = self.big_source(STOP_COPIES)
+        s = self.start({"BIG.BAS": big})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Enter")
+        s.wait_for("   Press ESC to Abort.", timeout=60)
+        pid = s.program_pid()
+        os.kill(pid, signal.SIGTSTP)
+        self.wait_pane(s, "#{alternate_on}", "0", "the terminal given back for the stop")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "BIG.BAK")),
+                         "stopped only after the rewrite")
+        os.kill(pid, signal.SIGCONT)
+        # Back in the program's mode, redrawn, and the rewrite goes on to its end.
+        s.wait_for("Done! Original Saved as BIG.BAK", timeout=60)
+        self.assertEqual(s.pane("#{alternate_on}"), "1")
+        self.assertIn("Writing File", s.screen())
+        s.keys("Enter")
+        s.wait_for("ESC=Exit", timeout=60)  # the viewer reads the whole file first
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File", timeout=20)
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assert_restored(s)
+        self.assertEqual(self.read("BIG.BAK"), big)
+        self.assert_no_run_files()
+
+    def test_sigterm_after_a_stop_and_continue_ends_the_program(self):
+        big = self.big_source(STOP_COPIES)
+        s = self.start({"BIG.BAS": big})
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Enter")
+        s.wait_for("   Press ESC to Abort.", timeout=60)
+        pid = s.program_pid()
+        os.kill(pid, signal.SIGTSTP)
+        self.wait_pane(s, "#{alternate_on}", "0", "the terminal given back for the stop")
+        os.kill(pid, signal.SIGCONT)
+        os.kill(pid, signal.SIGTERM)
+        self.assertEqual(s.wait_exit(timeout=60), 128 + signal.SIGTERM)
+        self.assert_restored(s)
+        self.assert_no_run_files()
+        # Ended before the replacement or after it, never half-way.
+        if os.path.exists(os.path.join(self.dir, "BIG.BAK")):
+            self.assertEqual(self.read("BIG.BAK"), big)
+        else:
+            self.assertEqual(self.read("BIG.BAS"), big)
 
     def test_long_work_is_seen_while_it_runs(self):
         # Many short procedures: the first scan and the viewer's loading each
@@ -405,7 +473,7 @@ class InteractiveTest(unittest.TestCase):
         self.assertIn("line 2", screen)
         self.assert_restored(s)
         self.assertEqual(self.read("BAD.BAS"), text)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "temp.$$$")))
+        self.assert_no_run_files()
 
     def choose(self, s, name):
         """Moves the chooser's bar to `name` (the list is in directory order) and picks it."""

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         FacesCase{"NothingToOrganize", "NOTES.BAS", kNoProcedures, JobStatus::kNothingToOrganize},
         FacesCase{"OwnBackup", "P.BAK", kProcedures, JobStatus::kRefused},
         FacesCase{"OwnBackupWithoutProcedures", "Q.BAK", kNoProcedures, JobStatus::kRefused},
-        FacesCase{"WorkFile", "temp.$$$", kProcedures, JobStatus::kRefused},
+        FacesCase{"WorkFile", "temp-1-abcdef.$$$", kProcedures, JobStatus::kRefused},
         FacesCase{"ProcedureWithoutEnd", "OPEN.BAS", Text({"A", "SUB Open", "x"}),
                   JobStatus::kFailed}),
     [](const ::testing::TestParamInfo<FacesCase>& info) { return std::string(info.param.label); });

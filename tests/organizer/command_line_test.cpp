@@ -3,7 +3,9 @@
 #include "organizer/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -17,6 +19,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::Exists;
+using testing::OrganizedTextOf;
 using testing::ReadFile;
 using testing::RunBastidy;
 using testing::ScratchDir;
@@ -132,7 +135,7 @@ TEST_F(CommandLineEndToEndTest, AFailingFileDoesNotStopTheOthers) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(ReadFile(dir.Path("good.bas")), kOrganized);
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
 
 TEST_F(CommandLineEndToEndTest, NameWithoutDotOrganizesItsTwinInAnyCase) {
@@ -173,17 +176,115 @@ TEST_F(CommandLineEndToEndTest, SeveralTwinsAreNamedAndNothingIsChanged) {
 TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
   ASSERT_EQ(::mkdir(dir.Path("sub.bas").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(dir.Path("pipe.bas").c_str(), 0600), 0);
+  int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketName = dir.Path("sock.bas");
+  ASSERT_LT(socketName.size(), sizeof address.sun_path);
+  socketName.copy(address.sun_path, socketName.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   WriteFile(dir.Path("long.bas"), "SUB A\r\n" + std::string(40000, 'x') + "\r\nEND SUB\r\n");
   struct Case {
     std::string file;
     std::string report;
+    std::string said;
   };
-  for (const Case& c : {Case{"sub.bas", "Error 75 "}, Case{"pipe.bas", "Error 75 "},
-                        Case{"long.bas", "Error 15 "}}) {
+  for (const Case& c : {Case{"sub.bas", "Error 75 ", "is a directory, not a text file"},
+                        Case{"pipe.bas", "Error 75 ", "is a pipe, not a text file"},
+                        Case{"sock.bas", "Error 75 ", "is a socket, not a text file"},
+                        Case{"long.bas", "Error 15 ", "longer than 32750 bytes"}}) {
+    for (const char* mode : {"--stdout", "--check"}) {
+      auto run = RunBastidy({mode, dir.Path(c.file)});
+      EXPECT_EQ(run.status, 3) << c.file;
+      EXPECT_EQ(run.err.rfind(c.report, 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
     auto run = RunBastidy({dir.Path(c.file)});
     EXPECT_EQ(run.status, 3) << c.file;
     EXPECT_EQ(run.err.rfind(c.report, 0), 0u) << run.err;
   }
+  ::close(listening);
+}
+
+TEST(FailureLineTest, EndsTheMessageWithAFullStopBeforeTheAdvice) {
+  struct Case {
+    std::string message;
+    int number;
+    std::string line;
+  };
+  for (const Case& c :
+       {Case{"could not put the new text in place (No such file or directory); B.BAS is unchanged",
+             kFileNotFound,
+             "B.BAS: could not put the new text in place (No such file or directory); B.BAS is "
+             "unchanged. Check the file name."},
+        Case{"cannot open: No such file or directory; nothing was changed.", kFileNotFound,
+             "B.BAS: cannot open: No such file or directory; nothing was changed. Check the file "
+             "name."},
+        Case{"it is a pipe; nothing was changed.", kPathFileAccessError,
+             "B.BAS: it is a pipe; nothing was changed."},
+        Case{"could not make the backup B.BAK (Input/output error); B.BAS is unchanged",
+             kDeviceIoError,
+             "B.BAS: could not make the backup B.BAK (Input/output error); B.BAS is unchanged."}}) {
+    EXPECT_EQ(FailureLine("B.BAS", c.message, c.number), c.line);
+  }
+}
+
+// Standard output on a full device: every mode says so and ends with 3.
+TEST_F(CommandLineEndToEndTest, AFullStandardOutputIsError61InEveryMode) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--diff", dir.Path("p.bas")},
+                                             {"--check", dir.Path("p.bas")},
+                                             {"--stdout", dir.Path("p.bas")},
+                                             {dir.Path("p.bas")},
+                                             {"--help"},
+                                             {"--version"}}) {
+    SCOPED_TRACE(arguments[0]);
+    auto run = RunBastidy(arguments, "", static_cast<uid_t>(-1), "/dev/full");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err.rfind("Error 61 at pgm-ctr: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Error 61", 1), std::string::npos) << "reported once: " << run.err;
+  }
+}
+
+TEST_F(CommandLineEndToEndTest, AFileGivenTwiceOrThroughALinkIsOrganizedOnce) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  ASSERT_EQ(::symlink("p.bas", dir.Path("soft.bas").c_str()), 0);
+  ASSERT_EQ(::link(dir.Path("p.bas").c_str(), dir.Path("hard.bas").c_str()), 0);
+  auto run = RunBastidy({dir.Path("p.bas"), dir.Path("p.bas"), dir.Path("soft.bas"),
+                         dir.Path("hard.bas"), dir.Path("p")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kOrganized);
+  EXPECT_EQ(ReadFile(dir.Path("p.BAK")), kSource);
+  EXPECT_FALSE(Exists(dir.Path("soft.BAK")));
+  EXPECT_FALSE(Exists(dir.Path("hard.BAK")));
+  for (const char* name : {"p.bas", "soft.bas", "hard.bas"}) {
+    EXPECT_NE(run.out.find(dir.Path(name) + ": the same file as " + dir.Path("p.bas") +
+                           ", organized once"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+TEST_F(CommandLineEndToEndTest, AFileWhoseBackupNameIsTakenInTheCommandIsRefused) {
+  const std::string include = Text({"SUB Z", "END SUB", "SUB Y", "END SUB"});
+  WriteFile(dir.Path("P.bas"), kSource);
+  WriteFile(dir.Path("P.inc"), include);
+  auto run = RunBastidy({dir.Path("P.bas"), dir.Path("P.inc")});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(dir.Path("P.inc") + ": its backup " + dir.Path("P.BAK") +
+                         " would replace that of " + dir.Path("P.bas") +
+                         "; nothing was changed. Rename one of them and run again."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(dir.Path("P.BAK")), kSource);
+  EXPECT_EQ(ReadFile(dir.Path("P.inc")), include);
+  // A file that failed took no backup name; without backups nothing collides.
+  auto again = RunBastidy({"--no-backup", dir.Path("P.bas"), dir.Path("P.inc")});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadFile(dir.Path("P.inc")), OrganizedTextOf(include));
 }
 
 TEST_F(CommandLineEndToEndTest, BinaryBytesPassThroughUnchanged) {
@@ -295,7 +396,7 @@ TEST_F(CommandLineEndToEndTest, RefusedFileFailsInEveryModeAndStaysAsItWas) {
         << run.err;
     EXPECT_EQ(ReadFile(dir.Path("d.bas")), source);
     EXPECT_FALSE(Exists(dir.Path("d.BAK")));
-    EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+    EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
   }
   WriteFile(dir.Path("open.bas"), Text({"$IF X THEN", "SUB A", "END SUB"}));
   auto run = RunBastidy({dir.Path("open.bas")});
@@ -382,8 +483,8 @@ TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
     EXPECT_NE(run.err.find(file + ": "), std::string::npos) << run.err;
   }
   EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
-  EXPECT_FALSE(Exists(dir.Path("ro/temp.$$$")));
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path("ro")).empty());
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
 
 }  // namespace

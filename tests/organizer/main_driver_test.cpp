@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "organizer/errors.h"
+#include "organizer/system_calls.h"
 #include "platform/video_memory.h"
+#include "tests/organizer/organizer_test_support.h"
 #include "tests/support/files.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/program_state.h"
@@ -73,7 +75,7 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
 
   EXPECT_EQ(ReadFile("PROG.BAS"), kOrganizedWithDividers);
   EXPECT_EQ(ReadFile("PROG.BAK"), kSource);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_TRUE(IgnoreErrors);
   EXPECT_TRUE(JobOptions.useDividers);
 
@@ -160,7 +162,7 @@ TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
   RunJobs();
   EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
   EXPECT_FALSE(fs::exists("PROG.BAK"));
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_TRUE(console->Snapshots().at(0).Shows("Cancelled - Changes NOT Saved!"));
   EXPECT_FALSE(IgnoreErrors);
 }
@@ -207,7 +209,7 @@ TEST_F(MainDriverTest, FileWithoutProceduresShowsSummaryAndMessage) {
   const ScreenSnapshot& shot = console->Snapshots().at(0);
   EXPECT_TRUE(shot.Shows(" 3 lines and 0 Subs/Functions Found."));
   EXPECT_TRUE(shot.Shows("No SUBs/FUNCTIONs to Organize!"));
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_FALSE(fs::exists("NOTES.BAK"));
 }
 
@@ -225,7 +227,7 @@ TEST_F(MainDriverTest, UnterminatedSubEndsWithError62AndTouchesNothing) {
     EXPECT_NE(error.Explanation().find("line 2"), std::string::npos) << error.Explanation();
   }
   EXPECT_EQ(ReadFile("BAD.BAS"), text);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
 }
 
 TEST_F(MainDriverTest, NameWithoutDotOrganizesItsBasTwin) {
@@ -307,7 +309,7 @@ TEST_F(MainDriverTest, NameWithoutDotTakesItsTwinInAnyCaseOrAsksForOne) {
   EXPECT_EQ(ReadFile(dir_->Path("two/MAKEFILE.BAS")), kSource);
   EXPECT_EQ(ReadFile(dir_->Path("two/MAKEFILE.Bas")), kSource);
   EXPECT_FALSE(fs::exists(dir_->Path("two/MAKEFILE.BAK")));
-  EXPECT_FALSE(fs::exists(dir_->Path("two/temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir_->Path("two")).empty());
 }
 
 TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
@@ -319,7 +321,7 @@ TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   LeaveChooser();
   RunJobs();
   EXPECT_EQ(ReadFile("X.BAK"), kSource);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
   EXPECT_TRUE(console->Snapshots().at(0).Shows("Refused: X.BAK cannot be organized!"));
 }
 
@@ -346,7 +348,7 @@ TEST_F(MainDriverTest, SourceThatWouldChangeMeaningIsRefusedWithItsReason) {
     RunJobs();
     EXPECT_EQ(ReadFile("PROG.BAS"), c.text);
     EXPECT_FALSE(fs::exists("PROG.BAK"));
-    EXPECT_FALSE(fs::exists("temp.$$$"));
+    EXPECT_TRUE(testing::RunFilesIn(".").empty());
     const auto& shots = console->Snapshots();
     ASSERT_EQ(shots.size(), first + 2);
     EXPECT_TRUE(shots[first].Shows("Refused: PROG.BAS cannot be organized!"));
@@ -427,7 +429,53 @@ TEST_F(MainDriverTest, InterruptDuringWritingRemovesWorkFile) {
   console->Interrupt();
   EXPECT_THROW(RunJobs(), ProgramInterrupted);
   EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
-  EXPECT_FALSE(fs::exists("temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(".").empty());
+}
+
+// What the completion box says when the replacement fails: the texts stay
+// where they are, and no viewer opens on a text that is not in place.
+TEST_F(MainDriverTest, AFailedReplacementSaysWhereTheOriginalIs) {
+  struct Case {
+    std::string failure;
+    SystemCallTable calls;
+    std::string shown;
+    std::string sourceAfter;
+  };
+  SystemCallTable real = SystemCalls;
+  SystemCallTable changing = real;
+  // Another program appends to the file while it is being written.
+  changing.fsync = [](int fd) {
+    std::ofstream("PROG.BAS", std::ios::binary | std::ios::app) << "PRINT 2\r\n";
+    return ::fsync(fd);
+  };
+  SystemCallTable refusing = real;
+  refusing.rename = [](const char* from, const char* to) {
+    errno = EACCES;
+    return std::string(to) == "PROG.BAS" ? -1 : ::rename(from, to);
+  };
+  for (const Case& c : {Case{"changed meanwhile", changing,
+                             "Changed by another program - Run again!", kSource + "PRINT 2\r\n"},
+                        Case{"new text not put in place", refusing,
+                             "Failed (error 75) - Original NOT changed!", kSource}}) {
+    SCOPED_TRACE(c.failure);
+    WriteFile("PROG.BAS", kSource);
+    SystemCalls = c.calls;
+    StartUp();
+    ChooseTheOnlyFile();
+    Answer("\r");
+    console->Settle().Snapshot().Key("\r");  // the completion message
+    console->Settle().Snapshot();
+    LeaveChooser();
+    RunJobs();
+    SystemCalls = real;
+    const auto& shots = console->Snapshots();
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_TRUE(shots[shots.size() - 2].Shows(c.shown));
+    EXPECT_EQ(shots.back().Char(2, 5), '\xFE') << "back at the chooser, no viewer";
+    EXPECT_EQ(ReadFile("PROG.BAS"), c.sourceAfter);
+    EXPECT_FALSE(fs::exists("PROG.BAK"));
+    EXPECT_TRUE(testing::RunFilesIn(".").empty());
+  }
 }
 
 TEST_F(MainDriverTest, MonochromeDisplayPicksGreyOnBlack) {

@@ -28,6 +28,18 @@ using bastidy::ReadFile;
 using bastidy::ScratchDir;
 using bastidy::WriteFile;
 
+// The files of runs in `directory`: work files and the original texts'
+// second names, «temp-4711-k3x9qz.$$$» and «temp-4711-k3x9qz.BAK».
+inline std::vector<std::string> RunFilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with("temp-")) names.push_back(name);
+  }
+  return names;
+}
+
 // Lines joined with a line end after each one.
 inline std::string Text(const std::vector<std::string>& lines,
                         const std::string& lineEnd = "\r\n") {
@@ -55,8 +67,10 @@ struct ProgramRun {
 // Runs the built bastidy with `arguments`, `input` on its standard input,
 // in a session of its own; as user `uid` when one is given (the caller must
 // be root then).
+// Standard output goes to `output` when one is given (such as /dev/full).
 inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
-                             const std::string& input = "", uid_t uid = static_cast<uid_t>(-1)) {
+                             const std::string& input = "", uid_t uid = static_cast<uid_t>(-1),
+                             const std::string& output = "") {
   ScratchDir io;
   WriteFile(io.Path("in"), input);
   pid_t child = ::fork();
@@ -66,7 +80,8 @@ inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
     ::setsid();
     if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
     int in = ::open(io.Path("in").c_str(), O_RDONLY);
-    int out = ::open(io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out = ::open(output.empty() ? io.Path("out").c_str() : output.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = ::open(io.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     ::dup2(in, 0);
     ::dup2(out, 1);

@@ -2,7 +2,9 @@
 // sources that must be refused.
 #include "organizer/replace_original.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,7 +47,7 @@ TEST_F(ReplaceOriginalTest, KeepsTheOldTextAsBackupAndReplacesAnOldBackup) {
   EXPECT_EQ(result.summary, " 5 lines and 2 Subs/Functions Found.");
   EXPECT_EQ(ReadFile(dir.Path("PROG.BAS")), kOrganized);
   EXPECT_EQ(ReadFile(dir.Path("PROG.BAK")), kSource);
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
   EXPECT_TRUE(IgnoreErrors);
 }
 
@@ -83,6 +85,38 @@ TEST_F(ReplaceOriginalTest, NewFileKeepsThePermissionBits) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+// As root, a file of another user stays that user's.
+TEST_F(ReplaceOriginalTest, NewFileKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  WriteFile(dir.Path("p.bas"), kSource);
+  ASSERT_EQ(::chown(dir.Path("p.bas").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.Path("p.bas").c_str(), 0640), 0);
+  ASSERT_EQ(OrganizeInPlace(dir.Path("p.bas"), {}).status, JobStatus::kOrganized);
+  for (const char* name : {"p.bas", "p.BAK"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(dir.Path(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u) << name;
+    EXPECT_EQ(status.st_gid, 65534u) << name;
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+  }
+}
+
+// Where the process may not set the owner, the job still succeeds.
+TEST_F(ReplaceOriginalTest, AnOwnerThatCannotBeKeptIsNoError) {
+  WriteFile(dir.Path("p.bas"), kSource);
+  ASSERT_EQ(::chmod(dir.Path("p.bas").c_str(), 0604), 0);
+  SystemCalls.fchown = [](int, uid_t, gid_t) {
+    errno = EPERM;
+    return -1;
+  };
+  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
+  EXPECT_EQ(result.status, JobStatus::kOrganized) << result.message;
+  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kOrganized);
+  struct stat status {};
+  ASSERT_EQ(::stat(dir.Path("p.bas").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+}
+
 TEST_F(ReplaceOriginalTest, SymbolicLinkSourceIsOrganizedAtItsTarget) {
   ASSERT_EQ(::mkdir(dir.Path("real").c_str(), 0755), 0);
   WriteFile(dir.Path("real/prog.bas"), kSource);
@@ -95,21 +129,16 @@ TEST_F(ReplaceOriginalTest, SymbolicLinkSourceIsOrganizedAtItsTarget) {
   EXPECT_EQ(ReadFile(dir.Path("link.bas")), kOrganized);
   EXPECT_EQ(ReadFile(dir.Path("real/prog.BAK")), kSource);
   EXPECT_FALSE(Exists(dir.Path("link.BAK")));
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
 
-TEST_F(ReplaceOriginalTest, OldWorkFileLinkIsNotWrittenThrough) {
+TEST_F(ReplaceOriginalTest, LinksNamedLikeAWorkFileAreNeitherWrittenThroughNorFollowed) {
   WriteFile(dir.Path("p.bas"), kSource);
   WriteFile(dir.Path("victim"), "keep me");
-  ASSERT_EQ(::symlink("victim", dir.Path("temp.$$$").c_str()), 0);
-  ASSERT_EQ(::link(dir.Path("victim").c_str(), dir.Path("hard").c_str()), 0);
+  ASSERT_EQ(::symlink("victim", dir.Path("temp-1-aaaaaa.$$$").c_str()), 0);
   EXPECT_EQ(OrganizeInPlace(dir.Path("p.bas"), {}).status, JobStatus::kOrganized);
   EXPECT_EQ(ReadFile(dir.Path("victim")), "keep me");
-  // An old work file that is another name of a file is not emptied either.
-  WriteFile(dir.Path("q.bas"), kSource);
-  ASSERT_EQ(::link(dir.Path("victim").c_str(), dir.Path("temp.$$$").c_str()), 0);
-  EXPECT_EQ(OrganizeInPlace(dir.Path("q.bas"), {}).status, JobStatus::kOrganized);
-  EXPECT_EQ(ReadFile(dir.Path("hard")), "keep me");
+  EXPECT_TRUE(Exists(dir.Path("temp-1-aaaaaa.$$$")));
 }
 
 TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
@@ -118,12 +147,18 @@ TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
     bool keepBackup;
   };
   WriteFile(dir.Path("X.BAK"), kSource);
-  WriteFile(dir.Path("temp.$$$"), kSource);
+  WriteFile(dir.Path("temp-1-abcdef.$$$"), kSource);
+  WriteFile(dir.Path("temp-1-abcdef.BAK"), kSource);
   WriteFile(dir.Path("h.bas"), kSource);
   // A second name of the same file, as a file system that ignores case has.
   ASSERT_EQ(::link(dir.Path("h.bas").c_str(), dir.Path("h.BAK").c_str()), 0);
-  for (const Case& c : {Case{"X.BAK", true}, Case{"temp.$$$", true}, Case{"temp.$$$", false},
-                        Case{"h.bas", true}}) {
+  // Held open and locked, as a live run holds its work file, so that no
+  // clean-up takes it for a leftover.
+  int held = ::open(dir.Path("temp-1-abcdef.$$$").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const Case& c :
+       {Case{"X.BAK", true}, Case{"temp-1-abcdef.$$$", true}, Case{"temp-1-abcdef.$$$", false},
+        Case{"temp-1-abcdef.BAK", true}, Case{"h.bas", true}}) {
     JobResult result =
         OrganizeInPlace(dir.Path(c.name), {.useDividers = false, .keepBackup = c.keepBackup});
     EXPECT_EQ(result.status, JobStatus::kRefused) << c.name;
@@ -133,6 +168,7 @@ TEST_F(ReplaceOriginalTest, RefusesSourcesThatWouldDestroyThemselves) {
     EXPECT_NE(result.message.find("rename it"), std::string::npos) << result.message;
     EXPECT_EQ(ReadFile(dir.Path(c.name)), kSource) << c.name;
   }
+  ::close(held);
   // Without a backup nothing is in the way of «X.BAK».
   EXPECT_EQ(OrganizeInPlace(dir.Path("X.BAK"), {.useDividers = false, .keepBackup = false}).status,
             JobStatus::kOrganized);
@@ -146,7 +182,7 @@ TEST_F(ReplaceOriginalTest, UnterminatedProcedureChangesNothing) {
   EXPECT_EQ(result.error->Number(), kReadPastEnd);
   EXPECT_EQ(result.message, "line 2: SUB without END SUB; nothing was changed.");
   EXPECT_EQ(ReadFile(dir.Path("p.bas")), source);
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
   EXPECT_FALSE(Exists(dir.Path("p.BAK")));
 }
 
@@ -155,63 +191,108 @@ TEST_F(ReplaceOriginalTest, NothingToOrganizeCreatesNoFile) {
   JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
   EXPECT_EQ(result.status, JobStatus::kNothingToOrganize);
   EXPECT_EQ(result.message, "No SUBs/FUNCTIONs to Organize!");
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
   EXPECT_FALSE(Exists(dir.Path("p.BAK")));
 }
 
-// Fails the rename whose number (from 1) is `failing`.
-int failingRename = 0;
-int renameCalls = 0;
-int RenameFailingOnce(const char* from, const char* to) {
-  if (++renameCalls == failingRename) {
-    errno = EACCES;
-    return -1;
-  }
-  return ::rename(from, to);
+// Seams that fail the calls whose numbers (from 1) are in a set.
+unsigned failingCalls = 0;  // bit k - 1 for call k
+int failingErrno = EACCES;
+int calls = 0;
+bool FailsNow() {
+  ++calls;
+  if (calls > 31 || (failingCalls & (1u << (calls - 1))) == 0) return false;
+  errno = failingErrno;
+  return true;
+}
+int FailingRename(const char* from, const char* to) {
+  return FailsNow() ? -1 : ::rename(from, to);
+}
+int FailingLink(const char* existing, const char* newName) {
+  return FailsNow() ? -1 : ::link(existing, newName);
+}
+int FailingFsync(int fd) {
+  return FailsNow() ? -1 : ::fsync(fd);
+}
+ssize_t FailingRead(int fd, void* buffer, size_t count) {
+  return FailsNow() ? -1 : ::read(fd, buffer, count);
 }
 
-TEST_F(ReplaceOriginalTest, FailedBackupRenameLeavesEverythingAsItWas) {
-  WriteFile(dir.Path("p.bas"), kSource);
-  WriteFile(dir.Path("p.BAK"), "old backup");
-  renameCalls = 0;
-  failingRename = 1;
-  SystemCalls.rename = RenameFailingOnce;
-  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
-  EXPECT_EQ(result.status, JobStatus::kFailed);
-  EXPECT_EQ(result.message.find("Done!"), std::string::npos);
-  EXPECT_NE(result.message.find("is unchanged"), std::string::npos) << result.message;
-  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
-  EXPECT_EQ(ReadFile(dir.Path("p.BAK")), "old backup");
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
-}
-
-TEST_F(ReplaceOriginalTest, FailedLastRenameMovesTheBackupBack) {
-  WriteFile(dir.Path("p.bas"), kSource);
-  renameCalls = 0;
-  failingRename = 2;
-  SystemCalls.rename = RenameFailingOnce;
-  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
-  EXPECT_EQ(result.status, JobStatus::kFailed);
-  EXPECT_NE(result.message.find("is unchanged"), std::string::npos) << result.message;
-  EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
-  EXPECT_FALSE(Exists(dir.Path("p.BAK")));
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
-}
-
-TEST_F(ReplaceOriginalTest, WhenEvenTheWayBackFailsTheMessageSaysWhereTheTextsAre) {
-  WriteFile(dir.Path("p.bas"), kSource);
-  SystemCalls.rename = [](const char* from, const char* to) {
-    // The source moves away; nothing moves back.
-    if (std::string(to).ends_with(".BAK")) return ::rename(from, to);
-    errno = EIO;
-    return -1;
+// A failure at each step of the replacement: the source's name holds a
+// whole text, the old backup stays, and the message says where the texts are.
+TEST_F(ReplaceOriginalTest, AFailureAtEachStepKeepsTheSourceAndTheOldBackup) {
+  enum class Seam { kFsync, kLink, kRename, kReadAfterLink };
+  struct Case {
+    std::string step;
+    Seam seam;
+    unsigned failing;
+    int errnoValue;
+    bool ok;
+    std::string sourceAfter;
+    std::string messagePart;
+    bool originalInRunFile;
   };
-  JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
-  EXPECT_EQ(result.status, JobStatus::kFailed);
-  EXPECT_NE(result.message.find("the original text is in " + dir.Path("p.BAK")), std::string::npos)
-      << result.message;
-  EXPECT_EQ(ReadFile(dir.Path("p.BAK")), kSource);
-  EXPECT_EQ(ReadFile(dir.Path("temp.$$$")), kOrganized);
+  const std::vector<Case> cases = {
+      {"sync of the new text", Seam::kFsync, 1, EIO, false, kSource, "is unchanged", false},
+      {"second name of the original", Seam::kLink, 1, EACCES, false, kSource, "is unchanged",
+       false},
+      {"new text onto the source", Seam::kRename, 1, EACCES, false, kSource, "is unchanged", false},
+      {"original onto the backup", Seam::kRename, 1u << 1, EACCES, false, kSource,
+       "still holds the old backup", false},
+      {"original onto the backup and back", Seam::kRename, 1u << 1 | 1u << 2, EIO, false,
+       kOrganized, "the new text is in ", true},
+      // No hard links here: a synced copy takes the link's place.
+      {"hard link refused", Seam::kLink, 1, EPERM, true, kOrganized, "Done!", false},
+      {"copy in place of the link", Seam::kReadAfterLink, 1u << 1, EIO, false, kSource,
+       "is unchanged", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ScratchDir here;
+    const std::string source = here.Path("p.bas");
+    WriteFile(source, kSource);
+    WriteFile(here.Path("p.BAK"), "old backup");
+    ResetSystemCalls();
+    calls = 0;
+    failingCalls = c.failing;
+    failingErrno = c.errnoValue;
+    switch (c.seam) {
+      case Seam::kFsync:
+        SystemCalls.fsync = FailingFsync;
+        break;
+      case Seam::kLink:
+        SystemCalls.link = FailingLink;
+        break;
+      case Seam::kRename:
+        SystemCalls.rename = FailingRename;
+        break;
+      case Seam::kReadAfterLink:
+        SystemCalls.link = [](const char*, const char*) {
+          errno = EPERM;
+          return -1;
+        };
+        // The first read is the copy's; count it as call 2.
+        calls = 1;
+        SystemCalls.read = FailingRead;
+        break;
+    }
+    JobResult result = OrganizeInPlace(source, {});
+    EXPECT_EQ(result.status, c.ok ? JobStatus::kOrganized : JobStatus::kFailed);
+    EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
+    EXPECT_EQ(ReadFile(source), c.sourceAfter);
+    EXPECT_EQ(ReadFile(here.Path("p.BAK")), c.ok ? kSource : "old backup");
+    std::vector<std::string> left = testing::RunFilesIn(here.Path());
+    if (c.originalInRunFile) {
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_TRUE(left[0].ends_with(".BAK"));
+      EXPECT_EQ(ReadFile(here.Path(left[0])), kSource);
+      EXPECT_NE(result.message.find("the original text in " + here.Path(left[0])),
+                std::string::npos)
+          << result.message;
+    } else {
+      EXPECT_TRUE(left.empty()) << left[0];
+    }
+  }
 }
 
 TEST_F(ReplaceOriginalTest, FailedSyncIsNotSuccess) {
@@ -224,7 +305,7 @@ TEST_F(ReplaceOriginalTest, FailedSyncIsNotSuccess) {
   EXPECT_EQ(result.status, JobStatus::kFailed);
   EXPECT_EQ(result.error->Number(), kDeviceIoError);
   EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
 
 TEST_F(ReplaceOriginalTest, FullDiskKeepsSourceAndOldBackup) {
@@ -239,7 +320,7 @@ TEST_F(ReplaceOriginalTest, FullDiskKeepsSourceAndOldBackup) {
   EXPECT_EQ(result.error->Number(), kDiskFull);
   EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
   EXPECT_EQ(ReadFile(dir.Path("p.BAK")), "old backup");
-  EXPECT_FALSE(Exists(dir.Path("temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
 
 // The same on a real, small file system: as root, a 64 KiB tmpfs.
@@ -268,7 +349,7 @@ TEST_F(ReplaceOriginalTest, FullTmpfsKeepsSourceAndOldBackup) {
   EXPECT_EQ(result.error->Number(), kDiskFull);
   EXPECT_EQ(ReadFile(mountPoint + "/p.bas"), source);
   EXPECT_EQ(ReadFile(mountPoint + "/p.BAK"), "old backup");
-  EXPECT_FALSE(Exists(mountPoint + "/temp.$$$"));
+  EXPECT_TRUE(testing::RunFilesIn(mountPoint).empty());
 }
 
 // A directory that cannot be written: as root the job runs in a child that
@@ -292,7 +373,7 @@ TEST_F(ReplaceOriginalTest, ReadOnlyDirectoryIs75AndChangesNothing) {
   if (WEXITSTATUS(status) == 11) GTEST_SKIP() << "this user may write any directory";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
-  EXPECT_FALSE(Exists(dir.Path("ro/temp.$$$")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path("ro")).empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "organizer/errors.h"
 #include "organizer/main_driver.h"
 #include "organizer/system_calls.h"
+#include "organizer/work_file.h"
 #include "platform/video_memory.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
@@ -17,6 +18,7 @@ void ResetProgramState() {
   ResetMouseState();
   ResetDriverState();
   ResetSystemCalls();
+  ResetLeftoverCleanup();
   IgnoreErrors = false;
 }
 

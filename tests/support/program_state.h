@@ -5,7 +5,8 @@
 namespace bastidy {
 
 // Resets the display, the console, the screen and mouse state, the driver's
-// values, the error policy and the system-call table.
+// values, the error policy, the system-call table and the directories
+// already cleaned of leftover work files.
 void ResetProgramState();
 
 }  // namespace bastidy

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -179,6 +180,29 @@ TEST_F(TerminalConsoleTest, SmallTerminalDoesNotHoldUpKeyPollsOrFlushes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(key, "q");
+}
+
+// After a stop the terminal is back in line mode until the continue is
+// handled; a key check then must not wait for a whole line.
+TEST_F(TerminalConsoleTest, AKeyCheckNeverWaitsEvenInLineMode) {
+  Open();
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  std::atomic<bool> returned{false};
+  std::thread check([&] {
+    for (int i = 0; i < 20; ++i) {
+      console->TakeKey();
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    returned = true;
+  });
+  for (int i = 0; i < 200 && !returned; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(returned) << "the key check waited for a line";
+  if (!returned) pty.Type("\n");  // let it go
+  check.join();
+  console->Close();
 }
 
 TEST_F(TerminalConsoleTest, HangupEndsTheWaitAndAsksToStop) {

@@ -1,0 +1,67 @@
+#include "organizer/command_files.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "organizer/file_names.h"
+
+namespace bastidy {
+
+namespace {
+
+// The full path of `name` through its real directory; the name itself
+// unchanged when that directory cannot be resolved.
+std::string FullPath(const std::string& name) {
+  std::unique_ptr<char, decltype(&std::free)> directory(
+      ::realpath(DirectoryOf(name).c_str(), nullptr), &std::free);
+  if (!directory) return name;
+  return std::string(directory.get()) + "/" + FileNameOf(name);
+}
+
+// The file a job on `chosenName` works on; empty when the name stands for
+// no single file (the job reports why).
+std::string TargetOfChosen(const std::string& chosenName) {
+  std::string sourceName = FindSource(chosenName).name;
+  return sourceName.empty() ? sourceName : TargetOf(sourceName);
+}
+
+std::string IdentityKey(const struct stat& status) {
+  return "#" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+}  // namespace
+
+CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName, std::string& earlier) {
+  const std::string target = TargetOfChosen(chosenName);
+  struct stat status {};
+  if (target.empty() || ::stat(target.c_str(), &status) != 0) return Verdict::kOrganize;
+  // A link to a file organized before now leads to its new text, another
+  // inode: its path tells. A hard link to it still names the old inode.
+  const std::string path = FullPath(target);
+  for (const std::string& key : {IdentityKey(status), path}) {
+    if (auto seen = files_.find({key, ""}); seen != files_.end()) {
+      earlier = seen->chosenName;
+      return Verdict::kSameFile;
+    }
+  }
+  if (keepBackup_) {
+    if (auto seen = backups_.find({FullPath(BackupNameOf(target)), ""}); seen != backups_.end()) {
+      earlier = seen->chosenName;
+      return Verdict::kBackupTaken;
+    }
+  }
+  files_.insert({IdentityKey(status), chosenName});
+  files_.insert({path, chosenName});
+  return Verdict::kOrganize;
+}
+
+void CommandFiles::Organized(const std::string& chosenName) {
+  const std::string target = TargetOfChosen(chosenName);
+  if (keepBackup_ && !target.empty()) {
+    backups_.insert({FullPath(BackupNameOf(target)), chosenName});
+  }
+}
+
+}  // namespace bastidy

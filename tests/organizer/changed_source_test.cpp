@@ -1,0 +1,174 @@
+// A source that another program appends to, replaces, rewrites or cuts
+// short while it is being organized: nothing is replaced, nothing crashes,
+// and the message says so.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "organizer/mapped_file.h"
+#include "organizer/organize.h"
+#include "organizer/system_calls.h"
+#include "tests/organizer/organizer_test_support.h"
+
+namespace bastidy {
+namespace {
+
+using testing::ReadFile;
+using testing::RunFilesIn;
+using testing::ScratchDir;
+using testing::Text;
+using testing::WriteFile;
+
+const std::string kSource = Text({"PRINT 1", "SUB B", "END SUB", "SUB A", "END SUB"});
+
+// What the other program does, and where the run is when it does it.
+std::function<void()> gChange;
+bool gChanged = false;
+
+void ChangeOnce() {
+  if (gChanged) return;
+  gChanged = true;
+  gChange();
+}
+
+int ChangingFsync(int fd) {
+  ChangeOnce();
+  return ::fsync(fd);
+}
+
+ssize_t ChangingWritev(int fd, const iovec* pieces, int count) {
+  ChangeOnce();
+  return ::writev(fd, pieces, count);
+}
+
+void SetOldTimes(const std::string& name) {
+  struct timespec times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+}
+
+class ChangedSourceTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ResetSystemCalls();
+    IgnoreErrors = false;
+    gChange = nullptr;
+    gChanged = false;
+  }
+  ScratchDir dir;
+};
+
+TEST_F(ChangedSourceTest, AChangeBeforeTheReplacementIsKeptAndNothingIsReplaced) {
+  const std::string source = dir.Path("p.bas");
+  const std::string appended = kSource + "PRINT 2\r\n";
+  const std::string rewritten = Text({"PRINT 9", "SUB Z", "END SUB", "SUB Y", "END SUB"});
+  ASSERT_EQ(rewritten.size(), kSource.size());
+  struct Case {
+    std::string change;
+    std::function<void()> act;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"appended",
+       [&] { std::ofstream(source, std::ios::binary | std::ios::app) << "PRINT 2\r\n"; }, appended},
+      {"replaced by a new file",
+       [&] {
+         WriteFile(source + ".new", "PRINT 3\r\n");
+         std::rename((source + ".new").c_str(), source.c_str());
+       },
+       "PRINT 3\r\n"},
+      // Same size, same file: only the times tell.
+      {"rewritten in place", [&] { WriteFile(source, rewritten); }, rewritten},
+      {"cut short", [&] { ::truncate(source.c_str(), 7); }, kSource.substr(0, 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    WriteFile(source, kSource);
+    WriteFile(dir.Path("p.BAK"), "old backup");
+    SetOldTimes(source);
+    gChanged = false;
+    gChange = c.act;
+    SystemCalls.fsync = ChangingFsync;
+    JobResult result = OrganizeInPlace(source, {});
+    ASSERT_TRUE(gChanged);
+    EXPECT_EQ(result.status, JobStatus::kFailed);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->Number(), kPermissionDenied);
+    EXPECT_NE(result.message.find("changed by another program"), std::string::npos)
+        << result.message;
+    EXPECT_EQ(ReadFile(source), c.after);
+    EXPECT_EQ(ReadFile(dir.Path("p.BAK")), "old backup");
+    EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
+  }
+}
+
+// Procedures long enough to be written straight from the mapped source,
+// which is then cut off under them.
+TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingIsAChangeNotACrash) {
+  const std::string body = "  PRINT \"" + std::string(20000, '.') + "\"\r\n";
+  std::string source = "PRINT 1\r\n";
+  for (char name : std::string("DCBA"))
+    source += "SUB " + std::string(1, name) + "\r\n" + body + body + "END SUB\r\n";
+  const std::string name = dir.Path("p.bas");
+  WriteFile(name, source);
+  gChange = [&] { ::truncate(name.c_str(), 100); };
+  SystemCalls.writev = ChangingWritev;
+  JobResult result = OrganizeInPlace(name, {});
+  ASSERT_TRUE(gChanged);
+  EXPECT_EQ(result.status, JobStatus::kFailed);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->Number(), kPermissionDenied);
+  EXPECT_NE(result.message.find("changed by another program"), std::string::npos) << result.message;
+  EXPECT_EQ(result.message.find("temp-"), std::string::npos) << result.message;
+  EXPECT_EQ(ReadFile(name), source.substr(0, 100));
+  EXPECT_FALSE(testing::Exists(dir.Path("p.BAK")));
+  EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
+}
+
+TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {
+  const std::string name = dir.Path("p.bas");
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  WriteFile(name, std::string(4 * page, 'x'));
+  MappedFile file;
+  file.Open(name);
+  EXPECT_NO_THROW(file.CheckUnchanged());
+  ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(page)), 0);
+  std::string_view bytes = file.Bytes();
+  EXPECT_EQ(bytes[0], 'x');
+  EXPECT_EQ(bytes[3 * page + 5], '\0');
+  try {
+    file.CheckNotCutShort();
+    ADD_FAILURE() << "a file cut short is a change";
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), kPermissionDenied);
+  }
+  // A mapping opened afterwards is whole again.
+  file.Open(name);
+  EXPECT_EQ(file.Bytes().size(), page);
+  EXPECT_NO_THROW(file.CheckUnchanged());
+}
+
+TEST_F(ChangedSourceTest, TheOrganizedTextOnStandardOutputIsOfOneMoment) {
+  const std::string name = dir.Path("p.bas");
+  WriteFile(name, kSource);
+  SetOldTimes(name);
+  gChange = [&] { WriteFile(name, kSource + "PRINT 2\r\n"); };
+  SystemCalls.writev = ChangingWritev;
+  ScratchDir out;
+  int fd = ::open(out.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  try {
+    WriteOrganizedText(name, {}, fd, "out");
+    ADD_FAILURE() << "a text written while the source changed is not reported as fine";
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), kPermissionDenied);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace bastidy

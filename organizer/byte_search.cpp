@@ -389,18 +389,19 @@ void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineE
 
 namespace {
 
-// Bit counting as the processor at hand can do it: the plain operations, or
-// its own instructions (tzcnt and bzhi give 64 and all ones for an empty or
-// full count, so no branch is needed).
-struct PlainBits {
-  static int Trailing(uint64_t bits) { return std::countr_zero(bits); }
-  static uint64_t Below(int bit) { return bit < 64 ? (uint64_t{1} << bit) - 1 : ~uint64_t{0}; }
-  static int Count(uint64_t bits) { return std::popcount(bits); }
-  // Bit 0 changes no highest bit but spares the count its case for none.
-  static int Last(uint64_t bits) { return 63 - std::countl_zero(bits | 1); }
-};
+// Bit i and all below it; all bits for 64.
+inline uint64_t Below(int bit) {
+  return bit < 64 ? (uint64_t{1} << bit) - 1 : ~uint64_t{0};
+}
 
-template <class Bits>
+// The highest set bit; bit 0 changes no highest bit but spares the count its
+// case for none.
+inline int Last(uint64_t bits) {
+  return 63 - std::countl_zero(bits | 1);
+}
+
+// Inlined into each caller, so that the bit counting becomes the
+// processor's own instructions where the caller may use them.
 [[gnu::always_inline]] inline size_t LineEndsOfBlocks(const BlockMasks* masks, size_t blocks,
                                                       uint8_t& pendingMarks, uint16_t* offsets,
                                                       uint8_t* marks) {
@@ -413,15 +414,15 @@ template <class Bits>
   for (size_t k = 0; k < blocks; ++k) {
     const uint64_t lineEnds = masks[k].lineEnds;
     const auto base = static_cast<uint16_t>(k * kMaskBlock);
-    const int lines = Bits::Count(lineEnds);
+    const int lines = std::popcount(lineEnds);
     uint64_t ends = lineEnds;
     // The marks not yet given to a line (the writes past the block's line
     // ends take the rest).
     uint64_t starts = masks[k].endStarts;
     uint64_t hints = masks[k].defaultHints;
     auto next = [&](int j) {
-      const int bit = Bits::Trailing(ends);
-      const uint64_t below = Bits::Below(bit);
+      const int bit = std::countr_zero(ends);
+      const uint64_t below = Below(bit);
       offsets[count + j] = static_cast<uint16_t>(base + bit);
       marks[count + j] = static_cast<uint8_t>(((starts & below) != 0 ? kMayEnd : 0) |
                                               ((hints & below) != 0 ? kMayDefault : 0));
@@ -436,7 +437,7 @@ template <class Bits>
     count += static_cast<size_t>(lines);
     // What lies after the block's last line end goes to the next line; a
     // block without line ends adds all of its marks to those before it.
-    const uint64_t after = lineEnds != 0 ? ~Bits::Below(Bits::Last(lineEnds) + 1) : ~uint64_t{0};
+    const uint64_t after = lineEnds != 0 ? ~Below(Last(lineEnds) + 1) : ~uint64_t{0};
     if (lineEnds != 0) pending = 0;
     pending |= ((masks[k].endStarts & after) != 0 ? kMayEnd : 0) |
                ((masks[k].defaultHints & after) != 0 ? kMayDefault : 0);
@@ -447,30 +448,15 @@ template <class Bits>
 
 size_t LineEndsPlain(const BlockMasks* masks, size_t blocks, uint8_t& pendingMarks,
                      uint16_t* offsets, uint8_t* marks) {
-  return LineEndsOfBlocks<PlainBits>(masks, blocks, pendingMarks, offsets, marks);
+  return LineEndsOfBlocks(masks, blocks, pendingMarks, offsets, marks);
 }
 
 #if defined(BASTIDY_WIDE_VECTORS)
-#define BASTIDY_BIT_TARGET gnu::target("popcnt,bmi,bmi2")
-
-struct CountedBits {
-  [[BASTIDY_BIT_TARGET]] static int Trailing(uint64_t bits) {
-    return static_cast<int>(_tzcnt_u64(bits));
-  }
-  [[BASTIDY_BIT_TARGET]] static uint64_t Below(int bit) {
-    return _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(bit));
-  }
-  [[BASTIDY_BIT_TARGET]] static int Count(uint64_t bits) {
-    return static_cast<int>(_mm_popcnt_u64(bits));
-  }
-  [[BASTIDY_BIT_TARGET]] static int Last(uint64_t bits) { return PlainBits::Last(bits); }
-};
-
 // The same with the processor's own bit counting instructions.
 [[gnu::target("popcnt,bmi,bmi2")]] size_t LineEndsCounted(const BlockMasks* masks, size_t blocks,
                                                           uint8_t& pendingMarks, uint16_t* offsets,
                                                           uint8_t* marks) {
-  return LineEndsOfBlocks<CountedBits>(masks, blocks, pendingMarks, offsets, marks);
+  return LineEndsOfBlocks(masks, blocks, pendingMarks, offsets, marks);
 }
 #endif
 

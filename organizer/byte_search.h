@@ -40,20 +40,6 @@ inline constexpr size_t kMaskBlock = 64;
 void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
                    BlockMasks* masks);
 
-// The line ends of a run of at most kLineRunBlocks blocks, in order, as
-// offsets from the run's start, and for each which marks its line holds
-// (kMayEnd: an end start, kMayDefault: a default hint), counting from the
-// line end before it, or from the run's start, where `pendingMarks` adds
-// what the line held before the run. Afterwards `pendingMarks` holds what
-// lies after the run's last line end. Returns how many line ends there are;
-// `offsets` and `marks` need room for kMaxLineEndsOfRun.
-inline constexpr size_t kLineRunBlocks = 64;
-inline constexpr size_t kMaxLineEndsOfRun = kLineRunBlocks * kMaskBlock + 8;
-inline constexpr uint8_t kMayEnd = 1;
-inline constexpr uint8_t kMayDefault = 2;
-size_t LineEndsOfRun(const BlockMasks* masks, size_t blocks, uint8_t& pendingMarks,
-                     uint16_t* offsets, uint8_t* marks);
-
 // The ways of finding the masks, narrowest first; each gives the same masks.
 enum class VectorWidth { kBytes, kSse2, kAvx2, kAvx512 };
 

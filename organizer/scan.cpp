@@ -211,29 +211,40 @@ void FindProcedures(SourceScan& scan, bool keepComments) {
   const std::string_view text = scan.text;
   const bool dos = scan.lineEnd == LineEnd::kCrLf;
   const char lineEndByte = dos ? '\r' : '\n';
-  constexpr size_t kRun = kLineRunBlocks;
+  constexpr size_t kRun = 64;
   BlockMasks run[kRun];
-  uint16_t ends[kMaxLineEndsOfRun];
-  uint8_t marks[kMaxLineEndsOfRun];
   size_t lineStart = 0;
-  // Whether a possible end start, or a default hint, lies between lineStart
-  // and the current run.
-  uint8_t pending = 0;
+  // A possible end start, or a default hint, lies between lineStart and the
+  // current block.
+  bool mayEnd = false;
+  bool mayDefault = false;
   for (size_t runStart = 0; runStart < text.size(); runStart += kRun * kMaskBlock) {
     const size_t blocks = std::min(kRun, (text.size() - runStart + kMaskBlock - 1) / kMaskBlock);
     MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
-    const size_t lines = LineEndsOfRun(run, blocks, pending, ends, marks);
-    for (size_t i = 0; i < lines; ++i) {
-      const size_t end = runStart + ends[i];
-      size_t next = end + 1;
-      if (dos && next < text.size() && text[next] == '\n') ++next;
-      finder.Line(lineStart, end, next, (marks[i] & kMayEnd) != 0, (marks[i] & kMayDefault) != 0);
-      lineStart = next;
+    for (size_t k = 0; k < blocks; ++k) {
+      const size_t block = runStart + k * kMaskBlock;
+      uint64_t starts = run[k].endStarts;
+      uint64_t hints = run[k].defaultHints;
+      for (uint64_t ends = run[k].lineEnds; ends != 0; ends &= ends - 1) {
+        const int bit = std::countr_zero(ends);
+        const uint64_t before = (uint64_t{1} << bit) - 1;
+        const size_t end = block + static_cast<size_t>(bit);
+        size_t next = end + 1;
+        if (dos && next < text.size() && text[next] == '\n') ++next;
+        finder.Line(lineStart, end, next, mayEnd || (starts & before) != 0,
+                    mayDefault || (hints & before) != 0);
+        starts &= ~before;
+        hints &= ~before;
+        mayEnd = false;
+        mayDefault = false;
+        lineStart = next;
+      }
+      if (starts != 0) mayEnd = true;
+      if (hints != 0) mayDefault = true;
     }
   }
   if (lineStart < text.size()) {
-    finder.Line(lineStart, text.size(), text.size(), (pending & kMayEnd) != 0,
-                (pending & kMayDefault) != 0);
+    finder.Line(lineStart, text.size(), text.size(), mayEnd, mayDefault);
   }
   finder.Finish();
 }

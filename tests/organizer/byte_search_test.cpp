@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,56 +156,6 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
         }
       }
     }
-  }
-}
-
-// Random masks, sparse and dense (more than eight line ends in a block take
-// the path past the unrolled part), against a bit-by-bit walk.
-TEST(LineEndsOfRunTest, AgreesWithABitByBitWalk) {
-  std::mt19937_64 random(3);
-  for (int round = 0; round < 2000; ++round) {
-    const size_t blocks = 1 + random() % kLineRunBlocks;
-    std::vector<BlockMasks> masks(blocks);
-    for (BlockMasks& block : masks) {
-      const int density = static_cast<int>(random() % 4);
-      auto bits = [&] {
-        uint64_t b = random();
-        for (int thin = 0; thin < 3 - density; ++thin) b &= random();
-        return b;
-      };
-      block.lineEnds = bits();
-      block.endStarts = bits() & ~block.lineEnds;
-      block.defaultHints = bits() & ~block.lineEnds;
-    }
-    const auto pendingBefore = static_cast<uint8_t>(random() % 4);
-
-    std::vector<uint16_t> expectedOffsets;
-    std::vector<uint8_t> expectedMarks;
-    uint8_t pending = pendingBefore;
-    for (size_t k = 0; k < blocks; ++k) {
-      for (int bit = 0; bit < 64; ++bit) {
-        if (masks[k].lineEnds >> bit & 1) {
-          expectedOffsets.push_back(static_cast<uint16_t>(k * 64 + bit));
-          expectedMarks.push_back(pending);
-          pending = 0;
-          continue;
-        }
-        if (masks[k].endStarts >> bit & 1) pending |= kMayEnd;
-        if (masks[k].defaultHints >> bit & 1) pending |= kMayDefault;
-      }
-    }
-
-    std::vector<uint16_t> offsets(kMaxLineEndsOfRun);
-    std::vector<uint8_t> marks(kMaxLineEndsOfRun);
-    uint8_t pendingAfter = pendingBefore;
-    const size_t count =
-        LineEndsOfRun(masks.data(), blocks, pendingAfter, offsets.data(), marks.data());
-    ASSERT_EQ(count, expectedOffsets.size()) << round;
-    for (size_t i = 0; i < count; ++i) {
-      ASSERT_EQ(offsets[i], expectedOffsets[i]) << round << " line " << i;
-      ASSERT_EQ(marks[i], expectedMarks[i]) << round << " line " << i;
-    }
-    EXPECT_EQ(pendingAfter, pending) << round;
   }
 }
 

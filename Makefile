@@ -4,11 +4,17 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 # What the build and the tests need; see the README for why each is there.
-PACKAGES ?= cmake make g++ libgtest-dev libdtl-dev tmux python3
+PACKAGES ?= cmake make g++ pkgconf libgtest-dev libgit2-dev libtomlplusplus-dev libcli11-dev \
+            tmux python3 man-db
+# What make package needs beyond them: dpkg-shlibdeps finds the .deb's
+# dependencies.
+PACKAGE_TOOLS ?= dpkg-dev file
 
-.PHONY: all build run test clean packages
+.PHONY: all build run test install package clean packages
 
 all: build
 
@@ -41,6 +47,13 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: PACKAGES += $(PACKAGE_TOOLS)
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -1,30 +1,15 @@
+// The options of the command line, read with CLI11. The messages for an
+// unknown option or a bad value are our own, one plain line each.
 #include "organizer/command_line.h"
 
-#include <unistd.h>
+#include <CLI/CLI.hpp>
+#include <charconv>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
-#include <optional>
-#include <source_location>
-#include <string>
-
-#include "organizer/command_files.h"
-#include "organizer/errors.h"
-#include "organizer/file_names.h"
-#include "organizer/interactive.h"
-#include "organizer/mapped_file.h"
-#include "organizer/organize.h"
-#include "organizer/scratch_file.h"
-#include "organizer/text_compare.h"
+#include "organizer/config_file.h"
 
 namespace bastidy {
 
 namespace {
-
-constexpr const char* kStandardInputName = "(standard input)";
 
 std::string ModeOption(CommandMode mode) {
   switch (mode) {
@@ -40,270 +25,178 @@ std::string ModeOption(CommandMode mode) {
   return "";
 }
 
-// What the user can do about an error, where its number says it.
-std::string AdviceFor(int number) {
-  switch (number) {
-    case kStringTooLong:
-      return " Split the long line and run again.";
-    case kFileNotFound:
-    case kPathNotFound:
-      return " Check the file name.";
-    case kDiskFull:
-      return " Free some disk space and run again.";
-    case kReadPastEnd:
-      return " Add the missing end line and run again.";
-    default:
-      return "";
-  }
+std::optional<int> JobCount(const std::string& text) {
+  int count = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc() || end != text.data() + text.size() || count < 1) return std::nullopt;
+  return count;
 }
 
-void ReportError(const BasicError& error, const std::string& display, const std::string& message) {
-  std::cerr << ErrorReportLine(error) << '\n'
-            << FailureLine(display, message, error.Number()) << '\n';
-}
-
-// The numbered error for a failure found here, not raised by a call.
-BasicError ErrorHere(int number, std::string explanation,
-                     std::source_location where = std::source_location::current()) {
-  try {
-    RaiseError(number, std::move(explanation), where);
-  } catch (const BasicError& error) {
-    return error;
-  }
-}
-
-// Flushes standard output; true, with errno set, when a write to it has
-// failed since the start (a full disk, a closed file).
-bool StandardOutputFailed() {
-  errno = 0;
-  std::cout.flush();
-  if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
-  if (errno == 0) errno = EIO;
-  return true;
-}
-
-// A failed standard output is error 61 in every mode, reported once.
-int ReportOutputFailure(int errnoValue) {
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    ReportError(ErrorHere(kDiskFull, ""), "bastidy",
-                std::string("cannot write standard output (") + std::strerror(errnoValue) + ")");
-  }
-  return kExitFileFailed;
-}
-
-int CheckStandardOutput(int status) {
-  if (!StandardOutputFailed()) return status;
-  return std::max(status, ReportOutputFailure(errno));
-}
-
-// " 2 procedures inside conditional blocks left in place." after the counts,
-// when there were any.
-std::string KeptProceduresText(int64_t kept) {
-  if (kept == 0) return "";
-  return " " + std::to_string(kept) +
-         (kept == 1 ? " procedure inside a conditional block left in place."
-                    : " procedures inside conditional blocks left in place.");
-}
-
-// The name a file is reported under: the file it stands for, or with no
-// single one, the name with ".bas" appended.
-std::string DisplayNameOf(const std::string& file) {
-  SourceChoice choice = FindSource(file);
-  return choice.name.empty() ? SourceNameOf(file) : choice.name;
-}
-
-int OrganizeOneInPlace(const CommandLine& command, const std::string& file, CommandFiles& files) {
-  const std::string display = DisplayNameOf(file);
-  std::string earlier;
-  switch (files.Admit(file, earlier)) {
-    case CommandFiles::Verdict::kOrganize:
-      break;
-    case CommandFiles::Verdict::kSameFile:
-      std::cout << display << ": the same file as " << DisplayNameOf(earlier)
-                << ", organized once\n";
-      return kExitFine;
-    case CommandFiles::Verdict::kBackupTaken:
-      std::cout.flush();
-      ReportError(ErrorHere(kPathFileAccessError, ""), display,
-                  "its backup " + BackupNameOf(display) + " would replace that of " +
-                      DisplayNameOf(earlier) + std::string(NothingChangedText) +
-                      " Rename one of them and run again.");
-      return kExitFileFailed;
-  }
-  JobResult result = OrganizeInPlace(file, command.options);
-  if (result.status == JobStatus::kOrganized) files.Organized(file);
-  if (!result.summary.empty()) {
-    std::cout << display << ':' << result.summary << KeptProceduresText(result.keptProcedureCount)
-              << '\n';
-  }
-  if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
-    std::cout.flush();
-    ReportError(*result.error, display, result.message);
-    return kExitFileFailed;
-  }
-  std::cout << display << ": " << result.message << '\n';
-  return kExitFine;
-}
-
-// --stdout, --check and --diff: the organized text is made without touching
-// the file; standard input is first kept in a scratch file.
-int OrganizeOneUnchanged(const CommandLine& command, const std::string& file) {
-  const bool fromInput = file == "-";
-  const std::string display = fromInput ? kStandardInputName : DisplayNameOf(file);
-  try {
-    std::optional<ScratchFile> input;
-    if (fromInput) {
-      input.emplace();
-      input->FillFrom(STDIN_FILENO);
-    }
-    const std::string sourceName = fromInput ? input->Name() : ResolveSourceName(file);
-    if (command.mode == CommandMode::kStdout) {
-      std::cout.flush();
-      WriteOrganizedText(sourceName, command.options, STDOUT_FILENO, "standard output");
-      return kExitFine;
-    }
-
-    if (command.mode == CommandMode::kCheck) {
-      if (SourceIsOrganized(sourceName, command.options)) return kExitFine;
-      std::cout << display << ": not organized\n";
-      return kExitChangesFound;
-    }
-
-    ScratchFile output;
-    WriteOrganizedText(sourceName, command.options, output.Descriptor(), output.Name());
-    MappedFile original;
-    MappedFile result;
-    original.Open(sourceName);
-    result.Open(output.Name());
-    if (original.Bytes() == result.Bytes()) return kExitFine;
-    if (!PrintUnifiedDiff(sourceName, output.Name(), display, display + " (organized)",
-                          std::cout)) {
-      std::cout << display << ": only the line ends would change\n";
-    }
-    return kExitChangesFound;
-  } catch (const BasicError& error) {
-    std::cout.flush();
-    ReportError(error, display, error.Explanation() + std::string(NothingChangedText));
-    return kExitFileFailed;
-  }
+// The option CLI11 names at the start of its message («--exclude: 1
+// required TEXT missing»).
+std::string OptionNamedIn(const std::string& message) {
+  size_t colon = message.find(':');
+  return colon == std::string::npos ? message : message.substr(0, colon);
 }
 
 }  // namespace
 
-std::string FailureLine(const std::string& display, const std::string& message, int number) {
-  std::string line = display + ": " + message;
-  if (!line.ends_with('.')) line += '.';
-  return line + AdviceFor(number);
-}
-
-int FinishStandardOutput(int status) {
-  status = CheckStandardOutput(status);
-  if (std::fclose(stdout) != 0) status = std::max(status, ReportOutputFailure(errno));
-  return status;
-}
-
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
+  std::vector<CommandMode> modes;
+  std::string jobs;
+  std::string color;
+  bool dividers = false;
+  bool noDividers = false;
+  bool backup = false;
+  bool noBackup = false;
+  bool keepComments = false;
+  bool noKeepComments = false;
+
+  CLI::App app("", "bastidy");
+  app.set_help_flag();
+  app.allow_extras();
+  app.add_flag("-h,--help", command.showHelp);
+  app.add_flag("-V,--version", command.showVersion);
+  app.add_flag("--dividers", dividers);
+  app.add_flag("--no-dividers", noDividers);
+  app.add_flag("--backup", backup);
+  app.add_flag("--no-backup", noBackup);
+  app.add_flag("--keep-comments", keepComments);
+  app.add_flag("--no-keep-comments", noKeepComments);
+  app.add_flag_callback("--stdout", [&] { modes.push_back(CommandMode::kStdout); });
+  app.add_flag_callback("--check", [&] { modes.push_back(CommandMode::kCheck); });
+  app.add_flag_callback("--diff", [&] { modes.push_back(CommandMode::kDiff); });
+  app.add_flag("-q,--quiet", command.quiet);
+  app.add_option("-j,--jobs", jobs);
+  app.add_option("--color", color);
+  app.add_option("--stdin-filename", command.stdinFilename);
+  app.add_option("--exclude", command.excludes)->allow_extra_args(false);
+  app.add_option("files", command.files);
+
+  // CLI11 wants the program name first, and the words last first.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch& error) {
+    command.usageError = "option " + OptionNamedIn(error.what()) + " needs a value";
+    return command;
+  } catch (const CLI::ParseError& error) {
+    command.usageError = error.what();
+    return command;
+  }
   bool optionsEnded = false;
-  auto setMode = [&command](CommandMode mode) {
-    if (command.mode != CommandMode::kInPlace && command.mode != mode) {
-      command.usageError =
-          ModeOption(command.mode) + " and " + ModeOption(mode) + " cannot be used together";
-    }
-    command.mode = mode;
-  };
-  for (const std::string& argument : arguments) {
-    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-      command.files.push_back(argument);
-    } else if (argument == "--") {
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--" && !optionsEnded) {
       optionsEnded = true;
-    } else if (argument == "--dividers") {
-      command.options.useDividers = true;
-    } else if (argument == "--stdout") {
-      setMode(CommandMode::kStdout);
-    } else if (argument == "--check") {
-      setMode(CommandMode::kCheck);
-    } else if (argument == "--diff") {
-      setMode(CommandMode::kDiff);
-    } else if (argument == "--keep-comments") {
-      command.options.keepComments = true;
-    } else if (argument == "--no-backup") {
-      command.options.keepBackup = false;
-    } else if (argument == "--help") {
-      command.showHelp = true;
-    } else if (argument == "--version") {
-      command.showVersion = true;
-    } else if (command.usageError.empty()) {
-      command.usageError = "unknown option " + argument;
+      continue;
+    }
+    if (!optionsEnded && extra.starts_with("-") && extra != "-") {
+      command.usageError = "unknown option " + extra.substr(0, extra.find('='));
+      return command;
+    }
+    command.files.push_back(extra);
+  }
+
+  if (dividers && noDividers) {
+    command.usageError = "--dividers and --no-dividers cannot be used together";
+  } else if (backup && noBackup) {
+    command.usageError = "--backup and --no-backup cannot be used together";
+  } else if (keepComments && noKeepComments) {
+    command.usageError = "--keep-comments and --no-keep-comments cannot be used together";
+  }
+  if (dividers || noDividers) command.dividers = dividers;
+  if (backup || noBackup) command.backup = backup;
+  if (keepComments || noKeepComments) command.keepComments = keepComments;
+  for (CommandMode mode : modes) {
+    if (mode != modes.front()) {
+      command.usageError =
+          ModeOption(modes.front()) + " and " + ModeOption(mode) + " cannot be used together";
     }
   }
+  if (!modes.empty()) command.mode = modes.front();
+  if (!jobs.empty()) {
+    std::optional<int> count = JobCount(jobs);
+    if (!count) {
+      command.usageError =
+          "-j needs a number of files to organize at once, 1 or more, not \"" + jobs + "\"";
+    }
+    command.jobs = count.value_or(0);
+  }
+  if (color == "always") {
+    command.color = ColorChoice::kAlways;
+  } else if (color == "never") {
+    command.color = ColorChoice::kNever;
+  } else if (!color.empty() && color != "auto") {
+    command.usageError = "--color needs auto, always or never, not \"" + color + "\"";
+  }
   if (!command.usageError.empty() || command.showHelp || command.showVersion) return command;
-  if (command.files.empty() && command.options.keepComments &&
-      command.mode == CommandMode::kInPlace && !command.options.useDividers &&
-      command.options.keepBackup) {
+
+  const size_t fromInput = std::count(command.files.begin(), command.files.end(), "-");
+  if (command.files.empty() && std::all_of(arguments.begin(), arguments.end(),
+                                           [](const auto& a) { return a == "--keep-comments"; })) {
     // "bastidy --keep-comments": the full-screen program, keeping comments.
     command.fullScreen = true;
   } else if (command.files.empty()) {
     command.usageError = "no FILE given";
-  } else if (command.mode == CommandMode::kInPlace) {
-    for (const std::string& file : command.files) {
-      if (file == "-") command.usageError = "standard input (-) needs --stdout, --check or --diff";
-    }
+  } else if (fromInput > 1) {
+    command.usageError = "standard input (-) can be read only once";
+  } else if (fromInput == 1 && command.mode == CommandMode::kInPlace) {
+    command.usageError = "standard input (-) needs --stdout, --check or --diff";
+  } else if (!command.stdinFilename.empty() && fromInput == 0) {
+    command.usageError = "--stdin-filename names standard input; give - as the FILE";
   }
   return command;
 }
 
 std::string UsageText() {
-  return "Usage: bastidy [options] FILE...\n"
+  return "Usage: bastidy [options] FILE|DIRECTORY...\n"
          "       bastidy [--keep-comments] (no FILE: the full-screen program)\n"
          "\n"
          "Puts the code outside SUBs and FUNCTIONs first, then every procedure sorted\n"
          "by its header. The old text is kept as NAME.BAK; a FILE without \".\" gets\n"
-         "\".bas\" appended.\n"
+         "\".bas\" appended. A DIRECTORY stands for every .bas, .bi, .bm and .inc file\n"
+         "below it that git does not ignore. Settings come from the nearest\n"
+         ".bastidy.toml; options given here win.\n"
          "\n"
          "Options:\n"
-         "  --dividers   write a divider comment line before each procedure\n"
-         "  --keep-comments\n"
-         "               move the comment lines directly above each procedure with it;\n"
-         "               without FILE, start the full-screen program with this\n"
-         "  --stdout     write the organized text to standard output, change no file;\n"
-         "               FILE - reads standard input\n"
-         "  --check      change nothing; name each file that is not organized\n"
-         "  --diff       change nothing; print a unified diff of what would change\n"
-         "  --no-backup  replace the files without keeping a backup\n"
-         "  --help       show this text\n"
-         "  --version    show the version\n"
+         "  --dividers            write a divider comment line before each procedure\n"
+         "  --no-dividers         no divider lines\n"
+         "  --keep-comments       move the comment lines directly above each procedure\n"
+         "                        with it; without FILE, start the full-screen program\n"
+         "                        with this\n"
+         "  --no-keep-comments    leave comment lines where they are\n"
+         "  --stdout              write the organized text to standard output, change\n"
+         "                        no file; FILE - reads standard input\n"
+         "  --check               change nothing; name each file that is not organized\n"
+         "  --diff                change nothing; print a unified diff of what would\n"
+         "                        change\n"
+         "  --no-backup           replace the files without keeping a backup\n"
+         "  --backup              keep NAME.BAK\n"
+         "  --exclude GLOB        leave out files and directories that match\n"
+         "  --stdin-filename NAME the name of standard input, for messages and for\n"
+         "                        finding .bastidy.toml\n"
+         "  --color WHEN          colour the diff: auto, always or never\n"
+         "  -j, --jobs N          organize N files at once (default: one per core)\n"
+         "  -q, --quiet           print nothing but errors\n"
+         "  -h, --help            show this text\n"
+         "  -V, --version         show the version\n"
          "\n"
          "Exit status: 0 all fine, 1 --check or --diff found files to change,\n"
          "2 usage error, 3 some file failed.\n";
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine command = ParseCommandLine(arguments);
-  if (!command.usageError.empty()) {
-    std::cerr << "bastidy: " << command.usageError << "\n\n" << UsageText();
-    return kExitUsage;
+OrganizeOptions OptionsFor(const CommandLine& command, const ConfigFile* config) {
+  OrganizeOptions options;
+  if (config) {
+    options.useDividers = config->dividers.value_or(options.useDividers);
+    options.keepBackup = config->backup.value_or(options.keepBackup);
+    options.keepComments = config->keepComments.value_or(options.keepComments);
   }
-  if (command.showHelp) {
-    std::cout << UsageText();
-    return CheckStandardOutput(kExitFine);
-  }
-  if (command.showVersion) {
-    std::cout << "bastidy " << BASTIDY_VERSION << '\n';
-    return CheckStandardOutput(kExitFine);
-  }
-  if (command.fullScreen) return RunInteractive(command.options);
-  int status = kExitFine;
-  CommandFiles files(command.options.keepBackup);
-  for (const std::string& file : command.files) {
-    int fileStatus = command.mode == CommandMode::kInPlace
-                         ? OrganizeOneInPlace(command, file, files)
-                         : OrganizeOneUnchanged(command, file);
-    status = CheckStandardOutput(std::max(status, fileStatus));
-  }
-  return status;
+  options.useDividers = command.dividers.value_or(options.useDividers);
+  options.keepBackup = command.backup.value_or(options.keepBackup);
+  options.keepComments = command.keepComments.value_or(options.keepComments);
+  return options;
 }
 
 }  // namespace bastidy

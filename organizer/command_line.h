@@ -1,6 +1,7 @@
 // bastidy [options] FILE...: organizing files without the screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,25 @@ namespace bastidy {
 
 enum class CommandMode { kInPlace, kStdout, kCheck, kDiff };
 
+enum class ColorChoice { kAuto, kAlways, kNever };
+
 struct CommandLine {
   CommandMode mode = CommandMode::kInPlace;
-  OrganizeOptions options;
+  // Given on the command line; unset ones come from .bastidy.toml, then
+  // from the defaults of OrganizeOptions.
+  std::optional<bool> dividers;
+  std::optional<bool> backup;
+  std::optional<bool> keepComments;
+  bool quiet = false;
   bool showHelp = false;
   bool showVersion = false;
-  bool fullScreen = false;         // no FILE, only --keep-comments: the full-screen program
-  std::vector<std::string> files;  // "-" is standard input
-  std::string usageError;          // set when the arguments cannot be used
+  bool fullScreen = false;  // only --keep-comments, no FILE: the full-screen program
+  int jobs = 0;             // files organized at once; 0 for one per core
+  ColorChoice color = ColorChoice::kAuto;
+  std::string stdinFilename;          // names standard input, "" for none
+  std::vector<std::string> excludes;  // --exclude patterns
+  std::vector<std::string> files;     // "-" is standard input
+  std::string usageError;             // set when the arguments cannot be used
 };
 
 // Exit statuses of the command-line mode.
@@ -31,6 +43,11 @@ enum ExitStatus : int {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string UsageText();
+
+// The options of one file: the command line's, else the configuration
+// file's (`config` may be null), else the defaults.
+struct ConfigFile;
+OrganizeOptions OptionsFor(const CommandLine& command, const ConfigFile* config);
 
 // Runs the parsed arguments (without the program name) on standard output
 // and standard error; returns the exit status. A failed write to standard

@@ -2,41 +2,11 @@
 
 #include <array>
 
+#include "organizer/line_words.h"
+
 namespace bastidy {
 
 namespace {
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsWordByte(char c) {
-  c = LowerAscii(c);
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-size_t SkipBlanks(std::string_view text, size_t at) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  return at;
-}
-
-// `lowerWord` at `at`, in any letter case.
-bool TextAt(std::string_view text, size_t at, std::string_view lowerWord) {
-  if (at > text.size() || text.size() - at < lowerWord.size()) return false;
-  for (size_t i = 0; i < lowerWord.size(); ++i) {
-    if (LowerAscii(text[at + i]) != lowerWord[i]) return false;
-  }
-  return true;
-}
-
-bool WordAt(std::string_view text, size_t at, std::string_view lowerWord) {
-  const size_t after = at + lowerWord.size();
-  return TextAt(text, at, lowerWord) && (after == text.size() || !IsWordByte(text[after]));
-}
 
 std::string_view TrimRight(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -146,6 +116,12 @@ bool MetacommandAt(std::string_view line, size_t start, size_t at, DefaultStatem
 }
 
 }  // namespace
+
+size_t FirstStatementStart(std::string_view line) {
+  size_t at = SkipBlanks(line, 0);
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  return at;
+}
 
 size_t StatementEnd(std::string_view line, size_t at, bool& comment) {
   at = SkipBlanks(line, at);

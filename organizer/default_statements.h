@@ -45,9 +45,13 @@ bool DefaultStatementAt(std::string_view line, size_t at, DefaultStatement& stat
 // after which the line holds no more statements.
 size_t StatementEnd(std::string_view line, size_t at, bool& comment);
 
+// Where the line's first statement may start: after blanks and a line
+// number ("100 DEFSTR A-Z"), if there is one.
+size_t FirstStatementStart(std::string_view line);
+
 template <typename Found>
 void ForEachDefaultStatement(std::string_view line, Found&& found) {
-  for (size_t at = 0; at <= line.size();) {
+  for (size_t at = FirstStatementStart(line); at <= line.size();) {
     DefaultStatement statement;
     if (DefaultStatementAt(line, at, statement)) found(statement);
     bool comment = false;

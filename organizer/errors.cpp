@@ -6,7 +6,7 @@
 
 namespace bastidy {
 
-bool IgnoreErrors = false;
+std::atomic<bool> IgnoreErrors = false;
 
 BasicError::BasicError(int number, int location, std::string explanation, bool refusal)
     : std::runtime_error("Error " + std::to_string(number)),

@@ -6,6 +6,7 @@
 // a failing step, except inside the scanning and writing passes.
 #pragma once
 
+#include <atomic>
 #include <source_location>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,7 @@ std::string ErrorReportLine(const BasicError& error);
 
 // Switched on by the backup step of the first job that reaches it; never
 // switched off again during a run. Tests reset it.
-extern bool IgnoreErrors;
+// Atomic: the command line replaces files on several threads at once.
+extern std::atomic<bool> IgnoreErrors;
 
 }  // namespace bastidy

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "organizer/config_file.h"
 #include "organizer/errors.h"
 #include "organizer/main_driver.h"
 #include "organizer/organize.h"
@@ -33,7 +34,24 @@ std::string ErrorReportText(const BasicError& error) {
   return text;
 }
 
-int RunInteractive(const OrganizeOptions& options) {
+OrganizeOptions StartOptions(const std::string& directory) {
+  OrganizeOptions options;
+  if (auto config = ConfigFinder().ForDirectory(directory)) {
+    // Dividers stay the user's answer to the question on the screen.
+    options.keepBackup = config->backup.value_or(options.keepBackup);
+    options.keepComments = config->keepComments.value_or(options.keepComments);
+  }
+  return options;
+}
+
+int RunInteractive(std::optional<bool> keepComments) {
+  try {
+    JobOptions = StartOptions(".");
+    JobOptions.keepComments = keepComments.value_or(JobOptions.keepComments);
+  } catch (const ConfigError& error) {
+    std::cerr << "bastidy: " << error.what() << '\n';
+    return 2;
+  }
   std::string whyNot;
   std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(&whyNot);
   if (!console) {
@@ -45,7 +63,6 @@ int RunInteractive(const OrganizeOptions& options) {
   int status = 0;
   try {
     StartUp();
-    JobOptions.keepComments = options.keepComments;
     RunJobs();
     console->Close();
   } catch (const BasicError& error) {

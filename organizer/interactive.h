@@ -1,6 +1,7 @@
 // The full-screen program, run when bastidy is started without arguments.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "organizer/errors.h"
@@ -12,9 +13,13 @@ namespace bastidy {
 // an error ends it: the report line, then the file and the explanation.
 std::string ErrorReportText(const BasicError& error);
 
-// Runs the interactive program; returns the process exit status. Every job
-// keeps comments when `options` says so; the divider question decides the
-// rest.
-int RunInteractive(const OrganizeOptions& options = {});
+// The job options the start directory's .bastidy.toml sets (its backup and
+// keep-comments keys); raises ConfigError for a file that cannot be used.
+OrganizeOptions StartOptions(const std::string& directory);
+
+// Runs the interactive program with the start directory's settings, comments
+// kept when `keepComments` says so whatever the file says; the divider
+// question decides the rest. Returns the process exit status.
+int RunInteractive(std::optional<bool> keepComments = std::nullopt);
 
 }  // namespace bastidy

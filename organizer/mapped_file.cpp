@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "organizer/errors.h"
@@ -25,7 +26,33 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Files up to this size are read rather than mapped.
+constexpr size_t kReadWholeLimit = 1 << 20;
+
 }  // namespace
+
+void MappedFile::ReadWhole(int fd) {
+  copy_ = std::make_unique_for_overwrite<char[]>(size_);
+  size_t got = 0;
+  while (got < size_) {
+    ssize_t part = ::pread(fd, copy_.get() + got, size_ - got, static_cast<off_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      int saved = errno;
+      copy_.reset();
+      size_ = 0;
+      ::close(fd);
+      RaiseErrno(saved, "cannot read");
+    }
+    if (part == 0) break;
+    got += static_cast<size_t>(part);
+  }
+  // A file cut short meanwhile reads as zeros to its old end, as its
+  // mapping would.
+  cutShort_ = got < size_;
+  std::fill(copy_.get() + got, copy_.get() + size_, '\0');
+  data_ = copy_.get();
+}
 
 void MappedFile::Open(const std::string& name) {
   Close();
@@ -51,7 +78,9 @@ void MappedFile::Open(const std::string& name) {
     RaiseError(kPathFileAccessError, KindOfSpecialFile(status_.st_mode));
   }
   size_ = static_cast<size_t>(status_.st_size);
-  if (size_ > 0) {
+  if (size_ > 0 && size_ <= kReadWholeLimit) {
+    ReadWhole(fd);
+  } else if (size_ > 0) {
     mapping_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapping_ == MAP_FAILED) {
       int saved = errno;
@@ -73,13 +102,16 @@ void MappedFile::Close() {
   watchSlot_ = -1;
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
   mapping_ = nullptr;
+  copy_.reset();
+  cutShort_ = false;
   data_ = nullptr;
   size_ = 0;
   open_ = false;
 }
 
 void MappedFile::CheckNotCutShort() const {
-  if (MappingFaulted(watchSlot_)) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+  if (cutShort_ || MappingFaulted(watchSlot_))
+    RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
 }
 
 void MappedFile::CheckUnchanged() const {

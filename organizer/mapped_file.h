@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,12 +45,16 @@ class MappedFile {
   void CheckNotCutShort() const;
 
  private:
+  void ReadWhole(int fd);
+
   bool open_ = false;
   std::string name_;
   const char* data_ = nullptr;
   size_t size_ = 0;
   void* mapping_ = nullptr;
   int watchSlot_ = -1;
+  std::unique_ptr<char[]> copy_;  // a small file's bytes
+  bool cutShort_ = false;         // it had fewer bytes than its size said
   struct stat status_ {};
 };
 

@@ -21,7 +21,7 @@ std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
   return headerLines;
 }
 
-JobResult Refused(JobResult& result, const BasicError& error) {
+JobResult& Refused(JobResult& result, const BasicError& error) {
   result.status = JobStatus::kRefused;
   result.message = error.Explanation() + std::string(NothingChangedText);
   result.error = error;
@@ -38,11 +38,17 @@ void Call(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
-}  // namespace
+// A source cut short while it is copied reads as zeros from the cut on, so a
+// writing pass may fail on them (an endless line, say). What went wrong then
+// is that another program changed the file, and that is the error raised.
+void RaiseIfChanged(const SourceScan& scan) {
+  scan.file->CheckUnchanged();
+}
 
-JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
-                         const JobHooks& hooks) {
-  JobResult result;
+// The job, filling `result` as it goes: what it has found out before an
+// error (the file's name, the counts) stays there for the report.
+JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
+                  const JobHooks& hooks, JobResult& result) {
   result.sourceName = TargetOf(ResolveSourceName(chosenName));
   const std::string& sourceName = result.sourceName;
 
@@ -85,9 +91,14 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
       result.message = CancelledText;
       return result;
     }
+  } catch (const BasicError&) {
+    // A full disk, a source that changed: no half-written work file is
+    // left behind, and the source was never touched.
+    AbandonWrite(work);
+    RaiseIfChanged(scan);
+    throw;
   } catch (...) {
-    // Ctrl-C, a full disk, a source that changed: no half-written work file
-    // is left behind, and the source was never touched.
+    // Ctrl-C.
     AbandonWrite(work);
     throw;
   }
@@ -101,14 +112,23 @@ JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& o
   return result;
 }
 
+}  // namespace
+
+JobResult RunOrganizeJob(const std::string& chosenName, const OrganizeOptions& options,
+                         const JobHooks& hooks) {
+  JobResult result;
+  return RunJob(chosenName, options, hooks, result);
+}
+
 JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& options,
                           const JobHooks& hooks) {
+  JobResult result;
   try {
-    return RunOrganizeJob(chosenName, options, hooks);
+    return RunJob(chosenName, options, hooks, result);
   } catch (const BasicError& error) {
-    JobResult result;
     result.status = JobStatus::kFailed;
-    result.sourceName = TargetOf(SourceNameOf(chosenName));
+    // A name that stands for no single file fails before it is resolved.
+    if (result.sourceName.empty()) result.sourceName = TargetOf(SourceNameOf(chosenName));
     result.message = error.Explanation() + std::string(NothingChangedText);
     result.error = error;
     return result;
@@ -125,9 +145,14 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     out.WriteBytes(scan.file->Bytes());
   } else {
     std::vector<Procedure> headerLines = SortedHeaderLines(scan);
-    WriteMainSection(scan, headerLines, out);
-    organized.mainSectionBytes = out.BytesWritten();
-    WriteProcedures(scan, headerLines, options.useDividers, out);
+    try {
+      WriteMainSection(scan, headerLines, out);
+      organized.mainSectionBytes = out.BytesWritten();
+      WriteProcedures(scan, headerLines, options.useDividers, out);
+    } catch (const BasicError&) {
+      RaiseIfChanged(scan);
+      throw;
+    }
   }
   out.Close();
   // What was written is the text of one moment of the file, not a mixture.

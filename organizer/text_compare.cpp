@@ -1,21 +1,134 @@
 #include "organizer/text_compare.h"
 
-#include <dtl/dtl.hpp>
-#include <sstream>
-#include <vector>
+#include <git2.h>
 
+#include <cstring>
+#include <string>
+
+#include "organizer/errors.h"
+#include "organizer/git_library.h"
 #include "organizer/scan.h"
 
 namespace bastidy {
 
 namespace {
 
-std::vector<std::string> LinesOf(const std::string& name) {
-  std::vector<std::string> lines;
-  LineReader reader;
-  reader.OpenForReading(name);
-  while (!reader.AtEndOfFile()) lines.push_back(reader.ReadLine());
+size_t Count(std::string_view text, char byte) {
+  size_t count = 0;
+  for (const char* at = text.data();
+       const void* found = std::memchr(at, byte, text.data() + text.size() - at);
+       at = static_cast<const char*>(found) + 1) {
+    ++count;
+  }
+  return count;
+}
+
+// A text whose every line, the last one too, ends in the one line end of its
+// kind: CR LF with no lone CR or LF, or LF with no CR. The diff then splits
+// it at LF just as the reader splits it, and can work on the bytes as they
+// are.
+bool HasPlainLines(std::string_view text, LineEnd ending) {
+  if (text.empty()) return true;
+  if (ending == LineEnd::kLf) return text.ends_with('\n');
+  if (!text.ends_with("\r\n")) return false;
+  size_t crs = Count(text, '\r');
+  if (Count(text, '\n') != crs) return false;
+  size_t pairs = 0;
+  for (size_t at = text.find("\r\n"); at != std::string_view::npos;
+       at = text.find("\r\n", at + 2)) {
+    ++pairs;
+  }
+  return pairs == crs;
+}
+
+// The lines of a text, each ending in LF, split by the rules the organizer
+// reads with.
+std::string LfLines(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + 1);
+  LineCursor cursor(text, LineEndOf(text));
+  while (!cursor.AtEnd()) {
+    lines += cursor.ReadLineView();
+    lines += '\n';
+  }
   return lines;
+}
+
+// Collects the diff in large pieces, so that a diff of a million lines is
+// not a million small writes to the stream.
+class DiffPrinter {
+ public:
+  DiffPrinter(const std::string& originalLabel, const std::string& organizedLabel, bool color,
+              std::ostream& out)
+      : originalLabel_(originalLabel), organizedLabel_(organizedLabel), color_(color), out_(out) {}
+  ~DiffPrinter() { Flush(); }
+
+  bool AnyHunk() const { return anyHunk_; }
+  // Lines end in CR LF; the CR is not printed.
+  void StripCr() { stripCr_ = true; }
+
+  void Hunk(std::string_view header) {
+    if (!anyHunk_) {
+      anyHunk_ = true;
+      Colored("\x1b[1m", "--- " + originalLabel_);
+      Colored("\x1b[1m", "+++ " + organizedLabel_);
+    }
+    // "@@ -a,b +c,d @@" without the text git adds after it, as diff -u
+    // prints it.
+    size_t close = header.find("@@", 2);
+    if (close != std::string_view::npos) header = header.substr(0, close + 2);
+    Colored("\x1b[36m", header);
+  }
+
+  void Line(char origin, std::string_view content) {
+    if (content.ends_with('\n')) content.remove_suffix(1);
+    if (stripCr_ && content.ends_with('\r')) content.remove_suffix(1);
+    const char* start = origin == '-' ? "\x1b[31m" : origin == '+' ? "\x1b[32m" : nullptr;
+    if (color_ && start) buffer_ += start;
+    buffer_ += origin;
+    buffer_ += content;
+    if (color_ && start) buffer_ += "\x1b[m";
+    buffer_ += '\n';
+    if (buffer_.size() >= kFlushBytes) Flush();
+  }
+
+ private:
+  static constexpr size_t kFlushBytes = 1 << 16;
+
+  void Colored(const char* start, std::string_view text) {
+    if (color_) buffer_ += start;
+    buffer_ += text;
+    if (color_) buffer_ += "\x1b[m";
+    buffer_ += '\n';
+  }
+
+  void Flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+  const std::string& originalLabel_;
+  const std::string& organizedLabel_;
+  bool color_;
+  std::ostream& out_;
+  std::string buffer_;
+  bool anyHunk_ = false;
+  bool stripCr_ = false;
+};
+
+int OnHunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
+  static_cast<DiffPrinter*>(payload)->Hunk({hunk->header, hunk->header_len});
+  return 0;
+}
+
+int OnLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
+  // Context, removed and added lines; both sides end in LF, so the
+  // "no newline at end of file" kinds never come.
+  if (line->origin == GIT_DIFF_LINE_CONTEXT || line->origin == GIT_DIFF_LINE_DELETION ||
+      line->origin == GIT_DIFF_LINE_ADDITION) {
+    static_cast<DiffPrinter*>(payload)->Line(line->origin, {line->content, line->content_len});
+  }
+  return 0;
 }
 
 }  // namespace
@@ -39,22 +152,47 @@ bool IsOrganized(std::string_view original, std::string_view organized, uint64_t
          original.substr(cut) == organized.substr(mainSection.size());
 }
 
-bool PrintUnifiedDiff(const std::string& originalName, const std::string& organizedName,
+bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
                       const std::string& originalLabel, const std::string& organizedLabel,
-                      std::ostream& out) {
-  std::vector<std::string> before = LinesOf(originalName);
-  std::vector<std::string> after = LinesOf(organizedName);
-  dtl::Diff<std::string, std::vector<std::string>> diff(before, after);
-  diff.onHuge();
-  diff.compose();
-  if (diff.getEditDistance() == 0) return false;
-  diff.composeUnifiedHunks();
-  // dtl ends every line with std::endl; collecting the hunks first keeps
-  // that from flushing the output once per line.
-  std::ostringstream hunks;
-  diff.printUnifiedFormat(hunks);
-  out << "--- " << originalLabel << "\n+++ " << organizedLabel << "\n" << hunks.str();
-  return true;
+                      bool color, std::ostream& out) {
+  StartGitLibrary();
+  // Lines are compared as the reader splits them, so that a change of line
+  // ends alone is no difference. Two texts with plain lines of the same kind
+  // are compared as they are; otherwise as copies with LF line ends.
+  std::string_view before = TextBeforeEndMark(original);
+  std::string_view after = TextBeforeEndMark(organized);
+  const LineEnd ending = LineEndOf(before);
+  const bool asTheyAre =
+      ending == LineEndOf(after) && HasPlainLines(before, ending) && HasPlainLines(after, ending);
+  std::string beforeCopy;
+  std::string afterCopy;
+  if (!asTheyAre) {
+    beforeCopy = LfLines(before);
+    afterCopy = LfLines(after);
+    before = beforeCopy;
+    after = afterCopy;
+  }
+  if (before == after) return false;
+
+  // The patience diff: lines that occur once on each side anchor the match,
+  // so a procedure that moved shows as one block taken out and put back
+  // rather than as lines matched across procedures; on a file whose every
+  // procedure moved it is also many times faster than the default search.
+  git_diff_options options;
+  git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+  options.flags |= GIT_DIFF_PATIENCE | GIT_DIFF_FORCE_TEXT;
+  options.context_lines = 3;
+
+  DiffPrinter printer(originalLabel, organizedLabel, color, out);
+  if (asTheyAre && ending == LineEnd::kCrLf) printer.StripCr();
+  int result = git_diff_buffers(before.data(), before.size(), nullptr, after.data(), after.size(),
+                                nullptr, &options, nullptr, nullptr, OnHunk, OnLine, &printer);
+  if (result < 0) {
+    const git_error* error = git_error_last();
+    RaiseError(kOutOfMemory, std::string("cannot compare the texts: ") +
+                                 (error && error->message ? error->message : "diff failed"));
+  }
+  return printer.AnyHunk();
 }
 
 }  // namespace bastidy

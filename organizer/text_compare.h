@@ -16,10 +16,12 @@ namespace bastidy {
 bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
                  LineEnd ending);
 
-// Prints a unified diff of the two files' lines to `out`, under the given
-// labels. Returns whether any line differs.
-bool PrintUnifiedDiff(const std::string& originalName, const std::string& organizedName,
+// Prints a unified diff of the lines of two file contents to `out`, under the
+// given labels; lines are split by the text-file rules and printed without
+// their line ends. With `color`, removed lines are red, added ones green and
+// hunk headers cyan. Returns whether any line differs.
+bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
                       const std::string& originalLabel, const std::string& organizedLabel,
-                      std::ostream& out);
+                      bool color, std::ostream& out);
 
 }  // namespace bastidy

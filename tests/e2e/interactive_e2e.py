@@ -366,8 +366,8 @@ class InteractiveTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.dir, "BIG.BAK")))
         self.assertEqual(self.read("BIG.BAS"), big)
 
-    def test_stop_and_continue_during_the_rewrite(self):
-        big = self.big_source(STOP_COPIES)
+    def stopped_during_the_rewrite(self, big):
+        """Starts the rewrite of BIG.BAS and stops the program there (SIGTSTP)."""
         s = self.start({"BIG.BAS": big})
         s.wait_for("Choose a PowerBASIC Source File")
         s.keys("Down", "Enter")
@@ -377,6 +377,11 @@ class InteractiveTest(unittest.TestCase):
         pid = s.program_pid()
         os.kill(pid, signal.SIGTSTP)
         self.wait_pane(s, "#{alternate_on}", "0", "the terminal given back for the stop")
+        return s, pid
+
+    def test_stop_and_continue_during_the_rewrite(self):
+        big = self.big_source(STOP_COPIES)
+        s, pid = self.stopped_during_the_rewrite(big)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "BIG.BAK")),
                          "stopped only after the rewrite")
         os.kill(pid, signal.SIGCONT)
@@ -396,15 +401,7 @@ class InteractiveTest(unittest.TestCase):
 
     def test_sigterm_after_a_stop_and_continue_ends_the_program(self):
         big = self.big_source(STOP_COPIES)
-        s = self.start({"BIG.BAS": big})
-        s.wait_for("Choose a PowerBASIC Source File")
-        s.keys("Down", "Enter")
-        s.wait_for("< Cancel >")
-        s.keys("Tab", "Enter")
-        s.wait_for("   Press ESC to Abort.", timeout=60)
-        pid = s.program_pid()
-        os.kill(pid, signal.SIGTSTP)
-        self.wait_pane(s, "#{alternate_on}", "0", "the terminal given back for the stop")
+        s, pid = self.stopped_during_the_rewrite(big)
         os.kill(pid, signal.SIGCONT)
         os.kill(pid, signal.SIGTERM)
         self.assertEqual(s.wait_exit(timeout=60), 128 + signal.SIGTERM)

@@ -1,6 +1,7 @@
 // A source that another program appends to, replaces, rewrites or cuts
 // short while it is being organized: nothing is replaced, nothing crashes,
 // and the message says so.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "organizer/mapped_file.h"
@@ -130,17 +132,65 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingIsAChangeNotACrash) {
   EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
 }
 
+// A main section longer than the work file's buffer, cut off after the
+// first write: the rest of it reads as zeros, which look like one endless
+// line; the error is still that the file changed.
+TEST_F(ChangedSourceTest, ASourceCutShortDuringTheMainSectionIsAChange) {
+  std::string source;
+  for (int k = 0; k < 30000; ++k) source += "PRINT " + std::to_string(k) + "\r\n";
+  source += Text({"SUB B", "END SUB", "SUB A", "END SUB"});
+  const std::string name = dir.Path("p.bas");
+  struct Case {
+    std::string face;
+    std::function<std::optional<BasicError>()> run;
+  };
+  const std::vector<Case> cases = {
+      {"in place", [&] { return OrganizeInPlace(name, {}).error; }},
+      {"to a descriptor",
+       [&]() -> std::optional<BasicError> {
+         ScratchDir out;
+         int fd = ::open(out.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+         try {
+           WriteOrganizedText(name, {}, fd, "out");
+         } catch (const BasicError& error) {
+           ::close(fd);
+           return error;
+         }
+         ::close(fd);
+         return std::nullopt;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    WriteFile(name, source);
+    gChanged = false;
+    gChange = [&] { ::truncate(name.c_str(), 100); };
+    SystemCalls.writev = ChangingWritev;
+    std::optional<BasicError> error = c.run();
+    ResetSystemCalls();
+    ASSERT_TRUE(gChanged);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), kPermissionDenied) << error->Explanation();
+    EXPECT_NE(error->Explanation().find("changed by another program"), std::string::npos)
+        << error->Explanation();
+    EXPECT_EQ(ReadFile(name), source.substr(0, 100));
+    EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
+  }
+}
+
 TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {
   const std::string name = dir.Path("p.bas");
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  WriteFile(name, std::string(4 * page, 'x'));
+  // Large enough to be mapped rather than read.
+  const size_t size = (1 << 20) + 4 * page;
+  WriteFile(name, std::string(size, 'x'));
   MappedFile file;
   file.Open(name);
   EXPECT_NO_THROW(file.CheckUnchanged());
   ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(page)), 0);
   std::string_view bytes = file.Bytes();
   EXPECT_EQ(bytes[0], 'x');
-  EXPECT_EQ(bytes[3 * page + 5], '\0');
+  EXPECT_EQ(bytes[size - page + 5], '\0');
   try {
     file.CheckNotCutShort();
     ADD_FAILURE() << "a file cut short is a change";
@@ -151,6 +201,24 @@ TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {
   file.Open(name);
   EXPECT_EQ(file.Bytes().size(), page);
   EXPECT_NO_THROW(file.CheckUnchanged());
+}
+
+// A small file is read whole when it is opened: cut short afterwards, it
+// keeps the bytes it had, and CheckUnchanged sees the change.
+TEST_F(ChangedSourceTest, ASmallFileCutShortKeepsItsBytesAndIsAChange) {
+  const std::string name = dir.Path("p.bas");
+  WriteFile(name, std::string(8192, 'x'));
+  MappedFile file;
+  file.Open(name);
+  ASSERT_EQ(::truncate(name.c_str(), 100), 0);
+  EXPECT_EQ(file.Bytes(), std::string(8192, 'x'));
+  EXPECT_NO_THROW(file.CheckNotCutShort());
+  try {
+    file.CheckUnchanged();
+    ADD_FAILURE() << "a file cut short is a change";
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), kPermissionDenied);
+  }
 }
 
 TEST_F(ChangedSourceTest, TheOrganizedTextOnStandardOutputIsOfOneMoment) {

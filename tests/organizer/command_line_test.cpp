@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "organizer/config_file.h"
 #include "organizer/line_rules.h"
 #include "tests/organizer/organizer_test_support.h"
 
@@ -46,8 +47,9 @@ TEST_P(ParseCommandLineTest, ReadsOptionsAndFiles) {
   }
   EXPECT_EQ(command.usageError, "");
   EXPECT_EQ(command.mode, c.mode);
-  EXPECT_EQ(command.options.useDividers, c.dividers);
-  EXPECT_EQ(command.options.keepBackup, c.backup);
+  OrganizeOptions options = OptionsFor(command, nullptr);
+  EXPECT_EQ(options.useDividers, c.dividers);
+  EXPECT_EQ(options.keepBackup, c.backup);
   EXPECT_EQ(command.files, c.files);
 }
 
@@ -75,16 +77,91 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "cannot be used together"},
         ParseCase{{"--dividers"}, CommandMode::kInPlace, false, true, {}, "no FILE"},
-        ParseCase{{"-"}, CommandMode::kInPlace, false, true, {}, "standard input"}));
+        ParseCase{{"-"}, CommandMode::kInPlace, false, true, {}, "standard input"},
+        ParseCase{{"--check", "-", "-"}, CommandMode::kCheck, false, true, {}, "only once"},
+        ParseCase{{"--stdout", "--stdin-filename", "x.bas", "a"},
+                  CommandMode::kStdout,
+                  false,
+                  true,
+                  {},
+                  "--stdin-filename names standard input; give - as the FILE"},
+        ParseCase{{"--dividers", "--no-dividers", "a"},
+                  CommandMode::kInPlace,
+                  false,
+                  true,
+                  {},
+                  "--dividers and --no-dividers cannot be used together"},
+        ParseCase{{"-j", "0", "a"}, CommandMode::kInPlace, false, true, {}, "-j needs a number"},
+        ParseCase{{"--jobs=x", "a"}, CommandMode::kInPlace, false, true, {}, "not \"x\""},
+        ParseCase{{"--color=blue", "--diff", "a"},
+                  CommandMode::kDiff,
+                  false,
+                  true,
+                  {},
+                  "--color needs auto, always or never, not \"blue\""},
+        ParseCase{
+            {"a", "--exclude"}, CommandMode::kInPlace, false, true, {}, "--exclude needs a value"},
+        ParseCase{
+            {"--frob=1", "a"}, CommandMode::kInPlace, false, true, {}, "unknown option --frob"},
+        ParseCase{{"--no-dividers", "--backup", "src", "-"},
+                  CommandMode::kInPlace,
+                  false,
+                  true,
+                  {},
+                  "standard input (-) needs"},
+        ParseCase{{"--no-backup", "--dividers", "b", "a"},
+                  CommandMode::kInPlace,
+                  true,
+                  false,
+                  {"b", "a"},
+                  ""}));
+
+// The options beyond the mode: what each one sets.
+TEST(ParseCommandLineOptionsTest, ReadsTheRunOptions) {
+  CommandLine command = ParseCommandLine({"-q", "-j", "4", "--color=always", "--exclude", "vendor",
+                                          "--exclude=*_gen.bas", "--diff", "--stdin-filename",
+                                          "src/x.bas", "-", "tree"});
+  EXPECT_EQ(command.usageError, "");
+  EXPECT_TRUE(command.quiet);
+  EXPECT_EQ(command.jobs, 4);
+  EXPECT_EQ(command.color, ColorChoice::kAlways);
+  EXPECT_EQ(command.excludes, (std::vector<std::string>{"vendor", "*_gen.bas"}));
+  EXPECT_EQ(command.stdinFilename, "src/x.bas");
+  EXPECT_EQ(command.files, (std::vector<std::string>{"-", "tree"}));
+
+  CommandLine defaults = ParseCommandLine({"a"});
+  EXPECT_FALSE(defaults.quiet);
+  EXPECT_EQ(defaults.jobs, 0);
+  EXPECT_EQ(defaults.color, ColorChoice::kAuto);
+  EXPECT_FALSE(defaults.dividers.has_value());
+  EXPECT_FALSE(defaults.backup.has_value());
+  EXPECT_TRUE(ParseCommandLine({"-h"}).showHelp);
+  EXPECT_TRUE(ParseCommandLine({"-V"}).showVersion);
+}
+
+// Options given on the command line win over the configuration file, which
+// wins over the defaults.
+TEST(ParseCommandLineOptionsTest, CommandLineWinsOverTheConfigurationFile) {
+  ConfigFile config;
+  config.dividers = true;
+  config.backup = false;
+  OrganizeOptions fromConfig = OptionsFor(ParseCommandLine({"a"}), &config);
+  EXPECT_TRUE(fromConfig.useDividers);
+  EXPECT_FALSE(fromConfig.keepBackup);
+  OrganizeOptions overridden =
+      OptionsFor(ParseCommandLine({"--no-dividers", "--backup", "a"}), &config);
+  EXPECT_FALSE(overridden.useDividers);
+  EXPECT_TRUE(overridden.keepBackup);
+}
 
 TEST(ParseCommandLineTest, KeepCommentsAloneStartsTheFullScreenProgram) {
   CommandLine withFile = ParseCommandLine({"--keep-comments", "a"});
-  EXPECT_TRUE(withFile.options.keepComments);
+  EXPECT_TRUE(OptionsFor(withFile, nullptr).keepComments);
   EXPECT_FALSE(withFile.fullScreen);
   EXPECT_EQ(withFile.usageError, "");
   CommandLine alone = ParseCommandLine({"--keep-comments"});
   EXPECT_TRUE(alone.fullScreen);
-  EXPECT_TRUE(alone.options.keepComments);
+  EXPECT_TRUE(alone.keepComments.value_or(false));
   EXPECT_EQ(alone.usageError, "");
   // Nothing else makes sense without a FILE.
   for (const auto& arguments : {std::vector<std::string>{"--keep-comments", "--dividers"},
@@ -174,7 +251,6 @@ TEST_F(CommandLineEndToEndTest, SeveralTwinsAreNamedAndNothingIsChanged) {
 }
 
 TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
-  ASSERT_EQ(::mkdir(dir.Path("sub.bas").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(dir.Path("pipe.bas").c_str(), 0600), 0);
   int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -189,8 +265,7 @@ TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
     std::string report;
     std::string said;
   };
-  for (const Case& c : {Case{"sub.bas", "Error 75 ", "is a directory, not a text file"},
-                        Case{"pipe.bas", "Error 75 ", "is a pipe, not a text file"},
+  for (const Case& c : {Case{"pipe.bas", "Error 75 ", "is a pipe, not a text file"},
                         Case{"sock.bas", "Error 75 ", "is a socket, not a text file"},
                         Case{"long.bas", "Error 15 ", "longer than 32750 bytes"}}) {
     for (const char* mode : {"--stdout", "--check"}) {
@@ -444,7 +519,7 @@ TEST_F(CommandLineEndToEndTest, UsageErrorsSayWhatAndShowUsage) {
   auto run = RunBastidy({"--frobnicate", "x.bas"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.rfind("bastidy: unknown option --frobnicate\n", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("Usage: bastidy [options] FILE..."), std::string::npos);
+  EXPECT_NE(run.err.find("Usage: bastidy [options] FILE|DIRECTORY..."), std::string::npos);
   EXPECT_EQ(RunBastidy({"-"}).status, 2);
 }
 

@@ -64,6 +64,14 @@ TEST(DefaultStatementTest, ReadsLettersTypesAndArrayDefaults) {
       {"PRINT \"a: DEFSTR S\": DEFINT I", {{"DEFINT I", Letters('I', 'I'), "integer"}}},
       {"x = 1 ' : DEFSTR S", {}},
       {"REM DEFSTR S", {}},
+      // A line number or a label stands before the first statement.
+      {"100 DEFSTR A-Z", {{"DEFSTR A-Z", Letters('A', 'Z'), "string"}}},
+      {"  20\tDEFINT I: DEFLNG L",
+       {{"DEFINT I", Letters('I', 'I'), "integer"}, {"DEFLNG L", Letters('L', 'L'), "long"}}},
+      {"30 '$DYNAMIC", {{"'$DYNAMIC", kArrays, "dynamic"}}},
+      {"40 REM $STATIC", {{"REM $STATIC", kArrays, "static"}}},
+      {"Start: DEFINT A-Z", {{"DEFINT A-Z", Letters('A', 'Z'), "integer"}}},
+      {"50 PRINT 1: DEFSTR S", {{"DEFSTR S", Letters('S', 'S'), "string"}}},
       // The array metacommands.
       {"'$DYNAMIC", {{"'$DYNAMIC", kArrays, "dynamic"}}},
       {"' $static", {{"' $static", kArrays, "static"}}},

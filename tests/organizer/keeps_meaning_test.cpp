@@ -19,36 +19,13 @@
 namespace bastidy {
 namespace {
 
+using testing::Organize;
+using testing::Outcome;
 using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
 const std::string kDivider(DividerLine);
-
-// The organized text, or the refusal's number and explanation.
-struct Outcome {
-  std::string text;
-  int error = 0;
-  bool refusal = false;
-  std::string explanation;
-};
-
-Outcome Organize(const std::string& source, OrganizeOptions options = {}) {
-  ScratchDir dir;
-  WriteFile(dir.Path("in.bas"), source);
-  int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  Outcome outcome;
-  try {
-    WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
-  } catch (const BasicError& error) {
-    outcome.error = error.Number();
-    outcome.refusal = error.IsRefusal();
-    outcome.explanation = error.Explanation();
-  }
-  ::close(fd);
-  outcome.text = testing::ReadFile(dir.Path("out"));
-  return outcome;
-}
 
 std::string Organized(const std::vector<std::string>& lines, OrganizeOptions options = {}) {
   Outcome outcome = Organize(Text(lines), options);
@@ -198,6 +175,9 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
       "run again";
   const Case cases[] = {
       {{"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"},
+       "line 3: DEFSTR A-Z would also apply to SUB Alpha" + advice},
+      // After a line number it is a statement all the same.
+      {{"SUB Alpha", "END SUB", "100 DEFSTR A-Z", "SUB Beta", "END SUB"},
        "line 3: DEFSTR A-Z would also apply to SUB Alpha" + advice},
       // A statement in a body reaches the procedures below it in the file,
       // and others after sorting.

@@ -25,6 +25,8 @@ namespace bastidy {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::Organize;
+using testing::Outcome;
 
 struct Split {
   Lines mainSection;              // lines outside moved procedures, in order
@@ -99,28 +101,6 @@ Lines SplitLines(const std::string& text, const std::string& lineEnd) {
     start = end + lineEnd.size();
   }
   return lines;
-}
-
-struct Outcome {
-  std::string text;
-  int error = 0;
-  bool refusal = false;
-};
-
-Outcome Organize(const std::string& source, const OrganizeOptions& options) {
-  testing::ScratchDir dir;
-  testing::WriteFile(dir.Path("in.bas"), source);
-  int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  Outcome outcome;
-  try {
-    WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
-  } catch (const BasicError& error) {
-    outcome.error = error.Number();
-    outcome.refusal = error.IsRefusal();
-  }
-  ::close(fd);
-  outcome.text = testing::ReadFile(dir.Path("out"));
-  return outcome;
 }
 
 class SourceGenerator {

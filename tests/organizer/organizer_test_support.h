@@ -58,6 +58,32 @@ inline std::string OrganizedTextOf(const std::string& source, bool useDividers =
   return ReadFile(dir.Path("out"));
 }
 
+// The organized text as --stdout would write it, or the error's number,
+// whether it is a refusal, and its explanation.
+struct Outcome {
+  std::string text;
+  int error = 0;
+  bool refusal = false;
+  std::string explanation;
+};
+
+inline Outcome Organize(const std::string& source, const OrganizeOptions& options = {}) {
+  ScratchDir dir;
+  WriteFile(dir.Path("in.bas"), source);
+  int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Outcome outcome;
+  try {
+    WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
+  } catch (const BasicError& error) {
+    outcome.error = error.Number();
+    outcome.refusal = error.IsRefusal();
+    outcome.explanation = error.Explanation();
+  }
+  ::close(fd);
+  outcome.text = ReadFile(dir.Path("out"));
+  return outcome;
+}
+
 struct ProgramRun {
   int status = -1;
   std::string out;

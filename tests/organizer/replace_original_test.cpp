@@ -14,6 +14,7 @@
 #include <string>
 
 #include "organizer/organize.h"
+#include "organizer/scan.h"
 #include "organizer/system_calls.h"
 #include "tests/organizer/organizer_test_support.h"
 
@@ -318,6 +319,9 @@ TEST_F(ReplaceOriginalTest, FullDiskKeepsSourceAndOldBackup) {
   JobResult result = OrganizeInPlace(dir.Path("p.bas"), {});
   EXPECT_EQ(result.status, JobStatus::kFailed);
   EXPECT_EQ(result.error->Number(), kDiskFull);
+  // The scan had counted before the writing failed; the command line
+  // reports the counts as the full-screen job has shown them.
+  EXPECT_EQ(result.summary, SummaryText(5, 2));
   EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
   EXPECT_EQ(ReadFile(dir.Path("p.BAK")), "old backup");
   EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());

@@ -1,0 +1,86 @@
+#include "organizer/source_tree.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "organizer/errors.h"
+
+namespace bastidy {
+
+namespace {
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EndsWithFolded(std::string_view name, std::string_view suffix) {
+  if (name.size() <= suffix.size()) return false;
+  std::string_view end = name.substr(name.size() - suffix.size());
+  return std::equal(end.begin(), end.end(), suffix.begin(),
+                    [](char a, char b) { return Lower(a) == b; });
+}
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == ".") return name;
+  return directory.ends_with('/') ? directory + name : directory + "/" + name;
+}
+
+void Walk(const std::string& directory, const SkipPath& skip, std::vector<std::string>& found) {
+  std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
+  if (!listing) RaiseErrno(errno, "cannot read the directory " + directory);
+  std::vector<std::string> directories;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (!entry) {
+      if (errno != 0) RaiseErrno(errno, "cannot read the directory " + directory);
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = Join(directory, name);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) continue;  // gone meanwhile
+    if (S_ISDIR(status.st_mode)) {
+      if (!name.starts_with('.') && !(skip && skip(path))) directories.push_back(path);
+      continue;
+    }
+    if (!IsSourceName(name)) continue;
+    // A link is listed when it leads to a file; the job then works there.
+    if (S_ISLNK(status.st_mode) &&
+        (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))) {
+      continue;
+    }
+    if (!S_ISREG(status.st_mode)) continue;
+    if (skip && skip(path)) continue;
+    found.push_back(std::move(path));
+  }
+  listing.reset();
+  for (const std::string& below : directories) Walk(below, skip, found);
+}
+
+}  // namespace
+
+bool IsSourceName(std::string_view fileName) {
+  static constexpr std::array<std::string_view, 4> kSuffixes = {".bas", ".bi", ".bm", ".inc"};
+  return std::any_of(kSuffixes.begin(), kSuffixes.end(),
+                     [&](std::string_view suffix) { return EndsWithFolded(fileName, suffix); });
+}
+
+std::vector<std::string> SourcesUnder(const std::string& directory, const SkipPath& skip) {
+  std::vector<std::string> found;
+  Walk(directory, skip, found);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace bastidy

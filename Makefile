@@ -57,3 +57,50 @@ package: build
 
 clean:
 	rm -rf $(BUILD)
+
+# --- Windows -----------------------------------------------------------------
+# bastidy.exe cross-compiled with Debian's MinGW-w64, linked statically, and
+# zipped with the README; test-windows builds the unit and screen tests with
+# the same compiler and runs them and the end-to-end tests under wine.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES ?= cmake make g++-mingw-w64-x86-64-posix mingw-w64 googletest wine64 zip \
+  python3 tmux libdtl-dev libtomlplusplus-dev libcli11-dev
+WINDOWS_ZIP ?= bastidy-windows-x86_64.zip
+# wine keeps a Windows installation of its own beside the build, made on
+# first use; the tests find it there too (see tests/CMakeLists.txt).
+WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
+WINE = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all /usr/lib/wine/wine64
+
+.PHONY: windows test-windows windows-packages
+
+windows-packages:
+	@$(MAKE) --no-print-directory packages PACKAGES="$(WINDOWS_PACKAGES)"
+
+$(WINDOWS_BUILD)/CMakeCache.txt: | windows-packages
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release
+
+windows: windows-packages $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bastidy
+	cd $(WINDOWS_BUILD) && rm -f $(WINDOWS_ZIP) && zip -q -j $(WINDOWS_ZIP) bastidy.exe && \
+	  zip -q -j -l $(WINDOWS_ZIP) ../README.md
+
+# The Windows machine the tests run on: drives C: (the system) and D: (the
+# file system of this machine, where wine shows it as Z: by default), and
+# temporary files in C:\TEMP.
+$(WINE_PREFIX)/bastidy-ready: | windows-packages
+	mkdir -p $(WINDOWS_BUILD)
+	$(WINE) wineboot --init >/dev/null 2>&1 || true
+	WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver --wait
+	mkdir -p $(WINE_PREFIX)/drive_c/TEMP
+	rm -f $(WINE_PREFIX)/dosdevices/z: && ln -sfn / $(WINE_PREFIX)/dosdevices/d:
+	for v in TEMP TMP; do \
+	  $(WINE) reg add 'HKCU\Environment' /v $$v /t REG_EXPAND_SZ /d 'C:\TEMP' /f \
+	    >/dev/null || exit 1; \
+	done
+	WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver --wait
+	touch $@
+
+test-windows: windows $(WINE_PREFIX)/bastidy-ready
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j 3

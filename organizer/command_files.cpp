@@ -1,11 +1,7 @@
 #include "organizer/command_files.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <memory>
-
 #include "organizer/file_names.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -14,10 +10,9 @@ namespace {
 // The full path of `name` through its real directory; the name itself
 // unchanged when that directory cannot be resolved.
 std::string FullPath(const std::string& name) {
-  std::unique_ptr<char, decltype(&std::free)> directory(
-      ::realpath(DirectoryOf(name).c_str(), nullptr), &std::free);
-  if (!directory) return name;
-  return std::string(directory.get()) + "/" + FileNameOf(name);
+  std::string directory;
+  if (!FullDirectoryPath(DirectoryOf(name), directory)) return name;
+  return directory + "/" + FileNameOf(name);
 }
 
 // The file a job on `chosenName` works on; empty when the name stands for
@@ -27,16 +22,16 @@ std::string TargetOfChosen(const std::string& chosenName) {
   return sourceName.empty() ? sourceName : TargetOf(sourceName);
 }
 
-std::string IdentityKey(const struct stat& status) {
-  return "#" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+std::string IdentityKey(const FileStatus& status) {
+  return "#" + std::to_string(status.identity.volume) + ":" + std::to_string(status.identity.index);
 }
 
 }  // namespace
 
 CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName, std::string& earlier) {
   const std::string target = TargetOfChosen(chosenName);
-  struct stat status {};
-  if (target.empty() || ::stat(target.c_str(), &status) != 0) return Verdict::kOrganize;
+  FileStatus status;
+  if (target.empty() || !StatusOfName(target, status, true)) return Verdict::kOrganize;
   // A link to a file organized before now leads to its new text, another
   // inode: its path tells. A hard link to it still names the old inode.
   const std::string path = FullPath(target);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/file_service.h"
+
 namespace bastidy {
 
 std::atomic<bool> IgnoreErrors = false;
@@ -47,7 +49,9 @@ int ErrorNumberFromErrno(int errnoValue) {
     case ELOOP:
       return kPathNotFound;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
       return kDiskFull;
     case EIO:
@@ -73,7 +77,7 @@ int ErrorNumberFromErrno(int errnoValue) {
 
 void RaiseErrno(int errnoValue, const std::string& what, std::source_location where) {
   throw BasicError(ErrorNumberFromErrno(errnoValue), LocationOf(where),
-                   what + ": " + std::strerror(errnoValue));
+                   what + ": " + SystemErrorText(errnoValue));
 }
 
 std::string ErrorReportLine(const BasicError& error) {

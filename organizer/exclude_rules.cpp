@@ -1,6 +1,6 @@
 #include "organizer/exclude_rules.h"
 
-#include <fnmatch.h>
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -8,7 +8,7 @@ namespace {
 
 bool AnyMatches(const std::vector<std::string>& patterns, const std::string& text) {
   for (const std::string& pattern : patterns) {
-    if (::fnmatch(pattern.c_str(), text.c_str(), FNM_PATHNAME | FNM_PERIOD) == 0) return true;
+    if (MatchesPathPattern(pattern, text)) return true;
   }
   return false;
 }

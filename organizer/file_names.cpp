@@ -1,17 +1,11 @@
 #include "organizer/file_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cstdlib>
-#include <memory>
 #include <random>
 
 #include "organizer/errors.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -20,9 +14,9 @@ namespace {
 constexpr size_t kRandomLength = 6;
 constexpr std::string_view kTagLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-// Length of the directory part, its last "/" included.
+// Length of the directory part, its last separator included.
 size_t DirectoryLength(const std::string& name) {
-  size_t slash = name.rfind('/');
+  size_t slash = name.find_last_of(kDirectorySeparators);
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
@@ -75,21 +69,16 @@ std::vector<std::string> TwinsOf(const std::string& chosenName) {
   const std::string base = chosenName.substr(directory.size());
   std::vector<std::string> twins;
   if (base.find('.') != std::string::npos) return twins;
-  struct CloseDirectory {
-    void operator()(DIR* listing) const { ::closedir(listing); }
-  };
-  std::unique_ptr<DIR, CloseDirectory> listing(
-      ::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!listing) return twins;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    std::string_view name = entry->d_name;
+  std::vector<std::string> names;
+  if (!ListDirectory(directory.empty() ? "." : directory, names)) return twins;
+  for (std::string_view name : names) {
     if (name.size() != base.size() + 4 || !name.starts_with(base) || name[base.size()] != '.' ||
         !IsBasExtension(name.substr(base.size() + 1))) {
       continue;
     }
     std::string path = directory + std::string(name);
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+    FileStatus status;
+    if (StatusOfName(path, status, true) && status.kind == FileKind::kDirectory) continue;
     twins.push_back(std::move(path));
   }
   std::sort(twins.begin(), twins.end());
@@ -104,9 +93,22 @@ SourceChoice FindSource(const std::string& chosenName) {
     return choice;
   }
   choice.twins = TwinsOf(chosenName);
-  struct stat status {};
-  if (choice.twins.empty() || ::lstat(plain.c_str(), &status) == 0) {
+  FileStatus status;
+  if (choice.twins.empty()) {
     choice.name = plain;
+  } else if (StatusOfName(plain, status, false)) {
+    // Where letter case does not count, NAME.bas is the twin spelled as the
+    // directory spells it, so that the rewritten file keeps that spelling.
+    choice.name = plain;
+    if (std::find(choice.twins.begin(), choice.twins.end(), plain) == choice.twins.end()) {
+      for (const std::string& twin : choice.twins) {
+        FileStatus other;
+        if (StatusOfName(twin, other, false) && other.identity == status.identity) {
+          choice.name = twin;
+          break;
+        }
+      }
+    }
   } else if (choice.twins.size() == 1) {
     choice.name = choice.twins.front();
   }
@@ -136,7 +138,7 @@ std::string BackupNameOf(const std::string& sourceName) {
 std::string NewRunTag() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   std::uniform_int_distribution<size_t> letter(0, kTagLetters.size() - 1);
-  std::string tag = std::to_string(::getpid()) + "-";
+  std::string tag = std::to_string(CurrentProcessId()) + "-";
   for (size_t i = 0; i < kRandomLength; ++i) tag += kTagLetters[letter(generator)];
   return tag;
 }
@@ -169,12 +171,9 @@ std::string FileNameOf(const std::string& name) {
 }
 
 std::string TargetOf(const std::string& sourceName) {
-  struct stat status {};
-  if (::lstat(sourceName.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return sourceName;
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(sourceName.c_str(), nullptr),
-                                                       &std::free);
   // A dangling link stays as it is; opening it reports the missing file.
-  return resolved ? std::string(resolved.get()) : sourceName;
+  std::string target;
+  return LinkTarget(sourceName, target) ? target : sourceName;
 }
 
 }  // namespace bastidy

@@ -1,4 +1,4 @@
-// The full-screen program on the controlling terminal, and the error report
+// The full-screen program on the controlling terminal or console, and the error report
 // that ends it when the error policy does not skip an error.
 #include "organizer/interactive.h"
 
@@ -10,7 +10,7 @@
 #include "organizer/errors.h"
 #include "organizer/main_driver.h"
 #include "organizer/organize.h"
-#include "platform/terminal/terminal_console.h"
+#include "platform/system_console.h"
 #include "ui/console/console.h"
 
 namespace bastidy {
@@ -53,7 +53,7 @@ int RunInteractive(std::optional<bool> keepComments) {
     return 2;
   }
   std::string whyNot;
-  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(&whyNot);
+  std::unique_ptr<SystemConsole> console = OpenSystemConsole(&whyNot);
   if (!console) {
     std::cerr << "bastidy: the full-screen program needs a terminal: " << whyNot << "\n"
               << "To organize files without the screen: bastidy [options] FILE... (see --help)\n";

@@ -5,9 +5,11 @@
 
 #include "organizer/command_line.h"
 #include "organizer/interactive.h"
+#include "platform/program_start.h"
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return bastidy::RunInteractive();
-  return bastidy::FinishStandardOutput(
-      bastidy::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+  std::vector<std::string> arguments = bastidy::ProgramArguments(argc, argv);
+  if (arguments.empty()) return bastidy::RunInteractive();
+  bastidy::PrepareStandardStreams();
+  return bastidy::FinishStandardOutput(bastidy::RunCommandLine(arguments));
 }

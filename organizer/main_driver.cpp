@@ -1,11 +1,7 @@
 #include "organizer/main_driver.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +10,7 @@
 #include "organizer/organize.h"
 #include "platform/console_backend.h"
 #include "platform/drives.h"
+#include "platform/file_service.h"
 #include "platform/video_memory.h"
 #include "ui/chooser/choose_file.h"
 #include "ui/chooser/screen_names.h"
@@ -232,13 +229,11 @@ void StartUp() {
   ClearScreen();
   MouseShow();
   StartDirectory = CurrentDirectoryText();
-  char* path = ::getcwd(nullptr, 0);
-  StartPath = path ? path : "";
-  std::free(path);
+  if (!WorkingDirectory(StartPath)) StartPath.clear();
 }
 
 bool ReturnToStartDirectory() {
-  return StartPath.empty() || ::chdir(StartPath.c_str()) == 0;
+  return StartPath.empty() || ChangeWorkingDirectory(StartPath);
 }
 
 void RunJobs() {

@@ -1,9 +1,5 @@
 #include "organizer/mapped_file.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -14,16 +10,19 @@ namespace bastidy {
 
 namespace {
 
-const char* KindOfSpecialFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory, not a text file";
-  if (S_ISFIFO(mode)) return "is a pipe, not a text file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a text file";
-  if (S_ISSOCK(mode)) return "is a socket, not a text file";
-  return "is not a regular file";
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+const char* KindOfSpecialFile(FileKind kind) {
+  switch (kind) {
+    case FileKind::kDirectory:
+      return "is a directory, not a text file";
+    case FileKind::kPipe:
+      return "is a pipe, not a text file";
+    case FileKind::kDevice:
+      return "is a device, not a text file";
+    case FileKind::kSocket:
+      return "is a socket, not a text file";
+    default:
+      return "is not a regular file";
+  }
 }
 
 // Files up to this size are read rather than mapped.
@@ -35,13 +34,13 @@ void MappedFile::ReadWhole(int fd) {
   copy_ = std::make_unique_for_overwrite<char[]>(size_);
   size_t got = 0;
   while (got < size_) {
-    ssize_t part = ::pread(fd, copy_.get() + got, size_ - got, static_cast<off_t>(got));
+    ssize_t part = ReadFromFileAt(fd, copy_.get() + got, size_ - got, got);
     if (part < 0 && errno == EINTR) continue;
     if (part < 0) {
       int saved = errno;
       copy_.reset();
       size_ = 0;
-      ::close(fd);
+      CloseFile(fd);
       RaiseErrno(saved, "cannot read");
     }
     if (part == 0) break;
@@ -56,43 +55,42 @@ void MappedFile::ReadWhole(int fd) {
 
 void MappedFile::Open(const std::string& name) {
   Close();
-  // O_NONBLOCK: opening a pipe must not wait for a writer before it can be
-  // refused. It changes nothing for a regular file.
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // A pipe is opened without waiting for a writer, so that it can be
+  // refused at once.
+  int fd = OpenFileForReading(name);
   if (fd < 0) {
     int saved = errno;
     // A socket cannot be opened at all; say what it is rather than why.
-    struct stat status {};
-    if (saved == ENXIO && ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-      RaiseError(kPathFileAccessError, KindOfSpecialFile(status.st_mode));
+    FileStatus status;
+    if (saved == ENXIO && StatusOfName(name, status, true) && status.kind != FileKind::kRegular) {
+      RaiseError(kPathFileAccessError, KindOfSpecialFile(status.kind));
     }
     RaiseErrno(saved, "cannot open");
   }
-  if (::fstat(fd, &status_) != 0) {
+  if (!StatusOfDescriptor(fd, status_)) {
     int saved = errno;
-    ::close(fd);
+    CloseFile(fd);
     RaiseErrno(saved, "cannot read its status");
   }
-  if (!S_ISREG(status_.st_mode)) {
-    ::close(fd);
-    RaiseError(kPathFileAccessError, KindOfSpecialFile(status_.st_mode));
+  if (status_.kind != FileKind::kRegular) {
+    CloseFile(fd);
+    RaiseError(kPathFileAccessError, KindOfSpecialFile(status_.kind));
   }
-  size_ = static_cast<size_t>(status_.st_size);
+  size_ = static_cast<size_t>(status_.size);
   if (size_ > 0 && size_ <= kReadWholeLimit) {
     ReadWhole(fd);
   } else if (size_ > 0) {
-    mapping_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping_ == MAP_FAILED) {
+    mapping_ = MapFileReadOnly(fd, size_);
+    if (mapping_ == nullptr) {
       int saved = errno;
-      mapping_ = nullptr;
       size_ = 0;
-      ::close(fd);
+      CloseFile(fd);
       RaiseErrno(saved, "cannot map it into memory");
     }
-    data_ = static_cast<const char*>(mapping_);
+    data_ = mapping_;
     watchSlot_ = WatchMapping(mapping_, size_);
   }
-  ::close(fd);  // the mapping stays valid without the descriptor
+  CloseFile(fd);  // the mapping stays valid without the descriptor
   name_ = name;
   open_ = true;
 }
@@ -100,7 +98,7 @@ void MappedFile::Open(const std::string& name) {
 void MappedFile::Close() {
   UnwatchMapping(watchSlot_);
   watchSlot_ = -1;
-  if (mapping_ != nullptr) ::munmap(mapping_, size_);
+  if (mapping_ != nullptr) UnmapFile(mapping_, size_);
   mapping_ = nullptr;
   copy_.reset();
   cutShort_ = false;
@@ -116,14 +114,13 @@ void MappedFile::CheckNotCutShort() const {
 
 void MappedFile::CheckUnchanged() const {
   CheckNotCutShort();
-  struct stat now {};
-  if (::stat(name_.c_str(), &now) != 0) {
+  FileStatus now;
+  if (!StatusOfName(name_, now, true)) {
     if (errno == ENOENT) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
     RaiseErrno(errno, "cannot read its status");
   }
-  if (now.st_dev != status_.st_dev || now.st_ino != status_.st_ino ||
-      now.st_size != status_.st_size || !SameTime(now.st_mtim, status_.st_mtim) ||
-      !SameTime(now.st_ctim, status_.st_ctim)) {
+  if (!(now.identity == status_.identity) || now.size != status_.size ||
+      now.modified != status_.modified || now.changed != status_.changed) {
     RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
   }
 }

@@ -11,11 +11,11 @@
 // CheckUnchanged tells whether the file is still the one that was opened.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -34,7 +34,7 @@ class MappedFile {
   bool IsOpen() const { return open_; }
   std::string_view Bytes() const { return {data_, size_}; }
   // The file's status when it was opened.
-  const struct stat& Status() const { return status_; }
+  const FileStatus& Status() const { return status_; }
 
   // Raises 70 when the file was cut short while it was mapped, or when its
   // name no longer leads to the same file with the same size, modification
@@ -51,11 +51,11 @@ class MappedFile {
   std::string name_;
   const char* data_ = nullptr;
   size_t size_ = 0;
-  void* mapping_ = nullptr;
+  const char* mapping_ = nullptr;
   int watchSlot_ = -1;
   std::unique_ptr<char[]> copy_;  // a small file's bytes
   bool cutShort_ = false;         // it had fewer bytes than its size said
-  struct stat status_ {};
+  FileStatus status_;
 };
 
 // The explanation of the error 70 above.

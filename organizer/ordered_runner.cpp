@@ -1,13 +1,13 @@
 #include "organizer/ordered_runner.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -51,14 +51,7 @@ void RunInOrder(size_t count, int threads, const std::function<TaskOutput(size_t
 }
 
 int CoreCount() {
-  // The cores this process may run on, which a container or taskset may
-  // hold below the machine's.
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-    return CPU_COUNT(&allowed);
-  }
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
+  return UsableCores();
 }
 
 }  // namespace bastidy

@@ -1,12 +1,11 @@
 #include "organizer/output_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "organizer/line_rules.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -110,7 +109,7 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
 void AbandonWrite(LineWriter& work) {
   bool created = work.CreatedFile();
   work.Discard();
-  if (created) ::unlink(work.Name().c_str());
+  if (created) RemoveFile(work.Name());
 }
 
 }  // namespace bastidy

@@ -1,9 +1,5 @@
 #include "organizer/replace_original.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <source_location>
@@ -13,20 +9,20 @@
 #include "organizer/output_writer.h"
 #include "organizer/system_calls.h"
 #include "organizer/work_file.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
 namespace {
 
-bool SameFile(const struct stat& file, const std::string& otherName) {
-  struct stat other {};
-  return ::lstat(otherName.c_str(), &other) == 0 && other.st_dev == file.st_dev &&
-         other.st_ino == file.st_ino;
+bool SameFile(const FileStatus& file, const std::string& otherName) {
+  FileStatus other;
+  return StatusOfName(otherName, other, false) && other.identity == file.identity;
 }
 
 bool Exists(const std::string& name) {
-  struct stat status {};
-  return ::lstat(name.c_str(), &status) == 0;
+  FileStatus status;
+  return StatusOfName(name, status, false);
 }
 
 // The numbered error for a failed call, kept instead of thrown.
@@ -40,7 +36,7 @@ BasicError ErrnoError(int errnoValue, const std::string& what,
 }
 
 std::string Reason(int errnoValue) {
-  return std::string(" (") + std::strerror(errnoValue) + ")";
+  return " (" + SystemErrorText(errnoValue) + ")";
 }
 
 ReplaceResult Failure(const BasicError& error, std::string message) {
@@ -60,11 +56,11 @@ ReplaceResult Success(std::string message) {
 // The owner first: giving a file away clears its set-user and set-group
 // bits. Where the process may not give the file to the source's owner, it
 // keeps at least the group if it may; neither is an error.
-void KeepOwnerAndPermissions(const struct stat& source, int fd, const std::string& name) {
-  if (SystemCalls.fchown(fd, source.st_uid, source.st_gid) != 0) {
-    SystemCalls.fchown(fd, static_cast<uid_t>(-1), source.st_gid);
+void KeepOwnerAndPermissions(const FileStatus& source, int fd, const std::string& name) {
+  if (SystemCalls.fchown(fd, source.owner, source.group) != 0) {
+    SystemCalls.fchown(fd, static_cast<FileOwner>(-1), source.group);
   }
-  if (::fchmod(fd, source.st_mode & 07777) != 0) {
+  if (SetFilePermissions(fd, source.permissions) != 0) {
     RaiseErrno(errno, "cannot set the permissions of " + name);
   }
 }
@@ -72,13 +68,13 @@ void KeepOwnerAndPermissions(const struct stat& source, int fd, const std::strin
 // A synced copy of the source under `copyName`, for file systems that have
 // no hard links (or refuse one to this process).
 void CopyOriginal(const std::string& sourceName, const std::string& copyName,
-                  const struct stat& status) {
-  int in = ::open(sourceName.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+                  const FileStatus& status) {
+  int in = OpenFileForReading(sourceName);
   if (in < 0) RaiseErrno(errno, "cannot open " + sourceName + " to copy it");
-  int fd = ::open(copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = CreateNewFile(copyName, 0600);
   if (fd < 0) {
     int saved = errno;
-    ::close(in);
+    CloseFile(in);
     RaiseErrno(saved, "cannot create " + copyName);
   }
   LineWriter copy;
@@ -96,17 +92,17 @@ void CopyOriginal(const std::string& sourceName, const std::string& copyName,
     copy.Sync();
     copy.Close();
   } catch (...) {
-    ::close(in);
+    CloseFile(in);
     copy.Discard();
-    ::unlink(copyName.c_str());
+    RemoveFile(copyName);
     throw;
   }
-  ::close(in);
+  CloseFile(in);
 }
 
 // The original text's second name: a hard link, else a synced copy.
 void GiveOriginalSecondName(const std::string& sourceName, const std::string& secondName,
-                            const struct stat& status) {
+                            const FileStatus& status) {
   if (SystemCalls.link(sourceName.c_str(), secondName.c_str()) == 0) return;
   int linkErrno = errno;
   if (linkErrno == EPERM || linkErrno == EMLINK || linkErrno == ENOTSUP ||
@@ -116,19 +112,11 @@ void GiveOriginalSecondName(const std::string& sourceName, const std::string& se
   RaiseErrno(linkErrno, "cannot link " + sourceName + " to " + secondName);
 }
 
-// Makes the renames themselves durable; a failure here loses nothing.
-void SyncDirectoryOf(const std::string& name) {
-  int fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
-  struct stat source {};
-  if (::stat(sourceName.c_str(), &source) != 0) RaiseErrno(errno, "cannot open");
+  FileStatus source;
+  if (!StatusOfName(sourceName, source, true)) RaiseErrno(errno, "cannot open");
   const std::string fileName = FileNameOf(sourceName);
   if (IsTempFileName(fileName) || IsTempBackupName(fileName)) {
     RaiseError(kPathFileAccessError,
@@ -190,7 +178,7 @@ ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
   if (SystemCalls.rename(workName.c_str(), sourceName.c_str()) != 0) {
     int renameErrno = errno;
     BasicError error = ErrnoError(renameErrno, "cannot rename " + workName + " to " + sourceName);
-    if (keepBackup) ::unlink(secondName.c_str());
+    if (keepBackup) RemoveFile(secondName);
     AbandonWrite(work);
     return Failure(error, "could not put the new text in place" + Reason(renameErrno) + unchanged);
   }
@@ -217,6 +205,7 @@ ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
     return result;
   }
 
+  // Makes the renames themselves durable; a failure here loses nothing.
   SyncDirectoryOf(sourceName);
   if (!keepBackup) return Success("Done! Original replaced, no backup kept.");
   return Success("Done! Original Saved as " + backupName);

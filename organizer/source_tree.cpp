@@ -1,14 +1,12 @@
 #include "organizer/source_tree.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
 
 #include "organizer/errors.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -25,46 +23,35 @@ bool EndsWithFolded(std::string_view name, std::string_view suffix) {
                     [](char a, char b) { return Lower(a) == b; });
 }
 
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
 std::string Join(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory == ".") return name;
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
 void Walk(const std::string& directory, const SkipPath& skip, std::vector<std::string>& found) {
-  std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
-  if (!listing) RaiseErrno(errno, "cannot read the directory " + directory);
+  std::vector<std::string> names;
+  if (!ListDirectory(directory.empty() ? "." : directory, names)) {
+    RaiseErrno(errno, "cannot read the directory " + directory);
+  }
   std::vector<std::string> directories;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing.get());
-    if (!entry) {
-      if (errno != 0) RaiseErrno(errno, "cannot read the directory " + directory);
-      break;
-    }
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : names) {
     std::string path = Join(directory, name);
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) continue;  // gone meanwhile
-    if (S_ISDIR(status.st_mode)) {
+    FileStatus status;
+    if (!StatusOfName(path, status, false)) continue;  // gone meanwhile
+    if (status.kind == FileKind::kDirectory) {
       if (!name.starts_with('.') && !(skip && skip(path))) directories.push_back(path);
       continue;
     }
     if (!IsSourceName(name)) continue;
     // A link is listed when it leads to a file; the job then works there.
-    if (S_ISLNK(status.st_mode) &&
-        (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))) {
+    if (status.kind == FileKind::kLink &&
+        (!StatusOfName(path, status, true) || status.kind != FileKind::kRegular)) {
       continue;
     }
-    if (!S_ISREG(status.st_mode)) continue;
+    if (status.kind != FileKind::kRegular) continue;
     if (skip && skip(path)) continue;
     found.push_back(std::move(path));
   }
-  listing.reset();
   for (const std::string& below : directories) Walk(below, skip, found);
 }
 

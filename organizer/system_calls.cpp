@@ -1,13 +1,10 @@
 #include "organizer/system_calls.h"
 
-#include <stdio.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 namespace bastidy {
 
 namespace {
-constexpr SystemCallTable kRealCalls{::read, ::writev, ::fsync, ::fchown, ::link, ::rename};
+constexpr SystemCallTable kRealCalls{ReadFromFile, WritePieces, SyncFile,
+                                     ChangeOwner,  LinkFile,    RenameFile};
 }  // namespace
 
 SystemCallTable SystemCalls = kRealCalls;

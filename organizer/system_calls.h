@@ -6,21 +6,20 @@
 // that moment, or end the process there, without a real fault.
 #pragma once
 
-#include <sys/types.h>
-#include <sys/uio.h>
+#include "platform/file_service.h"
 
 namespace bastidy {
 
 struct SystemCallTable {
   ssize_t (*read)(int fd, void* buffer, size_t count);
-  ssize_t (*writev)(int fd, const struct iovec* pieces, int count);
+  ssize_t (*writev)(int fd, const WritePiece* pieces, int count);
   int (*fsync)(int fd);
-  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*fchown)(int fd, FileOwner owner, FileGroup group);
   int (*link)(const char* existing, const char* newName);
   int (*rename)(const char* from, const char* to);
 };
 
-// The table in use; starts as the real POSIX calls.
+// The table in use; starts as the real calls of the platform.
 extern SystemCallTable SystemCalls;
 
 // Puts the real calls back (tests call it after replacing one).

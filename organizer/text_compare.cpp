@@ -1,12 +1,10 @@
 #include "organizer/text_compare.h"
 
-#include <git2.h>
-
 #include <cstring>
 #include <string>
 
 #include "organizer/errors.h"
-#include "organizer/git_library.h"
+#include "organizer/line_diff.h"
 #include "organizer/scan.h"
 
 namespace bastidy {
@@ -56,7 +54,7 @@ std::string LfLines(std::string_view text) {
 
 // Collects the diff in large pieces, so that a diff of a million lines is
 // not a million small writes to the stream.
-class DiffPrinter {
+class DiffPrinter final : public LineDiffSink {
  public:
   DiffPrinter(const std::string& originalLabel, const std::string& organizedLabel, bool color,
               std::ostream& out)
@@ -67,7 +65,7 @@ class DiffPrinter {
   // Lines end in CR LF; the CR is not printed.
   void StripCr() { stripCr_ = true; }
 
-  void Hunk(std::string_view header) {
+  void Hunk(std::string_view header) override {
     if (!anyHunk_) {
       anyHunk_ = true;
       Colored("\x1b[1m", "--- " + originalLabel_);
@@ -80,7 +78,7 @@ class DiffPrinter {
     Colored("\x1b[36m", header);
   }
 
-  void Line(char origin, std::string_view content) {
+  void Line(char origin, std::string_view content) override {
     if (content.ends_with('\n')) content.remove_suffix(1);
     if (stripCr_ && content.ends_with('\r')) content.remove_suffix(1);
     const char* start = origin == '-' ? "\x1b[31m" : origin == '+' ? "\x1b[32m" : nullptr;
@@ -116,21 +114,6 @@ class DiffPrinter {
   bool stripCr_ = false;
 };
 
-int OnHunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
-  static_cast<DiffPrinter*>(payload)->Hunk({hunk->header, hunk->header_len});
-  return 0;
-}
-
-int OnLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
-  // Context, removed and added lines; both sides end in LF, so the
-  // "no newline at end of file" kinds never come.
-  if (line->origin == GIT_DIFF_LINE_CONTEXT || line->origin == GIT_DIFF_LINE_DELETION ||
-      line->origin == GIT_DIFF_LINE_ADDITION) {
-    static_cast<DiffPrinter*>(payload)->Line(line->origin, {line->content, line->content_len});
-  }
-  return 0;
-}
-
 }  // namespace
 
 bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
@@ -155,7 +138,6 @@ bool IsOrganized(std::string_view original, std::string_view organized, uint64_t
 bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
                       const std::string& originalLabel, const std::string& organizedLabel,
                       bool color, std::ostream& out) {
-  StartGitLibrary();
   // Lines are compared as the reader splits them, so that a change of line
   // ends alone is no difference. Two texts with plain lines of the same kind
   // are compared as they are; otherwise as copies with LF line ends.
@@ -174,24 +156,9 @@ bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
   }
   if (before == after) return false;
 
-  // The patience diff: lines that occur once on each side anchor the match,
-  // so a procedure that moved shows as one block taken out and put back
-  // rather than as lines matched across procedures; on a file whose every
-  // procedure moved it is also many times faster than the default search.
-  git_diff_options options;
-  git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
-  options.flags |= GIT_DIFF_PATIENCE | GIT_DIFF_FORCE_TEXT;
-  options.context_lines = 3;
-
   DiffPrinter printer(originalLabel, organizedLabel, color, out);
   if (asTheyAre && ending == LineEnd::kCrLf) printer.StripCr();
-  int result = git_diff_buffers(before.data(), before.size(), nullptr, after.data(), after.size(),
-                                nullptr, &options, nullptr, nullptr, OnHunk, OnLine, &printer);
-  if (result < 0) {
-    const git_error* error = git_error_last();
-    RaiseError(kOutOfMemory, std::string("cannot compare the texts: ") +
-                                 (error && error->message ? error->message : "diff failed"));
-  }
+  DiffLines(before, after, printer);
   return printer.AnyHunk();
 }
 

@@ -1,7 +1,8 @@
 #include "organizer/text_file.h"
 
+#if defined(__linux__)
 #include <fcntl.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -95,9 +96,9 @@ LineWriter::LineWriter() {
   pieces_.reserve(kMaxPieces);
 }
 
-void LineWriter::CreateForWriting(const std::string& name, LineEnd ending, mode_t mode) {
+void LineWriter::CreateForWriting(const std::string& name, LineEnd ending, unsigned mode) {
   Discard();
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  int fd = CreateFileForWriting(name, mode);
   if (fd < 0) {
     if (errno == ELOOP)
       RaiseError(kPathNotFound, "cannot create " + name + ": it is a symbolic link");
@@ -179,7 +180,7 @@ void LineWriter::WriteBorrowed(std::string_view bytes) {
 void LineWriter::AddPiece(const char* bytes, size_t count) {
   if (count == 0) return;
   if (!pieces_.empty()) {
-    iovec& last = pieces_.back();
+    WritePiece& last = pieces_.back();
     if (static_cast<const char*>(last.iov_base) + last.iov_len == bytes) {
       last.iov_len += count;
       pendingBytes_ += count;
@@ -215,7 +216,7 @@ void LineWriter::Flush() {
       written_ += static_cast<uint64_t>(done);
       pendingBytes_ -= static_cast<uint64_t>(done);
       for (size_t left = static_cast<size_t>(done); left > 0;) {
-        iovec& piece = pieces_[first];
+        WritePiece& piece = pieces_[first];
         size_t taken = std::min(left, piece.iov_len);
         piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
         piece.iov_len -= taken;
@@ -262,7 +263,7 @@ void LineWriter::Close() {
   int fd = fd_;
   bool owned = ownsDescriptor_;
   fd_ = -1;
-  if (owned && ::close(fd) != 0 && errno != EINTR) RaiseErrno(errno, "cannot close " + name_);
+  if (owned && CloseFile(fd) != 0 && errno != EINTR) RaiseErrno(errno, "cannot close " + name_);
 }
 
 void LineWriter::Discard() {
@@ -271,7 +272,7 @@ void LineWriter::Discard() {
   pendingBytes_ = 0;
   comparing_ = false;
   expected_ = {};
-  if (fd_ >= 0 && ownsDescriptor_) ::close(fd_);
+  if (fd_ >= 0 && ownsDescriptor_) CloseFile(fd_);
   fd_ = -1;
 }
 

@@ -9,16 +9,13 @@
 // DOS files and LF for Unix files.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/uio.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "organizer/mapped_file.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -91,7 +88,7 @@ class LineWriter {
   // Creates the file, or empties it when it exists. A symbolic link in its
   // place is not followed (error 76).
   void CreateForWriting(const std::string& name, LineEnd ending = LineEnd::kCrLf,
-                        mode_t mode = 0666);
+                        unsigned mode = 0666);
   // Writes to a descriptor the caller owns (standard output); Close() leaves
   // it open.
   void UseDescriptor(int fd, const std::string& name, LineEnd ending);
@@ -144,7 +141,7 @@ class LineWriter {
   // bytes, handed to one writev. The buffer never grows, so the pieces that
   // point into it stay valid.
   std::vector<char> buffer_;
-  std::vector<struct iovec> pieces_;
+  std::vector<WritePiece> pieces_;
   uint64_t pendingBytes_ = 0;
   uint64_t written_ = 0;
   uint64_t writebackFrom_ = 0;  // what is written before has been handed to the disk

@@ -1,8 +1,11 @@
 // The DOS drive and directory services on this platform.
 //
-// There is one drive, C:, whose root is the root of the file system. The
-// system reports three drive letters, as a PC with two floppy drives does:
-// A: and B: are there but never answer, so they can never be selected.
+// On POSIX there is one drive, C:, whose root is the root of the file
+// system. The system reports three drive letters, as a PC with two floppy
+// drives does: A: and B: are there but never answer, so they can never be
+// selected. On Windows the drives are the system's own, and the letters run
+// from A: to the last of them; a letter without a drive, or a drive without
+// a medium, does not answer.
 // Directory texts use the DOS form, names joined by "\".
 #pragma once
 
@@ -10,8 +13,10 @@
 
 namespace bastidy {
 
+#ifndef _WIN32
 constexpr int kDriveLetterCount = 3;  // A:, B:, C:
 constexpr int kSystemDrive = 2;       // C:, the drive of the file system
+#endif
 constexpr int kDriveNotReady = 0x80;  // disk status: the drive did not answer
 
 // The current drive: 0 for A, 1 for B, 2 for C.

@@ -3,10 +3,12 @@
 #include "organizer/command_line.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -232,6 +234,8 @@ TEST_F(CommandLineEndToEndTest, NameWithoutDotOrganizesItsTwinInAnyCase) {
   EXPECT_EQ(ReadFile(dir.Path("MAKEFILE")), "all:\n");
 }
 
+#ifndef _WIN32
+// Twins that differ only in letter case need a file system where case counts.
 TEST_F(CommandLineEndToEndTest, SeveralTwinsAreNamedAndNothingIsChanged) {
   WriteFile(dir.Path("MAKEFILE.BAS"), kSource);
   WriteFile(dir.Path("MAKEFILE.Bas"), kSource);
@@ -249,7 +253,10 @@ TEST_F(CommandLineEndToEndTest, SeveralTwinsAreNamedAndNothingIsChanged) {
   EXPECT_EQ(ReadFile(dir.Path("MAKEFILE.Bas")), kSource);
   EXPECT_FALSE(Exists(dir.Path("MAKEFILE.BAK")));
 }
+#endif
 
+#ifndef _WIN32
+// Pipes and sockets in the file system are POSIX things.
 TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
   ASSERT_EQ(::mkfifo(dir.Path("pipe.bas").c_str(), 0600), 0);
   int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -280,6 +287,7 @@ TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
   }
   ::close(listening);
 }
+#endif
 
 TEST(FailureLineTest, EndsTheMessageWithAFullStopBeforeTheAdvice) {
   struct Case {
@@ -304,6 +312,7 @@ TEST(FailureLineTest, EndsTheMessageWithAFullStopBeforeTheAdvice) {
   }
 }
 
+#ifndef _WIN32
 // Standard output on a full device: every mode says so and ends with 3.
 TEST_F(CommandLineEndToEndTest, AFullStandardOutputIsError61InEveryMode) {
   WriteFile(dir.Path("p.bas"), kSource);
@@ -322,7 +331,9 @@ TEST_F(CommandLineEndToEndTest, AFullStandardOutputIsError61InEveryMode) {
     EXPECT_EQ(run.err.find("Error 61", 1), std::string::npos) << "reported once: " << run.err;
   }
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(CommandLineEndToEndTest, AFileGivenTwiceOrThroughALinkIsOrganizedOnce) {
   WriteFile(dir.Path("p.bas"), kSource);
   ASSERT_EQ(::symlink("p.bas", dir.Path("soft.bas").c_str()), 0);
@@ -341,6 +352,7 @@ TEST_F(CommandLineEndToEndTest, AFileGivenTwiceOrThroughALinkIsOrganizedOnce) {
         << run.out;
   }
 }
+#endif
 
 TEST_F(CommandLineEndToEndTest, AFileWhoseBackupNameIsTakenInTheCommandIsRefused) {
   const std::string include = Text({"SUB Z", "END SUB", "SUB Y", "END SUB"});
@@ -541,6 +553,7 @@ TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
 }
 
 // As root the program runs as the unprivileged user 65534.
+#ifndef _WIN32
 TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0755), 0);
   WriteFile(dir.Path("ro/p.bas"), kSource);
@@ -561,6 +574,7 @@ TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   EXPECT_TRUE(testing::RunFilesIn(dir.Path("ro")).empty());
   EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
 }
+#endif
 
 }  // namespace
 }  // namespace bastidy

@@ -3,8 +3,8 @@
 #include "organizer/config_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "organizer/interactive.h"
@@ -73,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConfigFinderTest, NearestDirectoryAboveWins) {
   ScratchDir dir;
-  ::mkdir(dir.Path("a").c_str(), 0755);
-  ::mkdir(dir.Path("a/b").c_str(), 0755);
-  ::mkdir(dir.Path("a/b/c").c_str(), 0755);
-  ::mkdir(dir.Path("other").c_str(), 0755);
+  std::filesystem::create_directory(dir.Path("a"));
+  std::filesystem::create_directory(dir.Path("a/b"));
+  std::filesystem::create_directory(dir.Path("a/b/c"));
+  std::filesystem::create_directory(dir.Path("other"));
   WriteFile(dir.Path(".bastidy.toml"), "dividers = false\n");
   WriteFile(dir.Path("a/b/.bastidy.toml"), "dividers = true\n");
 
@@ -84,7 +84,8 @@ TEST(ConfigFinderTest, NearestDirectoryAboveWins) {
   auto deep = finder.ForFile(dir.Path("a/b/c/x.bas"));
   ASSERT_TRUE(deep);
   EXPECT_EQ(deep->dividers, true);
-  EXPECT_EQ(deep->directory, dir.Path("a/b"));
+  // The directory as the system spells it (with "\\" on Windows).
+  EXPECT_EQ(deep->directory, std::filesystem::path(dir.Path("a/b")).make_preferred().string());
   EXPECT_EQ(finder.ForDirectory(dir.Path("a/b")), deep);
   auto top = finder.ForDirectory(dir.Path("a"));
   ASSERT_TRUE(top);
@@ -94,7 +95,7 @@ TEST(ConfigFinderTest, NearestDirectoryAboveWins) {
 
 TEST(ConfigFinderTest, EachFileIsReadOnce) {
   ScratchDir dir;
-  ::mkdir(dir.Path("a").c_str(), 0755);
+  std::filesystem::create_directory(dir.Path("a"));
   WriteFile(dir.Path(".bastidy.toml"), "backup = false\n");
   ConfigFinder finder;
   auto first = finder.ForDirectory(dir.Path("a"));
@@ -105,7 +106,7 @@ TEST(ConfigFinderTest, EachFileIsReadOnce) {
 
 TEST(ConfigFinderTest, BadFileIsAnErrorForEveryDirectoryBelow) {
   ScratchDir dir;
-  ::mkdir(dir.Path("a").c_str(), 0755);
+  std::filesystem::create_directory(dir.Path("a"));
   WriteFile(dir.Path(".bastidy.toml"), "colour = true\n");
   ConfigFinder finder;
   EXPECT_THROW(finder.ForDirectory(dir.Path("a")), ConfigError);
@@ -114,9 +115,9 @@ TEST(ConfigFinderTest, BadFileIsAnErrorForEveryDirectoryBelow) {
 
 TEST(StartOptionsTest, FullScreenProgramTakesTheBackupKeyOfTheStartDirectory) {
   ScratchDir dir;
-  ::mkdir(dir.Path("none").c_str(), 0755);
-  ::mkdir(dir.Path("kept").c_str(), 0755);
-  ::mkdir(dir.Path("kept/below").c_str(), 0755);
+  std::filesystem::create_directory(dir.Path("none"));
+  std::filesystem::create_directory(dir.Path("kept"));
+  std::filesystem::create_directory(dir.Path("kept/below"));
   WriteFile(dir.Path("kept/.bastidy.toml"), "backup = false\ndividers = true\n");
   EXPECT_TRUE(StartOptions(dir.Path("none")).keepBackup);
   OrganizeOptions options = StartOptions(dir.Path("kept/below"));

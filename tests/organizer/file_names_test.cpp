@@ -1,7 +1,9 @@
 #include "organizer/file_names.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -69,6 +71,17 @@ TEST(TempFileNameTest, OnlyThatFormIsTakenForAWorkFile) {
   }
 }
 
+#ifdef _WIN32
+// Windows names may end their directory part in "\\" or a drive's ":".
+INSTANTIATE_TEST_SUITE_P(
+    WindowsNames, FileNamesTest,
+    ::testing::Values(NameCase{"C:\\src\\prog.bas", "C:\\src\\prog.bas", "C:\\src\\prog.BAK",
+                               "C:\\src\\temp-4711-k3x9qz.$$$"},
+                      NameCase{"D:\\v1.2\\README", "D:\\v1.2\\README.bas", "D:\\v1.2\\README.BAK",
+                               "D:\\v1.2\\temp-4711-k3x9qz.$$$"},
+                      NameCase{"D:PROG", "D:PROG.bas", "D:PROG.BAK", "D:temp-4711-k3x9qz.$$$"}));
+#else
+// Letter case counts in these names, as on POSIX file systems.
 struct TwinCase {
   const char* name;
   std::vector<std::string> files;  // "/" at the end makes a directory
@@ -147,6 +160,7 @@ TEST(TargetOfTest, FollowsASymbolicLinkToItsFile) {
   EXPECT_EQ(TargetOf(dir.Path("real/prog.bas")), dir.Path("real/prog.bas"));
   EXPECT_EQ(TargetOf(dir.Path("none.bas")), dir.Path("none.bas"));
 }
+#endif
 
 }  // namespace
 }  // namespace bastidy

@@ -190,7 +190,9 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
     EXPECT_EQ(JobOptions.useDividers, c.dividers) << c.tabs;
     if (!c.organized) {
       EXPECT_EQ(ReadFile("PROG.BAS"), kSource);
-      EXPECT_TRUE(console->Snapshots().back().Shows("Choose a PowerBASIC Source File"));
+      // The panel's last line: its title may lie under a chooser that lists
+      // more drives than three.
+      EXPECT_TRUE(console->Snapshots().back().Shows("FUNCTIONs.  File should be *.BAS."));
     }
     if (c.tabs == 1) {
       EXPECT_EQ(ReadFile("PROG.BAS").find(kDivider), std::string::npos);
@@ -260,6 +262,8 @@ TEST_F(MainDriverTest, NameWithoutDotOrganizesItsBasTwin) {
   EXPECT_EQ(console->Snapshots().back().Text(25, 1, 12), "MAKEFILE.bas");
 }
 
+#ifndef _WIN32
+// Twins that differ only in letter case need a file system where case counts.
 TEST_F(MainDriverTest, NameWithoutDotTakesItsTwinInAnyCaseOrAsksForOne) {
   // The chooser hands back "MAKEFILE"; the source is its one twin, whatever
   // the case of its extension. With two twins the user is asked to choose.
@@ -311,6 +315,7 @@ TEST_F(MainDriverTest, NameWithoutDotTakesItsTwinInAnyCaseOrAsksForOne) {
   EXPECT_FALSE(fs::exists(dir_->Path("two/MAKEFILE.BAK")));
   EXPECT_TRUE(testing::RunFilesIn(dir_->Path("two")).empty());
 }
+#endif
 
 TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
   WriteFile("X.BAK", kSource);
@@ -446,12 +451,12 @@ TEST_F(MainDriverTest, AFailedReplacementSaysWhereTheOriginalIs) {
   // Another program appends to the file while it is being written.
   changing.fsync = [](int fd) {
     std::ofstream("PROG.BAS", std::ios::binary | std::ios::app) << "PRINT 2\r\n";
-    return ::fsync(fd);
+    return SyncFile(fd);
   };
   SystemCallTable refusing = real;
   refusing.rename = [](const char* from, const char* to) {
     errno = EACCES;
-    return std::string(to) == "PROG.BAS" ? -1 : ::rename(from, to);
+    return std::string(to) == "PROG.BAS" ? -1 : RenameFile(from, to);
   };
   for (const Case& c : {Case{"changed meanwhile", changing,
                              "Changed by another program - Run again!", kSource + "PRINT 2\r\n"},

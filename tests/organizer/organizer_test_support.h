@@ -2,10 +2,14 @@
 // and running the built program.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,8 +20,14 @@
 #include <vector>
 
 #include "organizer/organize.h"
+#include "platform/file_service.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
+
+#ifdef _WIN32
+#include "platform/windows/wide_text.h"
+using uid_t = int;  // there are no user ids to switch to on Windows
+#endif
 
 namespace bastidy::testing {
 
@@ -52,9 +62,9 @@ inline std::string Text(const std::vector<std::string>& lines,
 inline std::string OrganizedTextOf(const std::string& source, bool useDividers = false) {
   ScratchDir dir;
   WriteFile(dir.Path("in.bas"), source);
-  int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int fd = CreateFileForWriting(dir.Path("out"), 0600);
   WriteOrganizedText(dir.Path("in.bas"), {.useDividers = useDividers}, fd, "out");
-  ::close(fd);
+  CloseFile(fd);
   return ReadFile(dir.Path("out"));
 }
 
@@ -70,7 +80,7 @@ struct Outcome {
 inline Outcome Organize(const std::string& source, const OrganizeOptions& options = {}) {
   ScratchDir dir;
   WriteFile(dir.Path("in.bas"), source);
-  int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int fd = CreateFileForWriting(dir.Path("out"), 0600);
   Outcome outcome;
   try {
     WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
@@ -79,7 +89,7 @@ inline Outcome Organize(const std::string& source, const OrganizeOptions& option
     outcome.refusal = error.IsRefusal();
     outcome.explanation = error.Explanation();
   }
-  ::close(fd);
+  CloseFile(fd);
   outcome.text = ReadFile(dir.Path("out"));
   return outcome;
 }
@@ -90,6 +100,65 @@ struct ProgramRun {
   std::string err;
 };
 
+#ifdef _WIN32
+// The command line that gives the program exactly these arguments.
+inline std::wstring QuotedArgument(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  int backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+inline HANDLE InheritedFile(const std::string& name, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(WideFromUtf8(name).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+}
+
+// Runs the built bastidy with `arguments`, `input` on its standard input.
+inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
+                             const std::string& input = "", uid_t = -1) {
+  ScratchDir io;
+  WriteFile(io.Path("in"), input);
+  std::wstring commandLine = QuotedArgument(WideFromUtf8(BASTIDY_BINARY));
+  for (const std::string& argument : arguments) {
+    commandLine += L" " + QuotedArgument(WideFromUtf8(argument));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = InheritedFile(io.Path("in"), false);
+  startup.hStdOutput = InheritedFile(io.Path("out"), true);
+  startup.hStdError = InheritedFile(io.Path("err"), true);
+  PROCESS_INFORMATION process{};
+  ProgramRun run;
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    run.status = static_cast<int>(status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(startup.hStdInput);
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  run.out = ReadFile(io.Path("out"));
+  run.err = ReadFile(io.Path("err"));
+  return run;
+}
+#else
 // Runs the built bastidy with `arguments`, `input` on its standard input,
 // in a session of its own; as user `uid` when one is given (the caller must
 // be root then).
@@ -127,5 +196,6 @@ inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
   run.err = ReadFile(io.Path("err"));
   return run;
 }
+#endif
 
 }  // namespace bastidy::testing

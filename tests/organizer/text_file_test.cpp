@@ -1,8 +1,9 @@
 #include "organizer/text_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/uio.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -121,8 +122,13 @@ TEST(LineReaderTest, ReportsOffsetsOfLineStartsAndSeeksBack) {
 
 TEST(LineReaderTest, RefusesWhatIsNotARegularFileAtOnce) {
   ScratchDir dir;
+#ifdef _WIN32
+  std::vector<std::string> names = {dir.Path(), "NUL"};
+#else
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-  for (std::string name : {dir.Path(), dir.Path("fifo"), std::string("/dev/null")}) {
+  std::vector<std::string> names = {dir.Path(), dir.Path("fifo"), "/dev/null"};
+#endif
+  for (const std::string& name : names) {
     LineReader reader;
     try {
       reader.OpenForReading(name);
@@ -170,6 +176,7 @@ TEST(LineWriterTest, EmptiesAnExistingFileAndWritesLongTextsWhole) {
   EXPECT_EQ(testing::ReadFile(dir.Path("out")), "A\r\n" + big);
 }
 
+#ifndef _WIN32
 TEST(LineWriterTest, DoesNotWriteThroughASymbolicLink) {
   ScratchDir dir;
   WriteFile(dir.Path("victim"), "keep");
@@ -178,6 +185,7 @@ TEST(LineWriterTest, DoesNotWriteThroughASymbolicLink) {
   EXPECT_THROW(writer.CreateForWriting(dir.Path("out")), BasicError);
   EXPECT_EQ(testing::ReadFile(dir.Path("victim")), "keep");
 }
+#endif
 
 class LineWriterFaultTest : public ::testing::Test {
  protected:
@@ -187,8 +195,8 @@ class LineWriterFaultTest : public ::testing::Test {
 TEST_F(LineWriterFaultTest, FullDiskIsError61) {
   // Once the first bytes are stored the disk is full: either a short write
   // that stores nothing or ENOSPC.
-  for (auto fault : {+[](int, const iovec*, int) -> ssize_t { return 0; },
-                     +[](int, const iovec*, int) -> ssize_t {
+  for (auto fault : {+[](int, const WritePiece*, int) -> ssize_t { return 0; },
+                     +[](int, const WritePiece*, int) -> ssize_t {
                        errno = ENOSPC;
                        return -1;
                      }}) {
@@ -209,12 +217,13 @@ TEST_F(LineWriterFaultTest, FullDiskIsError61) {
 }
 
 // A disk that takes at most seven bytes per call.
-ssize_t WriteSevenBytes(int fd, const iovec* pieces, int count) {
+ssize_t WriteSevenBytes(int fd, const WritePiece* pieces, int count) {
   size_t room = 7;
   ssize_t done = 0;
   for (int i = 0; i < count && room > 0; ++i) {
     size_t n = std::min(room, pieces[i].iov_len);
-    if (::write(fd, pieces[i].iov_base, n) != static_cast<ssize_t>(n)) return -1;
+    WritePiece part{pieces[i].iov_base, n};
+    if (WritePieces(fd, &part, 1) != static_cast<ssize_t>(n)) return -1;
     done += static_cast<ssize_t>(n);
     room -= n;
   }

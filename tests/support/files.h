@@ -1,7 +1,9 @@
 // Whole files read and written byte for byte, for tests.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -25,8 +27,13 @@ inline std::string ReadFile(const std::filesystem::path& name) {
 
 // Whether the name exists, a dangling symbolic link included.
 inline bool Exists(const std::filesystem::path& name) {
+#ifdef _WIN32
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+#else
   struct stat status {};
   return ::lstat(name.c_str(), &status) == 0;
+#endif
 }
 
 }  // namespace bastidy

@@ -5,9 +5,13 @@
 // the tree is removed, restricted directories included.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +23,66 @@
 
 namespace bastidy {
 
+#ifdef _WIN32
+// On Windows the directory lies in the user's directory for temporary files;
+// names below it are joined with "\\".
+class ScratchDir {
+ public:
+  enum Current { kStay, kEnter };
+
+  explicit ScratchDir(Current current = kStay) {
+    namespace fs = std::filesystem;
+    fs::path base = fs::temp_directory_path();
+    for (unsigned n = GetCurrentProcessId() * 7919u + GetTickCount();; ++n) {
+      fs::path candidate = base / ("bastidy-scratch-" + std::to_string(n % 1000000));
+      if (fs::create_directory(candidate)) {
+        root_ = candidate.string();
+        break;
+      }
+    }
+    if (current == kEnter) {
+      saved_ = fs::current_path();
+      fs::current_path(root_);
+    }
+  }
+  ~ScratchDir() {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (!saved_.empty()) fs::current_path(saved_, ignored);
+    // Read-only files would stay behind.
+    for (fs::recursive_directory_iterator entry(root_, ignored), end; entry != end;
+         entry.increment(ignored)) {
+      SetFileAttributesW(entry->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::remove_all(root_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  std::string Path(const std::string& name = "") const {
+    return name.empty() ? root_ : root_ + "\\" + name;
+  }
+  const std::string& Root() const { return root_; }
+  // The root is in DOS form already: "C:\TEMP\bastidy-scratch-N".
+  std::string DosRoot() const { return root_; }
+
+  // Names are UTF-8 here as everywhere in the program.
+  void File(const std::string& path, const std::string& content = "") const {
+    WriteFile(Utf8Path(Path(path)), content);
+  }
+  void Dir(const std::string& path) const {
+    std::filesystem::create_directories(Utf8Path(Path(path)));
+  }
+
+ private:
+  static std::filesystem::path Utf8Path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
+
+  std::filesystem::path saved_;
+  std::string root_;
+};
+#else
 class ScratchDir {
  public:
   enum Current { kStay, kEnter };
@@ -92,6 +156,7 @@ class ScratchDir {
   std::string root_;
   std::vector<std::string> restricted_;
 };
+#endif
 
 // The current directory as the file system spells it.
 inline std::string WorkingDirectory() {

@@ -18,14 +18,18 @@ namespace {
 using namespace bastidy;
 
 // Non-empty lines that are not divider lines; a byte-order mark in front is
-// no part of the first line.
-size_t SignificantLines(const std::string& name) {
+// no part of the first line when `markInFront` says the text has one. (A
+// line of the source that starts with the mark's bytes may come first in
+// the organized text; it is still a line of its own there.)
+size_t SignificantLines(const std::string& name, bool markInFront) {
   LineReader reader;
   reader.OpenForReading(name);
   size_t count = 0;
   for (bool first = true; !reader.AtEndOfFile(); first = false) {
     std::string_view line = reader.ReadLineView();
-    if (first && line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
+    if (first && markInFront && line.starts_with(ByteOrderMark)) {
+      line.remove_prefix(ByteOrderMark.size());
+    }
     count += !line.empty() && !IsDividerLine(line);
   }
   return count;
@@ -51,7 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  if (SignificantLines(source.Name()) != SignificantLines(organized.Name())) std::abort();
+  MappedFile original;
+  original.Open(source.Name());
+  const bool markInFront = original.Bytes().starts_with(ByteOrderMark);
+  if (SignificantLines(source.Name(), markInFront) !=
+      SignificantLines(organized.Name(), markInFront)) {
+    std::abort();
+  }
 
   fuzz::MemoryFile again;
   OrganizedText rerun = WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
@@ -65,8 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // --check, which compares while the passes run, says the same as the
   // comparison of the written texts, of the source and of its organized text.
-  MappedFile original;
-  original.Open(source.Name());
   if (SourceIsOrganized(source.Name(), options) !=
       IsOrganized(original.Bytes(), first.Bytes(), once.mainSectionBytes, once.lineEnd)) {
     std::abort();

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -47,86 +49,342 @@ __m128i LowerLetters(const char* bytes) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, quote)));
 }
 
-// Bit i set when "end s", "end f" (any case) or a quote starts at bytes + i
-// (i = 0-15); 20 bytes must be readable.
-[[gnu::always_inline]] inline unsigned EndStartLanes(const char* bytes) {
-  const __m128i keyword = LowerLetters(bytes + 4);
-  __m128i word = _mm_and_si128(
-      _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(LowerLetters(bytes), _mm_set1_epi8('e')),
-                                  _mm_cmpeq_epi8(LowerLetters(bytes + 1), _mm_set1_epi8('n'))),
-                    _mm_and_si128(_mm_cmpeq_epi8(LowerLetters(bytes + 2), _mm_set1_epi8('d')),
-                                  _mm_cmpeq_epi8(Load(bytes + 3), _mm_set1_epi8(' ')))),
-      _mm_or_si128(_mm_cmpeq_epi8(keyword, _mm_set1_epi8('s')),
-                   _mm_cmpeq_epi8(keyword, _mm_set1_epi8('f'))));
-  __m128i quote = _mm_cmpeq_epi8(Load(bytes), _mm_set1_epi8('"'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, quote)));
-}
-
-// Bit i set when "def", "$d" or "$s" (any case) starts at bytes + i (i =
-// 0-15); 18 bytes must be readable. "$" | 0x20 is "$" itself.
-[[gnu::always_inline]] inline unsigned DefaultHintLanes(const char* bytes) {
-  const __m128i first = LowerLetters(bytes);
-  const __m128i second = LowerLetters(bytes + 1);
-  __m128i def = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('d')),
-                                            _mm_cmpeq_epi8(second, _mm_set1_epi8('e'))),
-                              _mm_cmpeq_epi8(LowerLetters(bytes + 2), _mm_set1_epi8('f')));
-  __m128i metacommand = _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('$')),
-                                      _mm_or_si128(_mm_cmpeq_epi8(second, _mm_set1_epi8('d')),
-                                                   _mm_cmpeq_epi8(second, _mm_set1_epi8('s'))));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(def, metacommand)));
-}
-#else
-bool DefaultHintAt(const char* bytes) {
-  const char a = static_cast<char>(bytes[0] | 0x20);
-  const char b = static_cast<char>(bytes[1] | 0x20);
-  return (a == 'd' && b == 'e' && (bytes[2] | 0x20) == 'f') || (a == '$' && (b == 'd' || b == 's'));
-}
 #endif
 
-// The masks of 64 bytes, of which the four after them are readable too.
-[[gnu::always_inline]] inline BlockMasks MasksOfReadableBlock(const char* bytes, char lineEndByte) {
-  BlockMasks masks;
-#if defined(__SSE2__)
-  const __m128i lineEnd = _mm_set1_epi8(lineEndByte);
-  for (int part = 0; part < 4; ++part) {
-    const char* at = bytes + 16 * part;
-    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(at), lineEnd)));
-    masks.lineEnds |= static_cast<uint64_t>(ends) << (16 * part);
-    masks.endStarts |= static_cast<uint64_t>(EndStartLanes(at)) << (16 * part);
-    masks.defaultHints |= static_cast<uint64_t>(DefaultHintLanes(at)) << (16 * part);
+// What each of 64 bytes is, one bit per byte.
+struct ByteClasses {
+  uint64_t e = 0, n = 0, d = 0, s = 0, f = 0;  // the letter, in either case
+  uint64_t blank = 0, quote = 0, lineEnd = 0;
+  uint64_t dollar = 0;  // "$", or the byte that | 0x20 makes one
+};
+
+// Each class with every bit moved by `bits` (left when positive).
+inline ByteClasses Moved(const ByteClasses& c, int bits) {
+  auto move = [bits](uint64_t mask) { return bits > 0 ? mask << bits : mask >> -bits; };
+  return {move(c.e),     move(c.n),     move(c.d),       move(c.s),     move(c.f),
+          move(c.blank), move(c.quote), move(c.lineEnd), move(c.dollar)};
+}
+
+// The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
+// the classes of the block and of the blocks before and after it.
+inline uint64_t Shifted(uint64_t here, uint64_t before, uint64_t after, int shift) {
+  if (shift < 0) return here << -shift | before >> (64 + shift);
+  if (shift > 0) return here >> shift | after << (64 - shift);
+  return here;
+}
+
+// Where the quotes of the lines that began before a block leave it: how
+// many stood in the line that is still open, once a line end has been seen.
+struct QuoteCarry {
+  bool known = false;
+  bool odd = false;
+};
+
+// Bit i set when an odd number of the bits up to i are set.
+inline uint64_t PrefixParity(uint64_t bits) {
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  return bits ^ bits << 32;
+}
+
+// Which bytes lie between quotes within their line (an opening quote
+// included): an odd number of quotes stand up to them in the line. For the
+// line that began where the carry is not known yet, `unknown` has its bytes.
+struct QuoteParity {
+  uint64_t odd;
+  uint64_t unknown;
+};
+
+inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& carry) {
+  uint64_t odd = PrefixParity(quotes) ^ (carry.odd ? ~uint64_t{0} : 0);
+  // A line end within quotes ends an unclosed quote: the next line starts
+  // outside, so the parity after it turns over. Rare in real text.
+  for (uint64_t open = lineEnds & odd; open != 0;) {
+    const int end = std::countr_zero(open);
+    const uint64_t after = end == 63 ? 0 : ~uint64_t{0} << (end + 1);
+    odd ^= after;
+    open = lineEnds & odd & after;
   }
-#else
+  uint64_t unknown = 0;
+  if (!carry.known) {
+    const int first = lineEnds != 0 ? std::countr_zero(lineEnds) : 63;
+    unknown = first == 63 ? ~uint64_t{0} : (uint64_t{1} << (first + 1)) - 1;
+  }
+  if (lineEnds != 0) carry.known = true;
+  // A line that ends with the block starts the next one outside quotes.
+  carry.odd = ((odd & ~lineEnds) >> 63) != 0;
+  return {odd, unknown};
+}
+
+// The block's masks from the classes of its 64 bytes and of the blocks
+// before and after it (of which only the four nearest bytes count). An end
+// text may start where "end s" or "end f" stands outside quotes. Where
+// removing quoted text joins the pieces around it, the text before the
+// opening quote of the join must end in the start of an end text: "e", "en",
+// "end" or "end ". Any end text lies in one piece or begins in such a
+// piece, so no quote elsewhere can make one.
+[[gnu::always_inline]] inline BlockMasks Combine(const ByteClasses& before, const ByteClasses& here,
+                                                 const ByteClasses& after, QuoteCarry& carry) {
+  auto at = [&](uint64_t ByteClasses::*kind, int shift) {
+    return Shifted(here.*kind, before.*kind, after.*kind, shift);
+  };
+  using C = ByteClasses;
+  // "$" | 0x20 is "$" itself, so "$d" and "$s" are found in any case too.
+  const uint64_t hints =
+      (here.d & at(&C::e, 1) & at(&C::f, 2)) | (here.dollar & (at(&C::d, 1) | at(&C::s, 1)));
+  if (here.quote == 0 &&
+      (here.e & (here.n >> 1 | uint64_t{1} << 63) & (here.d >> 2 | uint64_t{3} << 62)) == 0) {
+    // Most blocks hold no quote and no "end" (one running into the next
+    // block may): no end starts here, and a line that ends here leaves no
+    // quote open.
+    if (here.lineEnd != 0) carry = {true, false};
+    return {here.lineEnd, 0, hints};
+  }
+  const uint64_t word =
+      here.e & at(&C::n, 1) & at(&C::d, 2) & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
+  const uint64_t joinable = at(&C::e, -1) | (at(&C::e, -2) & at(&C::n, -1)) |
+                            (at(&C::e, -3) & at(&C::n, -2) & at(&C::d, -1)) |
+                            (at(&C::e, -4) & at(&C::n, -3) & at(&C::d, -2) & at(&C::blank, -1));
+  const QuoteParity parity = QuotedBytes(here.quote, here.lineEnd, carry);
+  const uint64_t outside = ~parity.odd | parity.unknown;
+  const uint64_t opening = parity.odd | parity.unknown;
+  return {here.lineEnd, (word & outside) | (here.quote & opening & joinable), hints};
+}
+
+// Every way below looks at 64-byte blocks of which the four bytes before and
+// the four after are readable too, for as many blocks in a row as it is
+// given. Each block's classes are found once and serve its neighbours too;
+// only the first block's four bytes before and the last one's four after
+// are looked at apart, in the 64 bytes that end or start with them.
+constexpr size_t kBefore = 4;
+constexpr size_t kAfter = 4;
+
+template <class ClassesAt>
+[[gnu::always_inline]] inline void CombineBlocks(const char* bytes, size_t count, char lineEndByte,
+                                                 BlockMasks* masks, QuoteCarry& carry,
+                                                 ClassesAt classesAt) {
+  if (count == 0) return;
+  ByteClasses before =
+      Moved(classesAt(bytes - kBefore, lineEndByte), 64 - static_cast<int>(kBefore));
+  ByteClasses here = classesAt(bytes, lineEndByte);
+  for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
+    const ByteClasses after = k + 1 < count ? classesAt(bytes + kMaskBlock, lineEndByte)
+                                            : Moved(classesAt(bytes + kAfter, lineEndByte),
+                                                    static_cast<int>(kAfter) - 64);
+    masks[k] = Combine(before, here, after, carry);
+    before = here;
+    here = after;
+  }
+}
+
+[[gnu::always_inline]] inline ByteClasses ClassesByBytes(const char* bytes, char lineEndByte) {
+  ByteClasses c;
   for (size_t i = 0; i < kMaskBlock; ++i) {
-    if (bytes[i] == lineEndByte) masks.lineEnds |= uint64_t{1} << i;
-    const char keyword = static_cast<char>(bytes[i + 4] | 0x20);
-    if (bytes[i] == '"' || (HitAt(bytes + i, 4) && (keyword == 's' || keyword == 'f'))) {
-      masks.endStarts |= uint64_t{1} << i;
-    }
-    if (DefaultHintAt(bytes + i)) masks.defaultHints |= uint64_t{1} << i;
+    const uint64_t bit = uint64_t{1} << i;
+    const char lower = static_cast<char>(bytes[i] | 0x20);
+    if (lower == 'e') c.e |= bit;
+    if (lower == 'n') c.n |= bit;
+    if (lower == 'd') c.d |= bit;
+    if (lower == 's') c.s |= bit;
+    if (lower == 'f') c.f |= bit;
+    if (bytes[i] == ' ') c.blank |= bit;
+    if (bytes[i] == '"') c.quote |= bit;
+    if (bytes[i] == lineEndByte) c.lineEnd |= bit;
+    if (lower == '$') c.dollar |= bit;
   }
+  return c;
+}
+
+void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
+                   QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByBytes);
+}
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline uint64_t Bits16(__m128i bytes, char c, int part) {
+  return static_cast<uint64_t>(
+             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
+         << (16 * part);
+}
+
+[[gnu::always_inline]] inline ByteClasses ClassesBySse2(const char* bytes, char lineEndByte) {
+  ByteClasses c;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i raw = Load(bytes + 16 * part);
+    const __m128i lower = _mm_or_si128(raw, _mm_set1_epi8(0x20));
+    c.e |= Bits16(lower, 'e', part);
+    c.n |= Bits16(lower, 'n', part);
+    c.d |= Bits16(lower, 'd', part);
+    c.s |= Bits16(lower, 's', part);
+    c.f |= Bits16(lower, 'f', part);
+    c.blank |= Bits16(raw, ' ', part);
+    c.quote |= Bits16(raw, '"', part);
+    c.lineEnd |= Bits16(raw, lineEndByte, part);
+    c.dollar |= Bits16(lower, '$', part);
+  }
+  return c;
+}
+
+void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
+                  QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry,
+                [](const char* at, char lineEnd) { return ClassesBySse2(at, lineEnd); });
+}
 #endif
-  return masks;
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define BASTIDY_WIDE_VECTORS 1
+
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i bytes, char c,
+                                                                   int half) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(
+             _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)))))
+         << (32 * half);
+}
+
+// The same classes 32 bytes at a time.
+[[gnu::target("avx2"), gnu::always_inline]] inline ByteClasses ClassesByAvx2(const char* bytes,
+                                                                             char lineEndByte) {
+  ByteClasses c;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
+    const __m256i lower = _mm256_or_si256(raw, _mm256_set1_epi8(0x20));
+    c.e |= Bits32(lower, 'e', half);
+    c.n |= Bits32(lower, 'n', half);
+    c.d |= Bits32(lower, 'd', half);
+    c.s |= Bits32(lower, 's', half);
+    c.f |= Bits32(lower, 'f', half);
+    c.blank |= Bits32(raw, ' ', half);
+    c.quote |= Bits32(raw, '"', half);
+    c.lineEnd |= Bits32(raw, lineEndByte, half);
+    c.dollar |= Bits32(lower, '$', half);
+  }
+  return c;
+}
+
+[[gnu::target("avx2")]] void BlocksByAvx2(const char* bytes, size_t count, char lineEndByte,
+                                          BlockMasks* masks, QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx2);
+}
+
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline uint64_t Bits64(__m512i bytes,
+                                                                               char c) {
+  return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
+}
+
+// The same classes for a whole block at once, each comparison giving its 64
+// bits directly.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline ByteClasses ClassesByAvx512(
+    const char* bytes, char lineEndByte) {
+  const __m512i raw = _mm512_loadu_si512(bytes);
+  const __m512i lower = _mm512_or_si512(raw, _mm512_set1_epi8(0x20));
+  return {Bits64(lower, 'e'), Bits64(lower, 'n'),       Bits64(lower, 'd'),
+          Bits64(lower, 's'), Bits64(lower, 'f'),       Bits64(raw, ' '),
+          Bits64(raw, '"'),   Bits64(raw, lineEndByte), Bits64(lower, '$')};
+}
+
+[[gnu::target("avx512f,avx512bw")]] void BlocksByAvx512(const char* bytes, size_t count,
+                                                        char lineEndByte, BlockMasks* masks,
+                                                        QuoteCarry& carry) {
+  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx512);
+}
+#endif
+
+using BlocksWay = void (*)(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
+                           QuoteCarry& carry);
+
+BlocksWay WayOf(VectorWidth width) {
+  switch (width) {
+#if defined(BASTIDY_WIDE_VECTORS)
+    case VectorWidth::kAvx512:
+      return BlocksByAvx512;
+    case VectorWidth::kAvx2:
+      return BlocksByAvx2;
+#endif
+#if defined(__SSE2__)
+    case VectorWidth::kSse2:
+      return BlocksBySse2;
+#endif
+    default:
+      return BlocksByBytes;
+  }
 }
 
 }  // namespace
 
-void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
-                   BlockMasks* masks) {
-  // "end s" or "end f" that starts in a block's last four bytes reaches
-  // into the next block.
-  constexpr size_t kReadable = kMaskBlock + 4;
+bool HasVectorWidth(VectorWidth width) {
+  switch (width) {
+    case VectorWidth::kBytes:
+      return true;
+    case VectorWidth::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case VectorWidth::kAvx2:
+#if defined(BASTIDY_WIDE_VECTORS)
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+    case VectorWidth::kAvx512:
+#if defined(BASTIDY_WIDE_VECTORS)
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+VectorWidth WidestVectorWidth() {
+  for (VectorWidth width : {VectorWidth::kAvx512, VectorWidth::kAvx2, VectorWidth::kSse2}) {
+    if (HasVectorWidth(width)) return width;
+  }
+  return VectorWidth::kBytes;
+}
+
+void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, size_t count,
+                       char lineEndByte, BlockMasks* masks) {
+  const BlocksWay way = WayOf(width);
+  QuoteCarry carry;
+  // The blocks whose four bytes before and after lie in the text are looked
+  // at in place; the others (at most one at the start and two at the end)
+  // in a zero-padded copy: a zero byte is no line end and takes part in no
+  // end text.
+  const size_t size = text.size();
   size_t k = 0;
-  for (size_t at = start; k < count && text.size() - at >= kReadable; ++k, at += kMaskBlock) {
-    masks[k] = MasksOfReadableBlock(text.data() + at, lineEndByte);
+  for (; k < count && start + k * kMaskBlock < kBefore; ++k) {
+    const size_t at = start + k * kMaskBlock;
+    char padded[kBefore + kMaskBlock + kAfter] = {};
+    const size_t from = at < kBefore ? 0 : at - kBefore;
+    const size_t copied = std::min(size, at + kMaskBlock + kAfter) - from;
+    std::memcpy(padded + kBefore - (at - from), text.data() + from, copied);
+    way(padded + kBefore, 1, lineEndByte, masks + k, carry);
+  }
+  const size_t first = start + k * kMaskBlock;
+  if (k < count && size >= first + kMaskBlock + kAfter) {
+    const size_t inPlace =
+        std::min(count - k, (size - first - kMaskBlock - kAfter) / kMaskBlock + 1);
+    way(text.data() + first, inPlace, lineEndByte, masks + k, carry);
+    k += inPlace;
   }
   for (; k < count; ++k) {
-    // Near the end the bytes are looked at in a zero-padded copy; a zero
-    // byte is no line end and takes part in no hit.
     const size_t at = start + k * kMaskBlock;
-    char padded[kReadable] = {};
-    std::memcpy(padded, text.data() + at, std::min(kReadable, text.size() - at));
-    masks[k] = MasksOfReadableBlock(padded, lineEndByte);
+    char padded[kBefore + kMaskBlock + kAfter] = {};
+    std::memcpy(padded, text.data() + at - kBefore, size - (at - kBefore));
+    way(padded + kBefore, 1, lineEndByte, masks + k, carry);
   }
+}
+
+void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
+                   BlockMasks* masks) {
+  static const VectorWidth widest = WidestVectorWidth();
+  MasksOfBlocksWith(widest, text, start, count, lineEndByte, masks);
 }
 
 size_t FindEndWordOrQuote(std::string_view text, size_t from) {

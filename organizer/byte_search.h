@@ -15,10 +15,14 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 
 // What 64 bytes of a text hold, one bit per byte (bit i for the block's
 // byte i): where the line end byte stands, and where the end of a procedure
-// may start: a quote (removing quoted text can join any words), or "end s"
-// or "end f" (letters in any case) within the text. A line's code can hold
-// "end sub" or "end function" only when the line holds one of these. Bytes
-// past the text's end are neither.
+// may start: "end s" or "end f" (letters in any case) outside quotes, or an
+// opening quote right after "e", "en", "end" or "end " (removing the quoted
+// text that starts there can join that start to the rest of an end text). A
+// line's code can hold "end sub" or "end function" only when the line holds
+// one of these. Quotes are counted from each line's start; in the line that
+// is open at the first block of a call they cannot be, so there every "end s"
+// and "end f", and every quote after such a start, counts. Bytes past the
+// text's end are neither.
 //
 // defaultHints: where "def", "$d" or "$s" (letters in any case) starts, which
 // every default-type statement holds (DEFINT, _DEFINE, '$DYNAMIC, ...).
@@ -31,8 +35,21 @@ struct BlockMasks {
 inline constexpr size_t kMaskBlock = 64;
 
 // masks[k] for the block at start + 64 * k, for every k below count; each
-// block must start inside the text.
+// block must start inside the text. Uses the widest vectors this processor
+// has.
 void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
                    BlockMasks* masks);
+
+// The ways of finding the masks, narrowest first; each gives the same masks.
+enum class VectorWidth { kBytes, kSse2, kAvx2, kAvx512 };
+
+// Whether this build and this processor can use `width`.
+bool HasVectorWidth(VectorWidth width);
+// The widest of them that it can, which MasksOfBlocks uses.
+VectorWidth WidestVectorWidth();
+
+// MasksOfBlocks with the given width, which must be available.
+void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, size_t count,
+                       char lineEndByte, BlockMasks* masks);
 
 }  // namespace bastidy

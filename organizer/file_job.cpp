@@ -74,21 +74,18 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
     return kExitFine;
   }
 
+  if (settings.mode == CommandMode::kCheck) {
+    if (SourceIsOrganized(sourceName, task.options)) return kExitFine;
+    if (!settings.quiet) out << task.display << ": not organized\n";
+    return kExitChangesFound;
+  }
+
   ScratchFile output;
-  OrganizedText organized =
-      WriteOrganizedText(sourceName, task.options, output.Descriptor(), output.Name());
+  WriteOrganizedText(sourceName, task.options, output.Descriptor(), output.Name());
   MappedFile original;
   MappedFile result;
   original.Open(sourceName);
   result.Open(output.Name());
-  if (settings.mode == CommandMode::kCheck) {
-    if (IsOrganized(original.Bytes(), result.Bytes(), organized.mainSectionBytes,
-                    organized.lineEnd)) {
-      return kExitFine;
-    }
-    if (!settings.quiet) out << task.display << ": not organized\n";
-    return kExitChangesFound;
-  }
   if (original.Bytes() == result.Bytes()) return kExitFine;
   if (!PrintUnifiedDiff(original.Bytes(), result.Bytes(), task.display,
                         task.display + " (organized)", settings.color, out) &&

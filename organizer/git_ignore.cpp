@@ -18,9 +18,9 @@ std::string Whole(const std::string& path) {
 
 }  // namespace
 
-GitIgnore::GitIgnore() {
-  StartGitLibrary();
-}
+// libgit2 starts only when a tree is first walked: its start-up reads the
+// system's certificates, which a run on named files has no use for.
+GitIgnore::GitIgnore() = default;
 
 GitIgnore::~GitIgnore() {
   for (auto& [root, tree] : byRoot_) git_repository_free(tree.repository);
@@ -29,6 +29,7 @@ GitIgnore::~GitIgnore() {
 const GitIgnore::WorkTree& GitIgnore::WorkTreeOf(const std::string& root) {
   auto known = byRoot_.find(root);
   if (known != byRoot_.end()) return known->second;
+  StartGitLibrary();
   WorkTree tree;
   // Looks upwards from the root for the repository, as git does; a bare
   // repository has no work tree and so ignores nothing.

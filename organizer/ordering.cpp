@@ -74,35 +74,47 @@ void CheckSortable(size_t n) {
   if (n > UINT32_MAX) RaiseError(kOutOfMemory, "too many procedures to sort");
 }
 
+// What the ordinary sort moves: a key's prefix and its first position, side
+// by side, so that most comparisons look at nothing else.
+struct SortEntry {
+  KeyPrefix prefix;
+  uint32_t position;
+};
+
 // order[p]: the first position of the entry that the Shell sort leaves at p;
-// prefixes[k] is PrefixOf(keyAt(k)), and is used up.
+// byKey[k] holds PrefixOf(keyAt(k)) and k, and is used up.
 template <class KeyAt>
-std::vector<uint32_t> ShellSortOrder(std::vector<KeyPrefix>& prefixes, KeyAt keyAt) {
-  const size_t n = prefixes.size();
-  CheckSortable(n);
-
-  auto order = [&](uint32_t a, uint32_t b) {
-    if (prefixes[a] != prefixes[b])
-      return prefixes[a] < prefixes[b] ? Order::kBefore : Order::kAfter;
-    return KeyOrder(keyAt(a), keyAt(b));
+std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey, KeyAt keyAt) {
+  const size_t n = byKey.size();
+  auto order = [&](const SortEntry& a, const SortEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? Order::kBefore : Order::kAfter;
+    return KeyOrder(keyAt(a.position), keyAt(b.position));
   };
-
-  std::vector<uint32_t> byKey(n);
-  std::iota(byKey.begin(), byKey.end(), 0u);
   std::sort(byKey.begin(), byKey.end(),
-            [&](uint32_t a, uint32_t b) { return order(a, b) == Order::kBefore; });
-  std::vector<uint64_t> entries(n);
-  uint64_t rank = 0;
-  for (size_t k = 0; k < n; ++k) {
-    if (k > 0 && order(byKey[k - 1], byKey[k]) != Order::kEqual) ++rank;
-    entries[byKey[k]] = rank << 32 | byKey[k];
+            [&](const SortEntry& a, const SortEntry& b) { return order(a, b) == Order::kBefore; });
+
+  std::vector<uint32_t> positions(n);
+  bool equalKeys = false;
+  for (size_t p = 0; p < n; ++p) {
+    positions[p] = byKey[p].position;
+    if (p > 0 && byKey[p - 1].prefix == byKey[p].prefix &&
+        order(byKey[p - 1], byKey[p]) == Order::kEqual) {
+      equalKeys = true;
+    }
   }
   // Without equal keys there is only one ascending order.
-  if (rank + 1 == n) return byKey;
-  prefixes = {};
+  if (!equalKeys) return positions;
+
+  std::vector<uint64_t> entries(n);
+  uint64_t rank = 0;
+  for (size_t p = 0; p < n; ++p) {
+    if (p > 0 && order(byKey[p - 1], byKey[p]) != Order::kEqual) ++rank;
+    entries[byKey[p].position] = rank << 32 | byKey[p].position;
+  }
+  byKey = {};
   ShellSortByRank(entries);
-  for (size_t p = 0; p < n; ++p) byKey[p] = static_cast<uint32_t>(entries[p]);
-  return byKey;
+  for (size_t p = 0; p < n; ++p) positions[p] = static_cast<uint32_t>(entries[p]);
+  return positions;
 }
 
 // items[p] becomes the old items[order[p]], following the cycles of the
@@ -140,10 +152,12 @@ Order KeyOrder(std::string_view a, std::string_view b) {
 
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
   CheckSortable(sortKeys.size());
-  std::vector<KeyPrefix> prefixes(sortKeys.size());
-  for (size_t k = 0; k < sortKeys.size(); ++k) prefixes[k] = PrefixOf(sortKeys[k]);
+  std::vector<SortEntry> byKey(sortKeys.size());
+  for (size_t k = 0; k < sortKeys.size(); ++k) {
+    byKey[k] = {PrefixOf(sortKeys[k]), static_cast<uint32_t>(k)};
+  }
   std::vector<uint32_t> order =
-      ShellSortOrder(prefixes, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
+      ShellSortOrder(byKey, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
   std::vector<uint32_t> sameOrder = order;
   Rearrange(sortKeys, order);
   Rearrange(headerLines, sameOrder);
@@ -157,17 +171,17 @@ void SortProcedures(std::vector<Procedure>& headerLines) {
   CheckSortable(headerLines.size());
   std::vector<uint8_t> keyStarts;
   keyStarts.reserve(headerLines.size());
-  std::vector<KeyPrefix> prefixes;
-  prefixes.reserve(headerLines.size());
+  std::vector<SortEntry> byKey;
+  byKey.reserve(headerLines.size());
   for (size_t k = 0; k < headerLines.size(); ++k) {
     if (k + kAhead < headerLines.size()) __builtin_prefetch(headerLines[k + kAhead].lines.data());
     std::string_view header = headerLines[k].HeaderLine();
     std::string_view key = KeyTextOf(header);
     keyStarts.push_back(static_cast<uint8_t>(header.size() - key.size()));
-    prefixes.push_back(PrefixOf(key));
+    byKey.push_back({PrefixOf(key), static_cast<uint32_t>(k)});
   }
   std::vector<uint32_t> order = ShellSortOrder(
-      prefixes, [&](uint32_t k) { return headerLines[k].HeaderLine().substr(keyStarts[k]); });
+      byKey, [&](uint32_t k) { return headerLines[k].HeaderLine().substr(keyStarts[k]); });
   keyStarts = {};
   Rearrange(headerLines, order);
 }

@@ -160,4 +160,48 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   return organized;
 }
 
+bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& options) {
+  SourceScan scan = ScanSource(sourceName, options.keepComments);
+  // Without procedures the text passes through as it is.
+  if (scan.procedureCount == 0) return true;
+  std::vector<Procedure> headerLines = SortedHeaderLines(scan);
+  const std::string_view original = scan.file->Bytes();
+  const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
+
+  // Either way the main section is the source's first bytes: the re-run
+  // line is its last line, and the procedures begin with an empty line.
+  LineWriter main;
+  main.CompareWith(original, sourceName, scan.lineEnd);
+  const bool mainDone = WriteMainSection(scan, headerLines, main, [&] {
+                          return main.MatchingBytes() < main.BytesWritten();
+                        }) == PassResult::kDone;
+  const uint64_t mainBytes = main.BytesWritten();
+  if (!mainDone || main.MatchingBytes() < mainBytes) return false;
+
+  // Where the procedures start in the source: right after the main section
+  // when the two texts are the same, one line end earlier when the organized
+  // text holds the re-run line (the section's lines, after a byte-order
+  // mark, are that line alone or end in an empty line).
+  std::vector<uint64_t> starts{mainBytes};
+  std::string_view sectionLines = original.substr(0, mainBytes);
+  if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
+  const std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
+  if (sectionLines == lineEnd || sectionLines.ends_with(twoLineEnds)) {
+    starts.push_back(mainBytes - lineEnd.size());
+  }
+  for (uint64_t start : starts) {
+    const std::string_view rest = original.substr(start);
+    LineWriter procedures;
+    procedures.CompareWith(rest, sourceName, scan.lineEnd);
+    const bool done = WriteProcedures(scan, headerLines, options.useDividers, procedures, [&] {
+                        return procedures.MatchingBytes() < procedures.BytesWritten();
+                      }) == PassResult::kDone;
+    if (done && procedures.MatchingBytes() == rest.size() &&
+        procedures.BytesWritten() == rest.size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace bastidy

@@ -87,4 +87,10 @@ struct OrganizedText {
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
                                  int fd, const std::string& outputName);
 
+// Whether the source is organized (IsOrganized of it and its organized
+// text), without that text being written anywhere: the writing passes
+// compare what they make with the file's bytes as they go, and stop at the
+// first difference that settles it. Raises what WriteOrganizedText raises.
+bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& options);
+
 }  // namespace bastidy

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
+#include <utility>
 
 #include "organizer/line_rules.h"
 #include "platform/file_service.h"
@@ -22,11 +22,16 @@ PassResult Abandon(LineWriter& work) {
 
 // The procedures in file order, as the main section meets them.
 std::vector<uint32_t> InFileOrder(const std::vector<Procedure>& headerLines) {
-  std::vector<uint32_t> order(headerLines.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return headerLines[a].lines.data() < headerLines[b].lines.data();
-  });
+  // Each place sits beside its position, so the sort compares neither
+  // through an index nor in the procedures themselves.
+  std::vector<std::pair<const char*, uint32_t>> places(headerLines.size());
+  for (size_t k = 0; k < headerLines.size(); ++k) {
+    places[k] = {headerLines[k].lines.data(), static_cast<uint32_t>(k)};
+  }
+  // A source that is already organized has them in file order.
+  if (!std::is_sorted(places.begin(), places.end())) std::sort(places.begin(), places.end());
+  std::vector<uint32_t> order(places.size());
+  for (size_t k = 0; k < places.size(); ++k) order[k] = places[k].second;
   return order;
 }
 

@@ -1,5 +1,9 @@
 #include "organizer/text_file.h"
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +20,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBufferSize = 256 * 1024;
 constexpr size_t kMaxPieces = 1024;  // IOV_MAX on Linux
 constexpr size_t kShortestBorrowed = 256;
+constexpr uint64_t kWritebackStep = 4 << 20;
 
 const char* Find(std::string_view text, char c) {
   if (text.empty()) return nullptr;  // an empty file has no mapping at all
@@ -111,6 +116,29 @@ void LineWriter::UseDescriptor(int fd, const std::string& name, LineEnd ending) 
   ending_ = ending;
   lineEnd_ = LineEndBytes(ending);
   written_ = 0;
+  writebackFrom_ = 0;
+}
+
+void LineWriter::CompareWith(std::string_view expected, const std::string& name, LineEnd ending) {
+  UseDescriptor(-1, name, ending);
+  comparing_ = true;
+  expected_ = expected;
+  matching_ = 0;
+}
+
+void LineWriter::Compare(std::string_view bytes) {
+  if (matching_ == written_) {
+    // The bytes the expected text still has where these go.
+    const std::string_view there =
+        written_ < expected_.size() ? expected_.substr(written_, bytes.size()) : std::string_view();
+    if (there == bytes) {
+      matching_ += bytes.size();
+    } else {
+      const auto parted = std::mismatch(there.begin(), there.end(), bytes.begin());
+      matching_ += static_cast<uint64_t>(parted.first - there.begin());
+    }
+  }
+  written_ += bytes.size();
 }
 
 void LineWriter::AdoptDescriptor(int fd, const std::string& name, LineEnd ending) {
@@ -124,6 +152,7 @@ void LineWriter::WriteLine(std::string_view line) {
 }
 
 void LineWriter::WriteBytes(std::string_view bytes) {
+  if (comparing_) return Compare(bytes);
   if (bytes.size() > kWriteBufferSize / 4) {
     // Too long to copy: written at once, while the caller still holds it.
     if (pieces_.size() == kMaxPieces) Flush();
@@ -140,6 +169,7 @@ void LineWriter::WriteBytes(std::string_view bytes) {
 }
 
 void LineWriter::WriteBorrowed(std::string_view bytes) {
+  if (comparing_) return Compare(bytes);
   // Short texts cost less to copy than to list.
   if (bytes.size() < kShortestBorrowed) return WriteBytes(bytes);
   if (pieces_.size() == kMaxPieces) Flush();
@@ -202,6 +232,19 @@ void LineWriter::Flush() {
   }
   pieces_.clear();
   buffer_.clear();
+  StartWriteback();
+}
+
+// A file of our own is synced at its end, so the disk may as well start on
+// what is written while the rest is still being made: the final sync then
+// waits for less. Only the start is asked for; nothing waits here.
+void LineWriter::StartWriteback() {
+#if defined(__linux__)
+  if (!ownsDescriptor_ || written_ - writebackFrom_ < kWritebackStep) return;
+  ::sync_file_range(fd_, static_cast<off64_t>(writebackFrom_),
+                    static_cast<off64_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = written_;
+#endif
 }
 
 void LineWriter::Sync() {
@@ -227,6 +270,8 @@ void LineWriter::Discard() {
   buffer_.clear();
   pieces_.clear();
   pendingBytes_ = 0;
+  comparing_ = false;
+  expected_ = {};
   if (fd_ >= 0 && ownsDescriptor_) CloseFile(fd_);
   fd_ = -1;
 }

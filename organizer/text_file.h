@@ -95,6 +95,10 @@ class LineWriter {
   // Takes over the descriptor of a file the caller has just created (the
   // work file): Close() closes it, and CreatedFile() is true.
   void AdoptDescriptor(int fd, const std::string& name, LineEnd ending);
+  // Writes nowhere: what is written is compared with `expected` (which must
+  // stay readable) as it comes, and MatchingBytes() tells how far the two
+  // agree.
+  void CompareWith(std::string_view expected, const std::string& name, LineEnd ending);
 
   // The line's bytes as they are, then the line end.
   void WriteLine(std::string_view line);
@@ -119,9 +123,14 @@ class LineWriter {
   LineEnd Ending() const { return ending_; }
   // Bytes written so far, pending ones included.
   uint64_t BytesWritten() const { return written_ + pendingBytes_; }
+  // When comparing: how many of the bytes written first are the expected
+  // text's first bytes; BytesWritten() while no byte has differed.
+  uint64_t MatchingBytes() const { return matching_; }
 
  private:
   void AddPiece(const char* bytes, size_t count);
+  void Compare(std::string_view bytes);
+  void StartWriteback();
 
   int fd_ = -1;
   bool ownsDescriptor_ = false;
@@ -135,6 +144,10 @@ class LineWriter {
   std::vector<WritePiece> pieces_;
   uint64_t pendingBytes_ = 0;
   uint64_t written_ = 0;
+  uint64_t writebackFrom_ = 0;  // what is written before has been handed to the disk
+  bool comparing_ = false;
+  std::string_view expected_;
+  uint64_t matching_ = 0;
 };
 
 }  // namespace bastidy

@@ -1,6 +1,7 @@
 // The organizer on any bytes (the first byte chooses dividers and whether
 // comments are kept): no line is lost or doubled, and organizing the result
-// again changes only the one empty line at the end of the main section.
+// again changes only the one empty line at the end of the main section;
+// --check agrees.
 #include <cstdlib>
 #include <string>
 
@@ -17,14 +18,18 @@ namespace {
 using namespace bastidy;
 
 // Non-empty lines that are not divider lines; a byte-order mark in front is
-// no part of the first line.
-size_t SignificantLines(const std::string& name) {
+// no part of the first line when `markInFront` says the text has one. (A
+// line of the source that starts with the mark's bytes may come first in
+// the organized text; it is still a line of its own there.)
+size_t SignificantLines(const std::string& name, bool markInFront) {
   LineReader reader;
   reader.OpenForReading(name);
   size_t count = 0;
   for (bool first = true; !reader.AtEndOfFile(); first = false) {
     std::string_view line = reader.ReadLineView();
-    if (first && line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
+    if (first && markInFront && line.starts_with(ByteOrderMark)) {
+      line.remove_prefix(ByteOrderMark.size());
+    }
     count += !line.empty() && !IsDividerLine(line);
   }
   return count;
@@ -38,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 .keepComments = (data[0] & 2) != 0};
   fuzz::MemoryFile source(data + 1, size - 1);
   fuzz::MemoryFile organized;
+  OrganizedText once;
   try {
-    WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
+    once = WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
   } catch (const BasicError& error) {
     // A procedure without an end line, a line over the limit, a conditional
     // block never closed, default types that would change.
@@ -49,7 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  if (SignificantLines(source.Name()) != SignificantLines(organized.Name())) std::abort();
+  MappedFile original;
+  original.Open(source.Name());
+  const bool markInFront = original.Bytes().starts_with(ByteOrderMark);
+  if (SignificantLines(source.Name(), markInFront) !=
+      SignificantLines(organized.Name(), markInFront)) {
+    std::abort();
+  }
 
   fuzz::MemoryFile again;
   OrganizedText rerun = WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
@@ -60,5 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!IsOrganized(first.Bytes(), second.Bytes(), rerun.mainSectionBytes, rerun.lineEnd)) {
     std::abort();
   }
+
+  // --check, which compares while the passes run, says the same as the
+  // comparison of the written texts, of the source and of its organized text.
+  if (SourceIsOrganized(source.Name(), options) !=
+      IsOrganized(original.Bytes(), first.Bytes(), once.mainSectionBytes, once.lineEnd)) {
+    std::abort();
+  }
+  if (!SourceIsOrganized(organized.Name(), options)) std::abort();
   return 0;
 }

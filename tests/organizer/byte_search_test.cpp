@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bastidy {
@@ -42,21 +45,80 @@ TEST(FindEndWordOrQuoteTest, AgreesWithAPlainSearchAtEveryLengthAndStart) {
   }
 }
 
-// Whether a procedure end may start at text[i]: a quote, or "end s" or
-// "end f" in any letter case, all of it inside the text.
-bool PlainEndStart(const std::string& text, size_t i) {
-  if (text[i] == '"') return true;
+// Every width with both line end bytes.
+std::vector<std::pair<VectorWidth, char>> Pairs(const std::vector<VectorWidth>& widths,
+                                                std::initializer_list<char> bytes) {
+  std::vector<std::pair<VectorWidth, char>> pairs;
+  for (VectorWidth width : widths) {
+    for (char byte : bytes) pairs.emplace_back(width, byte);
+  }
+  return pairs;
+}
+
+// Whether an even number of quotes stand before text[i] in its line, or
+// that line began before `start`.
+bool OutsideQuotes(const std::string& text, size_t start, size_t i, char lineEndByte) {
+  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+  if (lineEnd == std::string::npos || lineEnd < start) return true;
+  const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(lineEnd),
+                                 text.begin() + static_cast<std::ptrdiff_t>(i), '"');
+  return quotes % 2 == 0;
+}
+
+bool UnknownLine(const std::string& text, size_t start, size_t i, char lineEndByte) {
+  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+  return lineEnd == std::string::npos || lineEnd < start;
+}
+
+// Whether a procedure end may start at text[i], for masks found from
+// `start` on: an opening quote right after the start of "end " ("e", "en",
+// "end" or "end "), or "end s" or "end f" in any letter case, all of it
+// inside the text, outside quotes. In a line that began before `start`
+// every quote may open and every end text may stand outside.
+bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEndByte) {
+  const bool unknown = UnknownLine(text, start, i, lineEndByte);
+  if (text[i] == '"') {
+    if (!unknown && !OutsideQuotes(text, start, i, lineEndByte)) return false;
+    for (size_t length = 1; length <= 4 && length <= i; ++length) {
+      std::string before = text.substr(i - length, length);
+      for (char& c : before) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      }
+      if (before == std::string("end ").substr(0, length)) return true;
+    }
+    return false;
+  }
   if (i + 5 > text.size()) return false;
   const char keyword = static_cast<char>(text[i + 4] | 0x20);
-  return PlainSearch(text.substr(i, 4), 0) == 0 && (keyword == 's' || keyword == 'f');
+  if (PlainSearch(text.substr(i, 4), 0) != 0 || (keyword != 's' && keyword != 'f')) return false;
+  return unknown || OutsideQuotes(text, start, i, lineEndByte);
+}
+
+// "def", "$d" or "$s" starting at text[i], letters in any case (and the
+// byte that | 0x20 makes a "$" counting as one), all of it inside the text.
+bool PlainDefaultHint(const std::string& text, size_t i) {
+  auto lower = [&](size_t at) { return at < text.size() ? static_cast<char>(text[at] | 0x20) : 0; };
+  return (lower(i) == 'd' && lower(i + 1) == 'e' && lower(i + 2) == 'f') ||
+         (lower(i) == '$' && (lower(i + 1) == 'd' || lower(i + 1) == 's'));
 }
 
 // Blocks are looked at in place while 68 bytes are left and in a padded
 // copy near the end, so every length and block start is compared with a
-// byte-by-byte reading, for both line end bytes.
+// byte-by-byte reading, for both line end bytes and every vector width this
+// processor has.
 TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
-  const std::string pieces[] = {"x",  " ",  "End ", "end S", "eNd f",  "END Sub",  "\"",
-                                "\r", "\n", "\r\n", "d s",   "end\rs", "\xC5nd s", "end  f"};
+  std::vector<VectorWidth> widths;
+  for (VectorWidth width :
+       {VectorWidth::kBytes, VectorWidth::kSse2, VectorWidth::kAvx2, VectorWidth::kAvx512}) {
+    if (HasVectorWidth(width)) widths.push_back(width);
+  }
+  ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
+  ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
+  const std::string pieces[] = {
+      "x",     " ",      "End ",  "end S",  "eNd f",    "END Sub",   "\"",        "\r",
+      "\n",    "\r\n",   "d s",   "end\rs", "\xC5nd s", "end  f",    "e\"",       "En\"",
+      "enD\"", "END \"", "nd\"",  "\xC5\"", "end\r\"",  "\"end s\"", "\"\"END F", "DefInt",
+      "$D",    "'$s",    "\x04S", "de",     "f"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 7;
   for (int round = 0; round < 2000; ++round) {
@@ -66,18 +128,23 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
       text += pieces[(seed >> 16) % kPieces];
     }
     const std::string exact(text);
-    for (char lineEndByte : {'\r', '\n'}) {
+    for (const auto& [width, lineEndByte] : Pairs(widths, {'\r', '\n'})) {
       for (size_t start = 0; start < exact.size(); ++start) {
         const size_t count = (exact.size() - start + kMaskBlock - 1) / kMaskBlock;
         std::vector<BlockMasks> masks(count);
-        MasksOfBlocks(exact, start, count, lineEndByte, masks.data());
+        MasksOfBlocksWith(width, exact, start, count, lineEndByte, masks.data());
         for (size_t i = start; i < exact.size(); ++i) {
           const BlockMasks& block = masks[(i - start) / kMaskBlock];
           const uint64_t bit = uint64_t{1} << ((i - start) % kMaskBlock);
           ASSERT_EQ((block.lineEnds & bit) != 0, exact[i] == lineEndByte)
-              << ::testing::PrintToString(exact) << " from " << start << " at " << i;
-          ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, i))
-              << ::testing::PrintToString(exact) << " from " << start << " at " << i;
+              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
+              << start << " at " << i;
+          ASSERT_EQ((block.defaultHints & bit) != 0, PlainDefaultHint(exact, i))
+              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
+              << start << " at " << i;
+          ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, start, i, lineEndByte))
+              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
+              << start << " at " << i;
         }
         // Bits past the text's end stay clear.
         const size_t used = (exact.size() - start) % kMaskBlock;
@@ -85,6 +152,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           const uint64_t past = ~uint64_t{0} << used;
           EXPECT_EQ(masks.back().lineEnds & past, 0u);
           EXPECT_EQ(masks.back().endStarts & past, 0u);
+          EXPECT_EQ(masks.back().defaultHints & past, 0u);
         }
       }
     }

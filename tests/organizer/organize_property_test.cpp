@@ -18,6 +18,7 @@
 #include "organizer/line_rules.h"
 #include "organizer/ordering.h"
 #include "organizer/scan.h"
+#include "organizer/text_compare.h"
 #include "tests/organizer/organizer_test_support.h"
 
 namespace bastidy {
@@ -294,6 +295,90 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
   EXPECT_GT(organizedSources, 300);
   EXPECT_GT(withKeptBlocks, 50);
   EXPECT_GT(withMovedComments, 50);
+}
+
+// What --check said before it compared on the fly: the organized text
+// written to a file, then compared with the source as a whole.
+bool OrganizedByWrittenText(const std::string& source, const OrganizeOptions& options) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  const int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const OrganizedText organized = WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
+  ::close(fd);
+  return IsOrganized(source, testing::ReadFile(dir.Path("out")), organized.mainSectionBytes,
+                     organized.lineEnd);
+}
+
+bool OrganizedOnTheFly(const std::string& source, const OrganizeOptions& options) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  return SourceIsOrganized(dir.Path("in.bas"), options);
+}
+
+std::string OrganizedWith(const std::string& source, const OrganizeOptions& options) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  const int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
+  ::close(fd);
+  return testing::ReadFile(dir.Path("out"));
+}
+
+// The comparison made while the passes run must give the same answer as
+// comparing the written text, on sources, their organized texts and near
+// misses of those (the re-run line doubled, moved or missing, the last line
+// end cut, text after an end mark, a byte-order mark in front).
+TEST(OrganizePropertyTest, CheckOnTheFlyAgreesWithComparingTheWrittenText) {
+  int organizedCount = 0;
+  int notOrganizedCount = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SourceGenerator generator(seed);
+    const std::string lineEnd = seed % 3 == 0 ? "\n" : "\r\n";
+    const OrganizeOptions options{.useDividers = seed % 2 == 0, .keepComments = seed % 5 < 2};
+    const std::string source = testing::Text(generator.Generate(), lineEnd);
+    std::string organized;
+    std::string again;
+    try {
+      organized = OrganizedWith(source, options);
+      again = OrganizedWith(organized, options);
+    } catch (const BasicError&) {
+      continue;  // an unfinished procedure or block, or a refused source
+    }
+    const std::string mark(ByteOrderMark);
+    std::vector<std::string> candidates{source,
+                                        organized,
+                                        again,
+                                        again + lineEnd,
+                                        lineEnd + organized,
+                                        organized + "\x1A",
+                                        organized.substr(0, organized.size() - 1),
+                                        mark + organized,
+                                        mark + lineEnd + organized};
+    const size_t firstProcedure = organized.find(lineEnd + lineEnd);
+    if (firstProcedure != std::string::npos) {
+      std::string doubled = organized;
+      doubled.insert(firstProcedure, lineEnd);
+      candidates.push_back(doubled);
+      candidates.push_back(organized.substr(0, firstProcedure) +
+                           organized.substr(firstProcedure + lineEnd.size()));
+    }
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", candidate " + std::to_string(k));
+      bool expected = false;
+      try {
+        expected = OrganizedByWrittenText(candidates[k], options);
+      } catch (const BasicError&) {
+        EXPECT_THROW(OrganizedOnTheFly(candidates[k], options), BasicError);
+        continue;
+      }
+      EXPECT_EQ(OrganizedOnTheFly(candidates[k], options), expected)
+          << ::testing::PrintToString(candidates[k]);
+      ++(expected ? organizedCount : notOrganizedCount);
+    }
+  }
+  // Both answers came up often enough for the agreement to mean something.
+  EXPECT_GT(organizedCount, 100);
+  EXPECT_GT(notOrganizedCount, 100);
 }
 
 }  // namespace

@@ -207,6 +207,8 @@ TEST(ScanSourceTest, AgreesWithALineByLineReadingOnTrickyTexts) {
       "sub a\r\nend  sub\r\nend\tsub\r\nEND SUB\r\n",
       "SUB\tA\r\nSUBA\r\n Sub A\r\nFunction F\r\nEnd Function",
       "SUB A\r\n" + longLine + "\r\nEND SUB\r\n",
+      // Quotes on both sides of the edge between two runs of blocks.
+      "SUB A\r\nx = \"" + std::string(4090, 'q') + "\" : END SUB\r\n",
       "SUB A\r\n" + longLine + "x\r\nEND SUB\r\n",
       "SUB A\n" + longLine + "\nEND SUB\n",
       "SUB A\n" + longLine + "x",
@@ -232,10 +234,11 @@ TEST(ScanSourceTest, AgreesWithALineByLineReadingOnTrickyTexts) {
 
 // Texts made of random pieces, line ends and procedure lines among them.
 TEST(ScanSourceTest, AgreesWithALineByLineReadingOnRandomTexts) {
-  const std::string pieces[] = {"SUB A",    "function F", "END SUB", "end function",
-                                "\r",       "\n",         "\r\n",    "\"",
-                                " end sub", "'",          "rem ",    "x",
-                                "END IF",   "\x1A",       "end s",   "        "};
+  const std::string pieces[] = {"SUB A", "function F", "END SUB", "end function", "\r", "\n",
+                                "\r\n", "\"", " end sub", "'", "rem ", "x", "END IF", "\x1A",
+                                "end s", "        ",
+                                // Pieces that removing quoted text joins into an end line.
+                                "e\"", "En\"", "end\"\"", "nd \"x\"sub", "d sub"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 2024;
   int withProcedures = 0;

@@ -103,4 +103,6 @@ $(WINE_PREFIX)/bastidy-ready: | windows-packages
 
 test-windows: windows $(WINE_PREFIX)/bastidy-ready
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j 3
+	# One at a time: with two wine test programs side by side on a loaded
+	# machine, a bastidy.exe started by a test has been seen to end with -1.
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j 1

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <compare>
+#include <bit>
 #include <cstdint>
-#include <numeric>
+#include <cstring>
 #include <utility>
 
 #include "organizer/errors.h"
@@ -32,40 +32,75 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
-// The Shell sort with halving gaps, on entries that hold a key's rank in
-// their upper half and the entry's first position in the lower half.
-void ShellSortByRank(std::vector<uint64_t>& entries) {
-  const size_t n = entries.size();
-  for (size_t gap = n / 2; gap > 0; gap /= 2) {
-    for (size_t i = 0; i + gap < n; ++i) {
-      // Walk the entry back down its gap chain while it is out of order.
-      for (size_t j = i; (entries[j] >> 32) > (entries[j + gap] >> 32); j -= gap) {
-        std::swap(entries[j], entries[j + gap]);
-        if (j < gap) break;
-      }
-    }
-  }
+constexpr uint64_t kTopBits = 0x8080808080808080;
+
+// Eight bytes of plain ASCII with a-z made A-Z at once: a byte in a-z gets
+// its top bit from the first sum but not from the second, and no sum
+// carries into the next byte.
+uint64_t FoldAscii(uint64_t bytes) {
+  const uint64_t fromA = bytes + 0x1F1F1F1F1F1F1F1F;   // 0x80 - 'a'
+  const uint64_t pastZ = bytes + 0x0505050505050505;   // 0x80 - ('z' + 1)
+  return bytes - (((fromA ^ pastZ) & kTopBits) >> 2);  // 0x80 >> 2 is 'a' - 'A'
 }
 
-// A key's first 16 folded bytes as two big-endian numbers, zero-padded:
+// A key's first 12 folded bytes as two big-endian numbers, zero-padded:
 // comparing two of them decides as KeyOrder does whenever they differ, and
-// only equal ones need the keys themselves, which lie scattered in memory.
+// only equal ones need more of the keys. The same holds for the next 12
+// bytes of two keys whose first ones are equal, so those are kept too, and
+// the keys themselves, which lie scattered in memory, are seldom read.
 struct KeyPrefix {
   uint64_t high = 0;
-  uint64_t low = 0;
-  auto operator<=>(const KeyPrefix&) const = default;
+  uint32_t low = 0;
 };
 
-KeyPrefix PrefixOf(std::string_view key) {
-  unsigned char folded[16] = {};
-  const size_t count = std::min<size_t>(16, key.size());
-  for (size_t i = 0; i < count; ++i) folded[i] = kFold[static_cast<unsigned char>(key[i])];
-  KeyPrefix prefix;
-  for (size_t i = 0; i < 8; ++i) {
-    prefix.high = prefix.high << 8 | folded[i];
-    prefix.low = prefix.low << 8 | folded[8 + i];
+constexpr size_t kPrefixBytes = 12;
+
+KeyPrefix PrefixFromWords(uint64_t first, uint64_t second, size_t count) {
+  if (((first | second) & kTopBits) == 0) {
+    first = FoldAscii(first);
+    second = FoldAscii(second);
+  } else {
+    unsigned char bytes[16];
+    std::memcpy(bytes, &first, 8);
+    std::memcpy(bytes + 8, &second, 8);
+    for (size_t i = 0; i < count; ++i) bytes[i] = kFold[bytes[i]];
+    std::memcpy(&first, bytes, 8);
+    std::memcpy(&second, bytes + 8, 8);
   }
-  return prefix;
+  // The words were read with the first byte least significant.
+  return {__builtin_bswap64(first), __builtin_bswap32(static_cast<uint32_t>(second))};
+}
+
+// `readable` is how many bytes from the key's start may be read, at least
+// the key's size: the rest of its procedure's lines, say. With 16 of them
+// the bytes are taken in two loads and the ones past the key cleared.
+KeyPrefix PrefixOf(std::string_view key, size_t readable) {
+  const size_t count = std::min(kPrefixBytes, key.size());
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t first = 0;
+    uint64_t second = 0;
+    if (readable >= 16) {
+      std::memcpy(&first, key.data(), 8);
+      std::memcpy(&second, key.data() + 8, 8);
+      second &= count > 8 ? (uint64_t{1} << 8 * (count - 8)) - 1 : 0;
+      if (count < 8) first &= (uint64_t{1} << 8 * count) - 1;
+    } else {
+      unsigned char bytes[16] = {};
+      std::memcpy(bytes, key.data(), count);
+      std::memcpy(&first, bytes, 8);
+      std::memcpy(&second, bytes + 8, 8);
+    }
+    return PrefixFromWords(first, second, count);
+  } else {
+    KeyPrefix prefix;
+    for (size_t i = 0; i < 8; ++i) {
+      prefix.high = prefix.high << 8 | (i < count ? kFold[static_cast<unsigned char>(key[i])] : 0);
+    }
+    for (size_t i = 8; i < kPrefixBytes; ++i) {
+      prefix.low = prefix.low << 8 | (i < count ? kFold[static_cast<unsigned char>(key[i])] : 0);
+    }
+    return prefix;
+  }
 }
 
 void CheckSortable(size_t n) {
@@ -75,65 +110,153 @@ void CheckSortable(size_t n) {
 }
 
 // What the ordinary sort moves: a key's prefix and its first position, side
-// by side, so that most comparisons look at nothing else.
+// by side, so that it compares nothing else.
 struct SortEntry {
-  KeyPrefix prefix;
+  uint64_t high;  // the KeyPrefix, unpacked so that an entry takes 16 bytes
+  uint32_t low;
   uint32_t position;
+
+  SortEntry() = default;
+  SortEntry(KeyPrefix prefix, uint32_t at) : high(prefix.high), low(prefix.low), position(at) {}
+  bool SamePrefix(const SortEntry& other) const { return high == other.high && low == other.low; }
 };
+
+// The prefix byte `digit` places from its end (0 is the last byte).
+unsigned DigitOf(const SortEntry& entry, unsigned digit) {
+  return digit < 4 ? (entry.low >> (8 * digit)) & 0xFF : (entry.high >> (8 * (digit - 4))) & 0xFF;
+}
+
+// Sorts by prefix, and entries of equal prefixes by first position, as they
+// come: one counting pass per byte of the prefix, last byte first, each
+// keeping the order of the pass before. A byte that is the same in every
+// prefix needs no pass.
+void SortByPrefix(std::vector<SortEntry>& entries) {
+  const size_t n = entries.size();
+  auto ascending = [](const SortEntry& a, const SortEntry& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  };
+  // A source that is already organized: in order, and equal prefixes still
+  // in the order of their positions.
+  if (std::is_sorted(entries.begin(), entries.end(), ascending)) return;
+
+  std::vector<std::array<uint32_t, 256>> counts(kPrefixBytes);
+  for (const SortEntry& entry : entries) {
+    for (unsigned digit = 0; digit < kPrefixBytes; ++digit) ++counts[digit][DigitOf(entry, digit)];
+  }
+  std::vector<SortEntry> other(n);
+  for (unsigned digit = 0; digit < kPrefixBytes; ++digit) {
+    std::array<uint32_t, 256>& count = counts[digit];
+    if (count[DigitOf(entries[0], digit)] == n) continue;
+    uint32_t start = 0;
+    for (uint32_t& c : count) start += std::exchange(c, start);
+    for (const SortEntry& entry : entries) other[count[DigitOf(entry, digit)]++] = entry;
+    entries.swap(other);
+  }
+}
+
+// The Shell sort with halving gaps. `entries` are in the order of (rank,
+// first position), each with its current position in the upper half and
+// its first position in the lower half; `groups` are the ranges of entries
+// whose keys are equal. Returns, for each position the sort leaves, the
+// first position of the entry there.
+//
+// A pass with gap g sorts each chain of positions c, c + g, c + 2g, ... by
+// insertion, and as that moves an entry only past greater ones, it is a
+// stable sort of the chain: the chain's entries, in the order of (rank,
+// position), take its positions in turn. So the pass is one walk over the
+// entries in that order handing out each chain's next position; only the
+// entries of equal keys must then be put back in the order of their new
+// positions.
+std::vector<uint32_t> ShellSortInRankOrder(std::vector<uint64_t>& entries,
+                                           const std::vector<std::pair<size_t, size_t>>& groups) {
+  const size_t n = entries.size();
+  std::vector<uint32_t> chainOf(n);  // per position, its chain
+  std::vector<uint32_t> next;        // per chain, the next position to hand out
+  for (size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (size_t start = 0; start < n; start += gap) {
+      const size_t count = std::min(gap, n - start);
+      for (size_t chain = 0; chain < count; ++chain)
+        chainOf[start + chain] = static_cast<uint32_t>(chain);
+    }
+    next.resize(gap);
+    for (size_t chain = 0; chain < gap; ++chain) next[chain] = static_cast<uint32_t>(chain);
+    for (uint64_t& entry : entries) {
+      uint32_t& position = next[chainOf[entry >> 32]];
+      entry = uint64_t{position} << 32 | static_cast<uint32_t>(entry);
+      position += static_cast<uint32_t>(gap);
+    }
+    for (auto [first, last] : groups) {
+      std::sort(entries.begin() + static_cast<ptrdiff_t>(first),
+                entries.begin() + static_cast<ptrdiff_t>(last));
+    }
+  }
+  std::vector<uint32_t> positions(n);
+  for (uint64_t entry : entries) positions[entry >> 32] = static_cast<uint32_t>(entry);
+  return positions;
+}
 
 // order[p]: the first position of the entry that the Shell sort leaves at p;
 // byKey[k] holds PrefixOf(keyAt(k)) and k, and is used up.
 template <class KeyAt>
-std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey, KeyAt keyAt) {
+std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
+                                     const std::vector<KeyPrefix>& furtherBytes, KeyAt keyAt) {
   const size_t n = byKey.size();
+  SortByPrefix(byKey);
+  // A run of equal prefixes is put in the order of the keys' further bytes,
+  // and where those are equal too, of the whole keys; equal keys stay in the
+  // order of their first positions.
   auto order = [&](const SortEntry& a, const SortEntry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix ? Order::kBefore : Order::kAfter;
+    const KeyPrefix& x = furtherBytes[a.position];
+    const KeyPrefix& y = furtherBytes[b.position];
+    if (x.high != y.high) return x.high < y.high ? Order::kBefore : Order::kAfter;
+    if (x.low != y.low) return x.low < y.low ? Order::kBefore : Order::kAfter;
     return KeyOrder(keyAt(a.position), keyAt(b.position));
   };
-  std::sort(byKey.begin(), byKey.end(),
-            [&](const SortEntry& a, const SortEntry& b) { return order(a, b) == Order::kBefore; });
+  auto before = [&](const SortEntry& a, const SortEntry& b) {
+    return order(a, b) == Order::kBefore;
+  };
+  auto beforeOrFirst = [&](const SortEntry& a, const SortEntry& b) {
+    const Order result = order(a, b);
+    return result == Order::kBefore || (result == Order::kEqual && a.position < b.position);
+  };
+  std::vector<std::pair<size_t, size_t>> groups;  // runs of equal keys
+  for (size_t first = 0; first < n;) {
+    size_t last = first + 1;
+    while (last < n && byKey[last].SamePrefix(byKey[first])) ++last;
+    if (last - first > 1) {
+      std::sort(byKey.begin() + static_cast<ptrdiff_t>(first),
+                byKey.begin() + static_cast<ptrdiff_t>(last), beforeOrFirst);
+      for (size_t k = first; k < last;) {
+        size_t end = k + 1;
+        while (end < last && !before(byKey[k], byKey[end])) ++end;
+        if (end - k > 1) groups.emplace_back(k, end);
+        k = end;
+      }
+    }
+    first = last;
+  }
 
   std::vector<uint32_t> positions(n);
-  bool equalKeys = false;
-  for (size_t p = 0; p < n; ++p) {
-    positions[p] = byKey[p].position;
-    if (p > 0 && byKey[p - 1].prefix == byKey[p].prefix &&
-        order(byKey[p - 1], byKey[p]) == Order::kEqual) {
-      equalKeys = true;
-    }
-  }
   // Without equal keys there is only one ascending order.
-  if (!equalKeys) return positions;
-
+  if (groups.empty()) {
+    for (size_t p = 0; p < n; ++p) positions[p] = byKey[p].position;
+    return positions;
+  }
   std::vector<uint64_t> entries(n);
-  uint64_t rank = 0;
   for (size_t p = 0; p < n; ++p) {
-    if (p > 0 && order(byKey[p - 1], byKey[p]) != Order::kEqual) ++rank;
-    entries[byKey[p].position] = rank << 32 | byKey[p].position;
+    entries[p] = uint64_t{byKey[p].position} << 32 | byKey[p].position;
   }
   byKey = {};
-  ShellSortByRank(entries);
-  for (size_t p = 0; p < n; ++p) positions[p] = static_cast<uint32_t>(entries[p]);
-  return positions;
+  return ShellSortInRankOrder(entries, groups);
 }
 
-// items[p] becomes the old items[order[p]], following the cycles of the
-// permutation in place; `order` is used up.
+// items[p] becomes the old items[order[p]].
 template <class T>
-void Rearrange(std::vector<T>& items, std::vector<uint32_t>& order) {
-  for (size_t p = 0; p < items.size(); ++p) {
-    if (order[p] == p) continue;
-    T first = std::move(items[p]);
-    size_t q = p;
-    while (order[q] != p) {
-      size_t next = order[q];
-      items[q] = std::move(items[next]);
-      order[q] = static_cast<uint32_t>(q);
-      q = next;
-    }
-    items[q] = std::move(first);
-    order[q] = static_cast<uint32_t>(q);
-  }
+void Rearrange(std::vector<T>& items, const std::vector<uint32_t>& order) {
+  std::vector<T> arranged;
+  arranged.reserve(items.size());
+  for (uint32_t from : order) arranged.push_back(std::move(items[from]));
+  items = std::move(arranged);
 }
 
 }  // namespace
@@ -153,14 +276,18 @@ Order KeyOrder(std::string_view a, std::string_view b) {
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
   CheckSortable(sortKeys.size());
   std::vector<SortEntry> byKey(sortKeys.size());
+  std::vector<KeyPrefix> furtherBytes(sortKeys.size());
   for (size_t k = 0; k < sortKeys.size(); ++k) {
-    byKey[k] = {PrefixOf(sortKeys[k]), static_cast<uint32_t>(k)};
+    const std::string_view key = sortKeys[k];
+    byKey[k] = {PrefixOf(key, key.size()), static_cast<uint32_t>(k)};
+    if (key.size() > kPrefixBytes) {
+      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), key.size() - kPrefixBytes);
+    }
   }
-  std::vector<uint32_t> order =
-      ShellSortOrder(byKey, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
-  std::vector<uint32_t> sameOrder = order;
+  std::vector<uint32_t> order = ShellSortOrder(
+      byKey, furtherBytes, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
   Rearrange(sortKeys, order);
-  Rearrange(headerLines, sameOrder);
+  Rearrange(headerLines, order);
 }
 
 void SortProcedures(std::vector<Procedure>& headerLines) {
@@ -173,15 +300,30 @@ void SortProcedures(std::vector<Procedure>& headerLines) {
   keyStarts.reserve(headerLines.size());
   std::vector<SortEntry> byKey;
   byKey.reserve(headerLines.size());
+  std::vector<KeyPrefix> furtherBytes(headerLines.size());
   for (size_t k = 0; k < headerLines.size(); ++k) {
-    if (k + kAhead < headerLines.size()) __builtin_prefetch(headerLines[k + kAhead].lines.data());
-    std::string_view header = headerLines[k].HeaderLine();
+    if (k + kAhead < headerLines.size()) {
+      // A key may begin late in its first cache line and run on into the
+      // next.
+      const char* ahead = headerLines[k + kAhead].lines.data();
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 24);
+    }
+    const Procedure& procedure = headerLines[k];
+    std::string_view header = procedure.HeaderLine();
     std::string_view key = KeyTextOf(header);
     keyStarts.push_back(static_cast<uint8_t>(header.size() - key.size()));
-    byKey.push_back({PrefixOf(key), static_cast<uint32_t>(k)});
+    // The procedure's own lines go on past its key.
+    const size_t readable =
+        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - key.data());
+    byKey.push_back({PrefixOf(key, readable), static_cast<uint32_t>(k)});
+    if (key.size() > kPrefixBytes) {
+      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes);
+    }
   }
-  std::vector<uint32_t> order = ShellSortOrder(
-      byKey, [&](uint32_t k) { return headerLines[k].HeaderLine().substr(keyStarts[k]); });
+  std::vector<uint32_t> order = ShellSortOrder(byKey, furtherBytes, [&](uint32_t k) {
+    return headerLines[k].HeaderLine().substr(keyStarts[k]);
+  });
   keyStarts = {};
   Rearrange(headerLines, order);
 }

@@ -154,6 +154,30 @@ void SortByPrefix(std::vector<SortEntry>& entries) {
   }
 }
 
+// A position's chain for one gap: the remainder of the division, found by
+// multiplying by the gap's reciprocal where the compiler has 128-bit
+// numbers (a division is many times slower).
+class ChainOf {
+ public:
+  explicit ChainOf(uint32_t gap) : gap_(gap) {
+#if defined(__SIZEOF_INT128__)
+    reciprocal_ = UINT64_MAX / gap + 1;
+#endif
+  }
+  uint32_t operator()(uint32_t position) const {
+#if defined(__SIZEOF_INT128__)
+    const uint64_t fraction = reciprocal_ * position;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * gap_) >> 64);
+#else
+    return position % gap_;
+#endif
+  }
+
+ private:
+  uint32_t gap_;
+  uint64_t reciprocal_ = 0;
+};
+
 // The Shell sort with halving gaps. `entries` are in the order of (rank,
 // first position), each with its current position in the upper half and
 // its first position in the lower half; `groups` are the ranges of entries
@@ -170,18 +194,13 @@ void SortByPrefix(std::vector<SortEntry>& entries) {
 std::vector<uint32_t> ShellSortInRankOrder(std::vector<uint64_t>& entries,
                                            const std::vector<std::pair<size_t, size_t>>& groups) {
   const size_t n = entries.size();
-  std::vector<uint32_t> chainOf(n);  // per position, its chain
-  std::vector<uint32_t> next;        // per chain, the next position to hand out
+  std::vector<uint32_t> next;  // per chain, the next position to hand out
   for (size_t gap = n / 2; gap > 0; gap /= 2) {
-    for (size_t start = 0; start < n; start += gap) {
-      const size_t count = std::min(gap, n - start);
-      for (size_t chain = 0; chain < count; ++chain)
-        chainOf[start + chain] = static_cast<uint32_t>(chain);
-    }
     next.resize(gap);
     for (size_t chain = 0; chain < gap; ++chain) next[chain] = static_cast<uint32_t>(chain);
+    const ChainOf chainOf(static_cast<uint32_t>(gap));
     for (uint64_t& entry : entries) {
-      uint32_t& position = next[chainOf[entry >> 32]];
+      uint32_t& position = next[chainOf(static_cast<uint32_t>(entry >> 32))];
       entry = uint64_t{position} << 32 | static_cast<uint32_t>(entry);
       position += static_cast<uint32_t>(gap);
     }
@@ -290,7 +309,11 @@ void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& 
   Rearrange(headerLines, order);
 }
 
-void SortProcedures(std::vector<Procedure>& headerLines) {
+namespace {
+
+// The order in which the procedures are written: order[p] is the position
+// in headerLines of the one written p-th.
+std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines) {
   // Where each key starts in its header line (one byte per procedure
   // instead of a list of keys), and its prefix. The header lines lie far
   // apart in the source, so the next few are fetched while one is looked at.
@@ -321,11 +344,23 @@ void SortProcedures(std::vector<Procedure>& headerLines) {
       furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes);
     }
   }
-  std::vector<uint32_t> order = ShellSortOrder(byKey, furtherBytes, [&](uint32_t k) {
+  return ShellSortOrder(byKey, furtherBytes, [&](uint32_t k) {
     return headerLines[k].HeaderLine().substr(keyStarts[k]);
   });
-  keyStarts = {};
-  Rearrange(headerLines, order);
+}
+
+}  // namespace
+
+void SortProcedures(std::vector<Procedure>& headerLines) {
+  Rearrange(headerLines, SortedOrder(headerLines));
+}
+
+std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines) {
+  const std::vector<uint32_t> order = SortedOrder(headerLines);
+  std::vector<Procedure> sorted;
+  sorted.reserve(order.size());
+  for (uint32_t from : order) sorted.push_back(headerLines[from]);
+  return sorted;
 }
 
 }  // namespace bastidy

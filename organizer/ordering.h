@@ -2,10 +2,10 @@
 // with a-z folded to A-Z, as a Shell sort with halving gaps leaves them.
 //
 // That Shell sort is not stable: equal keys (header lines that differ only in
-// letter case or keyword) come out in the order this exact method gives. The
-// method is kept, but it runs on each key's rank among all keys, found by
-// one ordinary sort, so that it compares and moves small numbers; with no
-// equal keys at all the ordinary sort already is its result.
+// letter case or keyword) come out in the order this exact method gives. One
+// ordinary sort ranks the keys; with no equal keys at all it already is the
+// result, and otherwise the Shell sort's passes are replayed on the ranks,
+// each as the stable sort of its chains that it amounts to.
 #pragma once
 
 #include <string>
@@ -23,13 +23,16 @@ enum class Order { kBefore, kEqual, kAfter };
 Order KeyOrder(std::string_view a, std::string_view b);
 
 // Sorts sortKeys and carries headerLines along (both the same length). The
-// job uses the form below; this one, which holds every key, states the order
-// plainly and is what the tests check the other against. It stays here as it
+// job uses the forms below; this one, which holds every key, states the order
+// plainly and is what the tests check the others against. It stays here as it
 // shares the Shell sort that the two must not tell apart.
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines);
 
 // The same order, with each key read from its header line in place, so no
 // list of keys is held.
 void SortProcedures(std::vector<Procedure>& headerLines);
+
+// The same as a sorted copy; headerLines keep their order.
+std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines);
 
 }  // namespace bastidy

@@ -11,14 +11,21 @@ namespace bastidy {
 
 namespace {
 
-// HeaderLines in the order in which the procedures are written; the keys
-// are read from the header lines, so no list of them is held. A source whose
-// default types that order would change is refused here.
-std::vector<Procedure> SortedHeaderLines(SourceScan& scan) {
-  std::vector<Procedure> headerLines = CollectHeaders(scan);
-  SortProcedures(headerLines);
-  CheckDefaultReach(scan, headerLines);
-  return headerLines;
+// HeaderLines in file order, as the main section meets them, and in the
+// order in which the procedures are written; the keys are read from the
+// header lines, so no list of them is held. A source whose default types
+// that order would change is refused here.
+struct HeaderLists {
+  std::vector<Procedure> inFileOrder;
+  std::vector<Procedure> sorted;
+};
+
+HeaderLists SortedHeaderLines(SourceScan& scan) {
+  HeaderLists lists;
+  lists.inFileOrder = CollectHeaders(scan);
+  lists.sorted = SortedProcedures(lists.inFileOrder);
+  CheckDefaultReach(scan, lists.sorted);
+  return lists;
 }
 
 JobResult& Refused(JobResult& result, const BasicError& error) {
@@ -28,10 +35,12 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
   return result;
 }
 
-bool WritePasses(const SourceScan& scan, const std::vector<Procedure>& headerLines,
-                 bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  return WriteMainSection(scan, headerLines, work, shouldAbandon) == PassResult::kDone &&
-         WriteProcedures(scan, headerLines, useDividers, work, shouldAbandon) == PassResult::kDone;
+bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool useDividers,
+                 LineWriter& work, const ShouldAbandon& shouldAbandon) {
+  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon) ==
+             PassResult::kDone &&
+         WriteProcedures(scan, headerLines.sorted, useDividers, work, shouldAbandon) ==
+             PassResult::kDone;
 }
 
 void Call(const std::function<void()>& hook) {
@@ -61,7 +70,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
 
   RemoveLeftoversBeside(sourceName);
   SourceScan scan;
-  std::vector<Procedure> headerLines;
+  HeaderLists headerLines;
   try {
     Call(hooks.scanning);
     scan = ScanSource(sourceName, options.keepComments);
@@ -144,11 +153,11 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   if (scan.procedureCount == 0) {
     out.WriteBytes(scan.file->Bytes());
   } else {
-    std::vector<Procedure> headerLines = SortedHeaderLines(scan);
+    const HeaderLists headerLines = SortedHeaderLines(scan);
     try {
-      WriteMainSection(scan, headerLines, out);
+      WriteMainSection(scan, headerLines.inFileOrder, out);
       organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, headerLines, options.useDividers, out);
+      WriteProcedures(scan, headerLines.sorted, options.useDividers, out);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;
@@ -164,7 +173,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   SourceScan scan = ScanSource(sourceName, options.keepComments);
   // Without procedures the text passes through as it is.
   if (scan.procedureCount == 0) return true;
-  std::vector<Procedure> headerLines = SortedHeaderLines(scan);
+  const HeaderLists headerLines = SortedHeaderLines(scan);
   const std::string_view original = scan.file->Bytes();
   const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
 
@@ -172,7 +181,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   // line is its last line, and the procedures begin with an empty line.
   LineWriter main;
   main.CompareWith(original, sourceName, scan.lineEnd);
-  const bool mainDone = WriteMainSection(scan, headerLines, main, [&] {
+  const bool mainDone = WriteMainSection(scan, headerLines.inFileOrder, main, [&] {
                           return main.MatchingBytes() < main.BytesWritten();
                         }) == PassResult::kDone;
   const uint64_t mainBytes = main.BytesWritten();
@@ -193,9 +202,10 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
     const std::string_view rest = original.substr(start);
     LineWriter procedures;
     procedures.CompareWith(rest, sourceName, scan.lineEnd);
-    const bool done = WriteProcedures(scan, headerLines, options.useDividers, procedures, [&] {
-                        return procedures.MatchingBytes() < procedures.BytesWritten();
-                      }) == PassResult::kDone;
+    const bool done =
+        WriteProcedures(scan, headerLines.sorted, options.useDividers, procedures, [&] {
+          return procedures.MatchingBytes() < procedures.BytesWritten();
+        }) == PassResult::kDone;
     if (done && procedures.MatchingBytes() == rest.size() &&
         procedures.BytesWritten() == rest.size()) {
       return true;

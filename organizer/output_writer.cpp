@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "organizer/line_rules.h"
@@ -20,19 +21,8 @@ PassResult Abandon(LineWriter& work) {
   return PassResult::kCancelled;
 }
 
-// The procedures in file order, as the main section meets them.
-std::vector<uint32_t> InFileOrder(const std::vector<Procedure>& headerLines) {
-  // Each place sits beside its position, so the sort compares neither
-  // through an index nor in the procedures themselves.
-  std::vector<std::pair<const char*, uint32_t>> places(headerLines.size());
-  for (size_t k = 0; k < headerLines.size(); ++k) {
-    places[k] = {headerLines[k].lines.data(), static_cast<uint32_t>(k)};
-  }
-  // A source that is already organized has them in file order.
-  if (!std::is_sorted(places.begin(), places.end())) std::sort(places.begin(), places.end());
-  std::vector<uint32_t> order(places.size());
-  for (size_t k = 0; k < places.size(); ++k) order[k] = places[k].second;
-  return order;
+bool EarlierInFile(const Procedure& a, const Procedure& b) {
+  return std::less<const char*>()(a.lines.data(), b.lines.data());
 }
 
 uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
@@ -45,14 +35,22 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
                             LineWriter& work, const ShouldAbandon& shouldAbandon) {
   if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
   LineCursor cursor(source.text, source.lineEnd);
-  const std::vector<uint32_t> order = InFileOrder(headerLines);
-  auto next = order.begin();
+  // The procedures in file order, as the section meets them: the job hands
+  // them over so, and any other order is sorted into it first.
+  std::vector<Procedure> sorted;
+  const std::vector<Procedure>* inFileOrder = &headerLines;
+  if (!std::is_sorted(headerLines.begin(), headerLines.end(), EarlierInFile)) {
+    sorted = headerLines;
+    std::sort(sorted.begin(), sorted.end(), EarlierInFile);
+    inFileOrder = &sorted;
+  }
+  auto next = inFileOrder->begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
   while (true) {
-    while (next != order.end() && cursor.Offset() == StartOffset(source, headerLines[*next])) {
+    while (next != inFileOrder->end() && cursor.Offset() == StartOffset(source, *next)) {
       // The header line, the body and the end line are all left out.
-      cursor.SeekTo(cursor.Offset() + headerLines[*next].lines.size());
+      cursor.SeekTo(cursor.Offset() + next->lines.size());
       ++next;
       justSkipped = true;
     }

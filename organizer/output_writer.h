@@ -31,7 +31,8 @@ using ShouldAbandon = std::function<bool()>;
 // when the source has one. Divider lines are dropped, and so are the empty
 // lines that follow a procedure before anything else is written
 // (JustSkipped); a conditional block that holds procedures is copied as it
-// stands.
+// stands. headerLines may come in any order; in file order, as the scan
+// lists them, they need no sorting here.
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
                             LineWriter& work, const ShouldAbandon& shouldAbandon = {});
 

@@ -1,16 +1,17 @@
 // Times the stages that follow the scan on one file, each as the median of
-// several rounds in one process (the fastest round after it), so that neither start-up nor the page
-// faults of the first touch are in the figures:
+// several rounds in one process (and the fastest round), so that neither
+// start-up nor the first touch of the mapped source is in the figures:
 //
 //   stage_bench FILE [ROUNDS [STAGE]]
 //
+// sort        SortedProcedures
+// main        WriteMainSection to /dev/null
+// procedures  WriteProcedures to /dev/null
+// file        both passes to a fresh regular file (the page-cache copy too)
+// scan        ScanSource alone
+// check       SourceIsOrganized of FILE, the scan included
+//
 // With STAGE, only that stage runs (for perf record).
-// sort       CollectHeaders and SortProcedures
-// main       WriteMainSection to /dev/null
-// procedures WriteProcedures to /dev/null
-// file       both passes to a fresh regular file (the page-cache copy too)
-// check      SourceIsOrganized of FILE (the scan included; see scan)
-// scan       ScanSource alone, to subtract from check
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,11 +72,9 @@ int main(int argc, char** argv) {
   std::printf("%lld procedures\n", static_cast<long long>(scan.procedureCount));
 
   const std::vector<Procedure> inFileOrder = CollectHeaders(scan);
-  std::vector<Procedure> sorted = inFileOrder;
-  SortProcedures(sorted);
+  std::vector<Procedure> sorted = SortedProcedures(inFileOrder);
   if (wanted("sort")) {
-    Print("sort", MedianMs(
-                      rounds, [&] { sorted = inFileOrder; }, [&] { SortProcedures(sorted); }));
+    Print("sort", MedianMs(rounds, nullptr, [&] { sorted = SortedProcedures(inFileOrder); }));
   }
 
   const int null = ::open("/dev/null", O_WRONLY);
@@ -88,8 +87,9 @@ int main(int argc, char** argv) {
     };
   };
   if (wanted("main")) {
-    Print("main", MedianMs(rounds, nullptr,
-                           toNull([&](LineWriter& out) { WriteMainSection(scan, sorted, out); })));
+    Print("main", MedianMs(rounds, nullptr, toNull([&](LineWriter& out) {
+                             WriteMainSection(scan, inFileOrder, out);
+                           })));
   }
   if (wanted("procedures")) {
     Print("procedures", MedianMs(rounds, nullptr, toNull([&](LineWriter& out) {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     Print("file", MedianMs(rounds, create, [&] {
             LineWriter out;
             out.UseDescriptor(fd, outName, scan.lineEnd);
-            WriteMainSection(scan, sorted, out);
+            WriteMainSection(scan, inFileOrder, out);
             WriteProcedures(scan, sorted, false, out);
             out.Close();
             ::close(fd);

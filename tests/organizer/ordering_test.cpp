@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,87 @@ TEST(SortProceduresTest, MatchesThePlainShellSortOnManyEqualKeys) {
     }
   }
 }
+
+// Random header lines whose keys share `shared` leading bytes and differ
+// after them in a few ways only, so that equal keys (in other letter case
+// or keyword) abound. Each header stands alone, or starts a procedure with
+// more lines after it, as in a source.
+struct KeyFamily {
+  std::string name;
+  std::string shared;
+  std::vector<std::string> endings;
+};
+
+class SortedProceduresTest : public ::testing::TestWithParam<KeyFamily> {};
+
+TEST_P(SortedProceduresTest, MatchesThePlainShellSortAndKeepsTheList) {
+  const KeyFamily& family = GetParam();
+  unsigned seed = 11;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const size_t n = 1 + next() % 400;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i) {
+      std::string key = family.shared + family.endings[next() % family.endings.size()];
+      for (char& c : key) {
+        if (next() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (next() % 2 && c == '\x84') c = '\x8E';  // ä and Ä are the same letter
+      }
+      std::string text = (next() % 2 ? "SUB " : "function ") + key;
+      if (next() % 2) text += "\r\n  x = 1\r\nEND SUB\r\n";
+      texts.push_back(text);
+    }
+    std::vector<Procedure> inFileOrder;
+    std::vector<std::string> keys;
+    for (const std::string& text : texts) {
+      const size_t headerLength = std::min(text.find('\r'), text.size());
+      inFileOrder.push_back({text, static_cast<uint32_t>(headerLength), true});
+      keys.push_back(SortKeyOf(text.substr(0, headerLength)));
+    }
+    const std::vector<size_t> expected = ReferenceShellSort(keys);
+    const std::vector<Procedure> kept = inFileOrder;
+    const std::vector<Procedure> sorted = SortedProcedures(inFileOrder);
+    std::vector<Procedure> inPlace = inFileOrder;
+    SortProcedures(inPlace);
+    ASSERT_EQ(sorted.size(), n);
+    for (size_t p = 0; p < n; ++p) {
+      const char* wanted = texts[expected[p]].data();
+      ASSERT_EQ(sorted[p].lines.data(), wanted) << family.name << " round " << round << " at " << p;
+      ASSERT_EQ(inPlace[p].lines.data(), wanted)
+          << family.name << " round " << round << " at " << p;
+      ASSERT_EQ(inFileOrder[p].lines.data(), kept[p].lines.data()) << "the list was reordered";
+    }
+  }
+}
+
+// Keys of every length up to past both stretches of bytes compared first,
+// each also with a tab after it, a byte below the CR that follows a header
+// line: a prefix that took in a byte past its key would misplace those.
+KeyFamily EveryLength() {
+  KeyFamily family{"EveryLength", "", {}};
+  const std::string letters = "procedurenamesofeverylength";
+  for (size_t length = 1; length <= letters.size(); ++length) {
+    family.endings.push_back(letters.substr(0, length));
+    family.endings.push_back(letters.substr(0, length) + "\t");
+  }
+  return family;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SortedProceduresTest,
+    ::testing::Values(EveryLength(),
+                      KeyFamily{"Short", "", {"a", "b", "ab", "a b", "b(x)", "z", "_", ""}},
+                      // Past the bytes the ordinary sort compares first.
+                      KeyFamily{"LongShared", "drawwindow", {"", "1", "12", "a", "b (x%)", "\x84"}},
+                      // Past the bytes kept beside them as well.
+                      KeyFamily{"LongerShared",
+                                "readconfigurationfilesfromdisk",
+                                {"", "x", "y (a$)", "\x84", "\x84\x84"}},
+                      KeyFamily{"Accented", "\x84", {"", "a", "\x84", "\x94", "\x81 x"}}),
+    [](const ::testing::TestParamInfo<KeyFamily>& info) { return info.param.name; });
 
 TEST(SortProceduresTest, KeysFromTheHeadersGiveTheSameOrder) {
   std::vector<std::string> headers{"SUB Foo",  "FUNCTION foo", "sub foo", "SUB bar",  "SUB \x8E",

@@ -45,7 +45,7 @@ uint64_t FoldAscii(uint64_t bytes) {
 
 // A key's first 12 folded bytes as two big-endian numbers, zero-padded:
 // comparing two of them decides as KeyOrder does whenever they differ, and
-// only equal ones need more of the keys. The same holds for the next 12
+// only equal ones need more of the keys. The same holds for the next 8
 // bytes of two keys whose first ones are equal, so those are kept too, and
 // the keys themselves, which lie scattered in memory, are seldom read.
 struct KeyPrefix {
@@ -218,17 +218,16 @@ std::vector<uint32_t> ShellSortInRankOrder(std::vector<uint64_t>& entries,
 // byKey[k] holds PrefixOf(keyAt(k)) and k, and is used up.
 template <class KeyAt>
 std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
-                                     const std::vector<KeyPrefix>& furtherBytes, KeyAt keyAt) {
+                                     const std::vector<uint64_t>& furtherBytes, KeyAt keyAt) {
   const size_t n = byKey.size();
   SortByPrefix(byKey);
   // A run of equal prefixes is put in the order of the keys' further bytes,
   // and where those are equal too, of the whole keys; equal keys stay in the
   // order of their first positions.
   auto order = [&](const SortEntry& a, const SortEntry& b) {
-    const KeyPrefix& x = furtherBytes[a.position];
-    const KeyPrefix& y = furtherBytes[b.position];
-    if (x.high != y.high) return x.high < y.high ? Order::kBefore : Order::kAfter;
-    if (x.low != y.low) return x.low < y.low ? Order::kBefore : Order::kAfter;
+    const uint64_t x = furtherBytes[a.position];
+    const uint64_t y = furtherBytes[b.position];
+    if (x != y) return x < y ? Order::kBefore : Order::kAfter;
     return KeyOrder(keyAt(a.position), keyAt(b.position));
   };
   auto before = [&](const SortEntry& a, const SortEntry& b) {
@@ -256,8 +255,12 @@ std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
   }
 
   std::vector<uint32_t> positions(n);
-  // Without equal keys there is only one ascending order.
-  if (groups.empty()) {
+  // Without equal keys there is only one ascending order; and keys already
+  // in it, equal ones side by side, are where the Shell sort leaves them,
+  // as it moves an entry only past greater ones.
+  bool inPlace = true;
+  for (size_t p = 0; p < n && inPlace; ++p) inPlace = byKey[p].position == p;
+  if (groups.empty() || inPlace) {
     for (size_t p = 0; p < n; ++p) positions[p] = byKey[p].position;
     return positions;
   }
@@ -295,12 +298,12 @@ Order KeyOrder(std::string_view a, std::string_view b) {
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
   CheckSortable(sortKeys.size());
   std::vector<SortEntry> byKey(sortKeys.size());
-  std::vector<KeyPrefix> furtherBytes(sortKeys.size());
+  std::vector<uint64_t> furtherBytes(sortKeys.size());
   for (size_t k = 0; k < sortKeys.size(); ++k) {
     const std::string_view key = sortKeys[k];
     byKey[k] = {PrefixOf(key, key.size()), static_cast<uint32_t>(k)};
     if (key.size() > kPrefixBytes) {
-      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), key.size() - kPrefixBytes);
+      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), key.size() - kPrefixBytes).high;
     }
   }
   std::vector<uint32_t> order = ShellSortOrder(
@@ -323,7 +326,7 @@ std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines) {
   keyStarts.reserve(headerLines.size());
   std::vector<SortEntry> byKey;
   byKey.reserve(headerLines.size());
-  std::vector<KeyPrefix> furtherBytes(headerLines.size());
+  std::vector<uint64_t> furtherBytes(headerLines.size());
   for (size_t k = 0; k < headerLines.size(); ++k) {
     if (k + kAhead < headerLines.size()) {
       // A key may begin late in its first cache line and run on into the
@@ -341,7 +344,7 @@ std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines) {
         static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - key.data());
     byKey.push_back({PrefixOf(key, readable), static_cast<uint32_t>(k)});
     if (key.size() > kPrefixBytes) {
-      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes);
+      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes).high;
     }
   }
   return ShellSortOrder(byKey, furtherBytes, [&](uint32_t k) {

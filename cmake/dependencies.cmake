@@ -23,7 +23,36 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 find_package(PkgConfig REQUIRED)
 # libgit2: the patience diff behind --diff, and git's ignore rules for trees.
+# The program is not linked with it: it loads the library when one of those
+# is first needed, by the SONAME of the one found here. The tests, which make
+# repositories of their own, link it.
 pkg_check_modules(LIBGIT2 REQUIRED IMPORTED_TARGET libgit2)
+add_library(libgit2_headers INTERFACE)
+target_include_directories(libgit2_headers SYSTEM INTERFACE ${LIBGIT2_INCLUDE_DIRS})
+target_compile_options(libgit2_headers INTERFACE ${LIBGIT2_CFLAGS_OTHER})
+find_library(BASTIDY_LIBGIT2_LIBRARY NAMES git2 HINTS ${LIBGIT2_LIBRARY_DIRS} NO_CACHE)
+if(NOT BASTIDY_LIBGIT2_LIBRARY)
+  message(FATAL_ERROR "libgit2's shared library is not found (looked in ${LIBGIT2_LIBRARY_DIRS})")
+endif()
+execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${BASTIDY_LIBGIT2_LIBRARY}
+                OUTPUT_VARIABLE libgit2_dump ERROR_QUIET)
+if(NOT libgit2_dump MATCHES "SONAME +([^ \n]+)")
+  message(FATAL_ERROR "no SONAME in ${BASTIDY_LIBGIT2_LIBRARY} (${CMAKE_OBJDUMP} -p)")
+endif()
+set(BASTIDY_LIBGIT2_SONAME ${CMAKE_MATCH_1})
+# The Debian package that holds it, for the .deb's dependencies: the loader
+# alone needs it, so dpkg-shlibdeps cannot see it.
+get_filename_component(libgit2_directory ${BASTIDY_LIBGIT2_LIBRARY} DIRECTORY)
+set(BASTIDY_LIBGIT2_PACKAGE "")
+foreach(directory ${libgit2_directory} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+  execute_process(COMMAND dpkg-query -S ${directory}/${BASTIDY_LIBGIT2_SONAME}
+                  OUTPUT_VARIABLE owner ERROR_QUIET RESULT_VARIABLE status)
+  if(status EQUAL 0 AND owner MATCHES "^([^:, ]+)")
+    set(BASTIDY_LIBGIT2_PACKAGE ${CMAKE_MATCH_1})
+    break()
+  endif()
+endforeach()
+message(STATUS "libgit2 is loaded as ${BASTIDY_LIBGIT2_SONAME} (package: ${BASTIDY_LIBGIT2_PACKAGE})")
 # toml++ (header-only): the .bastidy.toml configuration file.
 find_package(tomlplusplus REQUIRED)
 # CLI11 (header-only): the command-line options.

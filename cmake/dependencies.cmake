@@ -14,7 +14,6 @@ if(CMAKE_CROSSCOMPILING)
   endfunction()
   bastidy_host_headers(tomlplusplus_headers toml++)
   target_compile_definitions(tomlplusplus_headers INTERFACE TOML_HEADER_ONLY=1)
-  add_library(tomlplusplus::tomlplusplus ALIAS tomlplusplus_headers)
   bastidy_host_headers(cli11_headers CLI)
   add_library(CLI11::CLI11 ALIAS cli11_headers)
   bastidy_host_headers(dtl_headers dtl)
@@ -53,7 +52,15 @@ foreach(directory ${libgit2_directory} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
   endif()
 endforeach()
 message(STATUS "libgit2 is loaded as ${BASTIDY_LIBGIT2_SONAME} (package: ${BASTIDY_LIBGIT2_PACKAGE})")
-# toml++ (header-only): the .bastidy.toml configuration file.
+# toml++: the .bastidy.toml configuration file. Debian's package also has a
+# compiled library, but the program uses the header alone
+# (TOML_HEADER_ONLY=1; only organizer/config_file.cpp includes it): one
+# shared library less to map at every start, and libstdc++ can then be
+# linked statically.
 find_package(tomlplusplus REQUIRED)
+add_library(tomlplusplus_headers INTERFACE)
+target_include_directories(tomlplusplus_headers SYSTEM INTERFACE
+                           $<TARGET_PROPERTY:tomlplusplus::tomlplusplus,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(tomlplusplus_headers INTERFACE TOML_HEADER_ONLY=1)
 # CLI11 (header-only): the command-line options.
 find_package(CLI11 REQUIRED)

@@ -39,19 +39,27 @@ if(NOT libgit2_dump MATCHES "SONAME +([^ \n]+)")
   message(FATAL_ERROR "no SONAME in ${BASTIDY_LIBGIT2_LIBRARY} (${CMAKE_OBJDUMP} -p)")
 endif()
 set(BASTIDY_LIBGIT2_SONAME ${CMAKE_MATCH_1})
-# The Debian package that holds it, for the .deb's dependencies: the loader
-# alone needs it, so dpkg-shlibdeps cannot see it.
+# The Debian package that holds it, for the .deb's dependencies: the program
+# does not link it, so dpkg-shlibdeps cannot see it. The package's shlibs
+# entry ("libgit2 1.5 libgit2-1.5 (>= 1.5.1+ds)") gives the dependency
+# dpkg-shlibdeps would write; without one the package name alone is used.
 get_filename_component(libgit2_directory ${BASTIDY_LIBGIT2_LIBRARY} DIRECTORY)
-set(BASTIDY_LIBGIT2_PACKAGE "")
+set(BASTIDY_LIBGIT2_DEPENDENCY "")
 foreach(directory ${libgit2_directory} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
   execute_process(COMMAND dpkg-query -S ${directory}/${BASTIDY_LIBGIT2_SONAME}
                   OUTPUT_VARIABLE owner ERROR_QUIET RESULT_VARIABLE status)
   if(status EQUAL 0 AND owner MATCHES "^([^:, ]+)")
-    set(BASTIDY_LIBGIT2_PACKAGE ${CMAKE_MATCH_1})
+    set(package ${CMAKE_MATCH_1})
+    set(BASTIDY_LIBGIT2_DEPENDENCY ${package})
+    execute_process(COMMAND dpkg-query --control-show ${package} shlibs
+                    OUTPUT_VARIABLE shlibs ERROR_QUIET RESULT_VARIABLE status)
+    if(status EQUAL 0 AND shlibs MATCHES "^[^ \n]+ [^ \n]+ (${package}[^\n]*)")
+      set(BASTIDY_LIBGIT2_DEPENDENCY ${CMAKE_MATCH_1})
+    endif()
     break()
   endif()
 endforeach()
-message(STATUS "libgit2 is loaded as ${BASTIDY_LIBGIT2_SONAME} (package: ${BASTIDY_LIBGIT2_PACKAGE})")
+message(STATUS "libgit2 is loaded as ${BASTIDY_LIBGIT2_SONAME}; the .deb depends on ${BASTIDY_LIBGIT2_DEPENDENCY}")
 # toml++: the .bastidy.toml configuration file. Debian's package also has a
 # compiled library, but the program uses the header alone
 # (TOML_HEADER_ONLY=1; only organizer/config_file.cpp includes it): one

@@ -33,10 +33,9 @@ GitIgnore::~GitIgnore() {
 const GitIgnore::WorkTree& GitIgnore::WorkTreeOf(const std::string& root) {
   auto known = byRoot_.find(root);
   if (known != byRoot_.end()) return known->second;
+  if (!git_) git_ = GitLibrary();
   if (!git_) {
-    git_ = GitLibrary();
-    if (!git_)
-      RaiseError(kDeviceUnavailable, "cannot read git's ignore rules: " + GitLibraryFailure());
+    RaiseError(kDeviceUnavailable, "cannot read git's ignore rules: " + GitLibraryFailure());
   }
   WorkTree tree;
   // Looks upwards from the root for the repository, as git does; a bare

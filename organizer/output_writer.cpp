@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "organizer/line_rules.h"
@@ -83,15 +84,27 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
                            bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon) {
   LineCursor cursor(source.text, source.lineEnd);
+  // What goes before each procedure: an empty line, and the divider line.
+  const std::string_view lineEnd = LineEndBytes(source.lineEnd);
+  std::string lead(lineEnd);
+  if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
   for (const Procedure& procedure : headerLines) {
-    work.WriteLine("");
-    if (useDividers) work.WriteLine(DividerLine);
+    const uint64_t start = StartOffset(source, procedure);
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
-      work.WriteBorrowed(procedure.lines);
+      // Where the source holds those very bytes right before the procedure
+      // (the line end of the line above, say), they go out with it as one
+      // stretch: every separate stretch costs the write a little.
+      if (start >= lead.size() && source.text.substr(start - lead.size(), lead.size()) == lead) {
+        work.WriteBorrowed(
+            {procedure.lines.data() - lead.size(), procedure.lines.size() + lead.size()});
+      } else {
+        work.WriteBytes(lead);
+        work.WriteBorrowed(procedure.lines);
+      }
       continue;
     }
-    const uint64_t start = StartOffset(source, procedure);
+    work.WriteBytes(lead);
     cursor.SeekTo(start);
     while (cursor.Offset() < start + procedure.lines.size()) {
       if (Abandoned(shouldAbandon)) return Abandon(work);

@@ -82,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
         MainSectionCase{"NoMainSection", {"SUB P", "END SUB"}, {}}),
     [](const auto& info) { return info.param.name; });
 
+// The empty line and divider before a procedure are the same bytes whether
+// or not the source holds them right before it.
+struct LeadCase {
+  std::string name;
+  std::string source;
+  bool useDividers;
+  std::string organized;
+};
+
+class ProcedureLeadTest : public ::testing::TestWithParam<LeadCase> {};
+
+TEST_P(ProcedureLeadTest, IsWrittenTheSameWhateverComesBefore) {
+  EXPECT_EQ(OrganizedTextOf(GetParam().source, GetParam().useDividers), GetParam().organized);
+}
+
+const std::string kBA = Text({"SUB B", "END SUB", "SUB A", "END SUB"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ProcedureLeadTest,
+    ::testing::Values(
+        LeadCase{"AtTheStart", kBA, false, Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        LeadCase{"AtTheStartWithDividers", kBA, true,
+                 Text({"", kDivider, "SUB A", "END SUB", "", kDivider, "SUB B", "END SUB"})},
+        LeadCase{
+            "AfterAByteOrderMark", std::string(ByteOrderMark) + kBA, false,
+            std::string(ByteOrderMark) + Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        LeadCase{
+            "AfterDividers",
+            Text({"X", "", kDivider, "SUB B", "END SUB", "", kDivider, "SUB A", "END SUB"}), true,
+            Text({"X", "", "", kDivider, "SUB A", "END SUB", "", kDivider, "SUB B", "END SUB"})},
+        LeadCase{"AfterDividersLeftOut",
+                 Text({"X", "", kDivider, "SUB B", "END SUB", "", kDivider, "SUB A", "END SUB"}),
+                 false, Text({"X", "", "", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        LeadCase{"AfterALoneCr", "X\r" + kBA, false,
+                 Text({"X", "", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        LeadCase{"AfterAShortDivider", Text({"X", "'-----", "SUB B", "END SUB"}), true,
+                 Text({"X", "'-----", "", kDivider, "SUB B", "END SUB"})},
+        LeadCase{
+            "Unix", "X\nSUB B\nEND SUB\nSUB A\nEND SUB\n", true,
+            Text({"X", "", kDivider, "SUB A", "END SUB", "", kDivider, "SUB B", "END SUB"}, "\n")}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(WritePassesTest, HeaderLineInsideABodyStaysInThatBody) {
   std::vector<std::string> source{
       "X", "FUNCTION Zed%", "FUNCTION = 5", "  y = 1", "END FUNCTION", "SUB Alpha", "END SUB"};

@@ -191,9 +191,62 @@ class ChainOf {
 // entries in that order handing out each chain's next position; only the
 // entries of equal keys must then be put back in the order of their new
 // positions.
+// Puts the entries of each group back in the order of their positions: a
+// sort per group where they are few; where they are many, one walk over
+// all positions, as each position holds exactly one entry.
+class GroupOrder {
+ public:
+  GroupOrder(size_t n, const std::vector<std::pair<size_t, size_t>>& groups) : groups_(groups) {
+    size_t grouped = 0;
+    for (auto [first, last] : groups) grouped += last - first;
+    if (grouped <= n / 16) return;
+    groupOf_.assign(n, kNoGroup);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      for (size_t i = groups[g].first; i < groups[g].second; ++i) {
+        groupOf_[i] = static_cast<uint32_t>(g);
+      }
+    }
+    atPosition_.resize(n);
+    sorted_.resize(n);
+    fill_.resize(groups.size());
+  }
+
+  void Restore(std::vector<uint64_t>& entries) {
+    if (groupOf_.empty()) {
+      for (auto [first, last] : groups_) {
+        std::sort(entries.begin() + static_cast<ptrdiff_t>(first),
+                  entries.begin() + static_cast<ptrdiff_t>(last));
+      }
+      return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+      atPosition_[entries[i] >> 32] = static_cast<uint32_t>(i);
+    }
+    for (size_t g = 0; g < groups_.size(); ++g) fill_[g] = groups_[g].first;
+    for (uint32_t i : atPosition_) {
+      if (groupOf_[i] != kNoGroup) sorted_[fill_[groupOf_[i]]++] = entries[i];
+    }
+    for (auto [first, last] : groups_) {
+      std::copy(sorted_.begin() + static_cast<ptrdiff_t>(first),
+                sorted_.begin() + static_cast<ptrdiff_t>(last),
+                entries.begin() + static_cast<ptrdiff_t>(first));
+    }
+  }
+
+ private:
+  static constexpr uint32_t kNoGroup = UINT32_MAX;
+
+  const std::vector<std::pair<size_t, size_t>>& groups_;
+  std::vector<uint32_t> groupOf_;     // per entry, its group
+  std::vector<uint32_t> atPosition_;  // per position, the entry there
+  std::vector<uint64_t> sorted_;      // the groups' entries in their new order
+  std::vector<size_t> fill_;          // per group, where its next entry goes
+};
+
 std::vector<uint32_t> ShellSortInRankOrder(std::vector<uint64_t>& entries,
                                            const std::vector<std::pair<size_t, size_t>>& groups) {
   const size_t n = entries.size();
+  GroupOrder groupOrder(n, groups);
   std::vector<uint32_t> next;  // per chain, the next position to hand out
   for (size_t gap = n / 2; gap > 0; gap /= 2) {
     next.resize(gap);
@@ -204,10 +257,7 @@ std::vector<uint32_t> ShellSortInRankOrder(std::vector<uint64_t>& entries,
       entry = uint64_t{position} << 32 | static_cast<uint32_t>(entry);
       position += static_cast<uint32_t>(gap);
     }
-    for (auto [first, last] : groups) {
-      std::sort(entries.begin() + static_cast<ptrdiff_t>(first),
-                entries.begin() + static_cast<ptrdiff_t>(last));
-    }
+    groupOrder.Restore(entries);
   }
   std::vector<uint32_t> positions(n);
   for (uint64_t entry : entries) positions[entry >> 32] = static_cast<uint32_t>(entry);
@@ -222,31 +272,47 @@ std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
   const size_t n = byKey.size();
   SortByPrefix(byKey);
   // A run of equal prefixes is put in the order of the keys' further bytes,
-  // and where those are equal too, of the whole keys; equal keys stay in the
-  // order of their first positions.
+  // and where those are equal too, of the whole keys past the bytes known
+  // to be equal; equal keys stay in the order of their first positions.
   auto order = [&](const SortEntry& a, const SortEntry& b) {
     const uint64_t x = furtherBytes[a.position];
     const uint64_t y = furtherBytes[b.position];
     if (x != y) return x < y ? Order::kBefore : Order::kAfter;
-    return KeyOrder(keyAt(a.position), keyAt(b.position));
-  };
-  auto before = [&](const SortEntry& a, const SortEntry& b) {
-    return order(a, b) == Order::kBefore;
+    std::string_view keyA = keyAt(a.position);
+    std::string_view keyB = keyAt(b.position);
+    const size_t known = std::min({kPrefixBytes + 8, keyA.size(), keyB.size()});
+    return KeyOrder(keyA.substr(known), keyB.substr(known));
   };
   auto beforeOrFirst = [&](const SortEntry& a, const SortEntry& b) {
     const Order result = order(a, b);
     return result == Order::kBefore || (result == Order::kEqual && a.position < b.position);
   };
   std::vector<std::pair<size_t, size_t>> groups;  // runs of equal keys
+  std::vector<Order> steps;                       // within a run, each entry against the one before
   for (size_t first = 0; first < n;) {
     size_t last = first + 1;
     while (last < n && byKey[last].SamePrefix(byKey[first])) ++last;
     if (last - first > 1) {
-      std::sort(byKey.begin() + static_cast<ptrdiff_t>(first),
-                byKey.begin() + static_cast<ptrdiff_t>(last), beforeOrFirst);
+      // Most such runs are of equal keys, already in order.
+      auto ordered = [&] {
+        steps.clear();
+        for (size_t k = first + 1; k < last; ++k) {
+          steps.push_back(order(byKey[k - 1], byKey[k]));
+          if (steps.back() == Order::kAfter ||
+              (steps.back() == Order::kEqual && byKey[k - 1].position > byKey[k].position)) {
+            return false;
+          }
+        }
+        return true;
+      };
+      if (!ordered()) {
+        std::sort(byKey.begin() + static_cast<ptrdiff_t>(first),
+                  byKey.begin() + static_cast<ptrdiff_t>(last), beforeOrFirst);
+        ordered();
+      }
       for (size_t k = first; k < last;) {
         size_t end = k + 1;
-        while (end < last && !before(byKey[k], byKey[end])) ++end;
+        while (end < last && steps[end - first - 1] == Order::kEqual) ++end;
         if (end - k > 1) groups.emplace_back(k, end);
         k = end;
       }

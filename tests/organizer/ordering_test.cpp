@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,10 @@ struct KeyFamily {
   std::string shared;
   std::vector<std::string> endings;
 };
+
+void PrintTo(const KeyFamily& family, std::ostream* out) {
+  *out << family.name;
+}
 
 class SortedProceduresTest : public ::testing::TestWithParam<KeyFamily> {};
 

@@ -5,7 +5,9 @@
 // Both passes take the procedures' places from the scan and go straight to
 // them in the mapped source, so each source byte is read once more, whatever
 // the number of procedures. A procedure whose lines all end in the file's own
-// line end is copied as one block; any other is rewritten line by line.
+// line end is copied as one block (with the empty line and divider before
+// it, when the source holds those bytes right before it); any other is
+// rewritten line by line.
 //
 // Each pass asks `shouldAbandon` once per line it reads, and once per
 // procedure it copies as a block; the interactive job passes one that polls

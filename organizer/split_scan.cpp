@@ -1,0 +1,156 @@
+#include "organizer/split_scan.h"
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "organizer/line_walk.h"
+#include "organizer/procedure_finder.h"
+
+namespace bastidy {
+
+namespace {
+
+// The answers that are true for a noted line.
+enum : uint8_t {
+  kHeader = 1,
+  kHeaderEnds = 2,
+  kEnds = 4,
+  kMayDefault = 8,
+};
+
+// A line the finder must meet, with what LineFacts said of it.
+struct NotedLine {
+  size_t start;
+  size_t end;
+  size_t next;
+  int64_t number;  // in its stretch, from 1
+  uint8_t answers;
+  ConditionalLine conditional;
+
+  bool IsHeader(std::string_view) const { return (answers & kHeader) != 0; }
+  bool HeaderEnds(std::string_view) const { return (answers & kHeaderEnds) != 0; }
+  bool Ends(std::string_view) const { return (answers & kEnds) != 0; }
+  ConditionalLine Conditional(std::string_view) const { return conditional; }
+  bool MayDefault() const { return (answers & kMayDefault) != 0; }
+  // Only asked when comments are kept, which this scan never is.
+  bool IsComment(std::string_view) const { return false; }
+};
+
+struct Stretch {
+  size_t from = 0;
+  size_t to = 0;
+  int64_t lines = 0;
+  int64_t nonEmptyLines = 0;
+  std::vector<NotedLine> noted;
+};
+
+void WalkStretch(std::string_view text, LineEnd lineEnd, Stretch& stretch) {
+  const size_t lineEndSize = LineEndBytes(lineEnd).size();
+  int64_t number = 0;
+  int64_t nonEmpty = 0;
+  std::vector<NotedLine>& noted = stretch.noted;
+  ForEachLine(
+      text, stretch.from, stretch.to, lineEnd,
+      [&](size_t start, size_t end, size_t next, bool mayEnd, bool mayDefault)
+          __attribute__((always_inline)) {
+            ++number;
+            nonEmpty += end != start;
+            const std::string_view line(text.data() + start, end - start);
+            const LineFacts facts{mayEnd, mayDefault};
+            uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
+            if (facts.IsHeader(line)) {
+              answers |= kHeader;
+              if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
+            }
+            if (facts.Ends(line)) answers |= kEnds;
+            const ConditionalLine conditional = facts.Conditional(line);
+            if (answers != 0 || conditional != ConditionalLine::kNone ||
+                next - end != lineEndSize || end - start > kMaxLineLength) {
+              noted.push_back({start, end, next, number, answers, conditional});
+            }
+          });
+  stretch.lines = number;
+  stretch.nonEmptyLines = nonEmpty;
+}
+
+// The first line start after the line end at or after `at`, or the text's
+// end.
+size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
+  const bool dos = lineEnd == LineEnd::kCrLf;
+  const void* found = std::memchr(text.data() + at, dos ? '\r' : '\n', text.size() - at);
+  if (found == nullptr) return text.size();
+  size_t next = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
+  if (dos && next < text.size() && text[next] == '\n') ++next;
+  return next;
+}
+
+// Stretches of about `stretchBytes` each, from line start to line start.
+std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchBytes) {
+  std::vector<Stretch> stretches;
+  const size_t step = stretchBytes == 0 ? text.size() : stretchBytes;
+  for (size_t from = 0; from < text.size();) {
+    const size_t to =
+        text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
+    stretches.push_back({from, to, 0, 0, {}});
+    from = to;
+  }
+  return stretches;
+}
+
+// Walks every stretch on up to `threads` threads, the calling one among
+// them; an exception on any of them is raised here once all are done.
+void WalkStretches(std::string_view text, LineEnd lineEnd, std::vector<Stretch>& stretches,
+                   int threads) {
+  std::atomic<size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      for (size_t i = next++; i < stretches.size(); i = next++) {
+        WalkStretch(text, lineEnd, stretches[i]);
+      }
+    } catch (...) {
+      std::lock_guard hold(failing);
+      if (!failure) failure = std::current_exception();
+      next = stretches.size();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const size_t wanted = std::min(stretches.size(), static_cast<size_t>(std::max(threads, 1)));
+    for (size_t t = 1; t < wanted; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those there share the work
+      }
+    }
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split) {
+  std::vector<Stretch> stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+  WalkStretches(scan.text, scan.lineEnd, stretches, split.threads);
+  ProcedureFinder finder(scan, false);
+  int64_t linesBefore = 0;
+  int64_t nonEmptyLines = 0;
+  for (const Stretch& stretch : stretches) {
+    for (const NotedLine& line : stretch.noted) {
+      finder.Line(linesBefore + line.number, line.start, line.end, line.next, line);
+    }
+    linesBefore += stretch.lines;
+    nonEmptyLines += stretch.nonEmptyLines;
+  }
+  finder.Finish(nonEmptyLines);
+}
+
+}  // namespace bastidy

@@ -1,0 +1,26 @@
+// The scan of a large text shared among threads.
+//
+// The text is cut into stretches at line starts. The threads walk whole
+// stretches and note, for each, how many lines and non-empty lines it has,
+// and the few lines whose meaning depends on the state the scan is in when
+// it meets them: header lines, lines whose code ends a procedure,
+// conditional lines, lines that may hold a default-type statement, lines
+// that do not end in the file's own line end, and lines that are too long.
+// Each such line carries the answers LineFacts gives for it. One short pass
+// then feeds the noted lines to the ProcedureFinder in file order, with
+// their line numbers in the file: every other line changes nothing but the
+// counts, so the result, or the error, is the one the walk of every line in
+// order gives.
+//
+// The comment blocks kept with procedures follow runs of lines of every
+// kind, so a scan that keeps comments walks the whole text on one thread.
+#pragma once
+
+#include "organizer/scan.h"
+
+namespace bastidy {
+
+// FindProcedures without comments kept, on up to split.threads threads.
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split);
+
+}  // namespace bastidy

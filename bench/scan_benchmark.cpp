@@ -21,7 +21,11 @@ using namespace bastidy;
 double ScanMilliseconds(const std::string& name, int threads, size_t& procedures) {
   auto file = std::make_unique<MappedFile>();
   file->Open(name);
-  const ScanSplit split{threads, threads > 1 ? (file->Bytes().size() + threads - 1) / threads : 0};
+  const size_t size = file->Bytes().size();
+  // 0: the split way, on one thread, the whole text one stretch.
+  const ScanSplit split = threads == 0   ? ScanSplit{2, size + 1}
+                          : threads == 1 ? ScanSplit{}
+                                         : ScanSplit{threads, (size + threads - 1) / threads};
   const auto start = std::chrono::steady_clock::now();
   SourceScan scan = ScanOpenedSource(name, std::move(file), false, split);
   const auto stop = std::chrono::steady_clock::now();

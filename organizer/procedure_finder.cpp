@@ -3,6 +3,7 @@
 #include <string>
 
 #include "organizer/errors.h"
+#include "organizer/line_rules.h"
 
 namespace bastidy {
 

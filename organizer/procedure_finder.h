@@ -6,9 +6,9 @@
 // state: whether it is a header line, whether its code ends a procedure,
 // whether it is a conditional line, and so on. It asks through a facts
 // object, so that the one-thread scan can answer each question when it is
-// asked (LineFacts), and a scan split across threads can answer them ahead,
-// for every line, and later feed only the lines whose answers matter (see
-// split_scan.h).
+// asked (LineFacts, line_walk.h), and a scan split across threads can
+// answer them ahead, for every line, and later feed only the lines whose
+// answers matter (split_scan.h).
 #pragma once
 
 #include <cstddef>
@@ -16,40 +16,10 @@
 #include <string_view>
 
 #include "organizer/conditional_lines.h"
-#include "organizer/line_rules.h"
 #include "organizer/scan.h"
 #include "organizer/type_defaults.h"
 
 namespace bastidy {
-
-// The answers from the line's own bytes, found when they are asked.
-// `mayEnd` is false when the line holds neither a quote nor "end s" or
-// "end f", so it cannot end a procedure; `mayDefault` false when it cannot
-// hold a default-type statement (both from the block masks).
-struct LineFacts {
-  bool mayEnd = true;
-  bool mayDefault = true;
-
-  bool IsHeader(std::string_view line) const {
-    // Only "s" or "f" can begin a header line.
-    return !line.empty() && ((line[0] | 0x20) == 's' || (line[0] | 0x20) == 'f') &&
-           IsHeaderLine(line);
-  }
-  // For a header line: its own code ends the procedure it opens.
-  bool HeaderEnds(std::string_view line) const { return mayEnd && HeaderEndsProcedure(line); }
-  // For a line inside a procedure: it ends it.
-  bool Ends(std::string_view line) const { return mayEnd && IsProcedureEnd(line); }
-  ConditionalLine Conditional(std::string_view line) const {
-    size_t first = 0;
-    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-    if (first == line.size() || (line[first] != '$' && line[first] != '#')) {
-      return ConditionalLine::kNone;
-    }
-    return ConditionalLineOf(line);
-  }
-  bool MayDefault() const { return mayDefault; }
-  bool IsComment(std::string_view line) const { return IsCommentLine(line); }
-};
 
 class ProcedureFinder {
  public:

@@ -32,10 +32,10 @@ void FindProceduresInOrder(SourceScan& scan, bool keepComments) {
   int64_t nonEmpty = 0;
   ForEachLine(
       scan.text, 0, scan.text.size(), scan.lineEnd,
-      [&](size_t start, size_t end, size_t next, bool mayEnd, bool mayDefault)
+      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
             nonEmpty += end != start;
-            finder.Line(++number, start, end, next, LineFacts{mayEnd, mayDefault});
+            finder.Line(++number, start, end, next, facts);
           });
   finder.Finish(nonEmpty);
 }

@@ -56,12 +56,11 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, Stretch& stretch) {
   std::vector<NotedLine>& noted = stretch.noted;
   ForEachLine(
       text, stretch.from, stretch.to, lineEnd,
-      [&](size_t start, size_t end, size_t next, bool mayEnd, bool mayDefault)
+      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
             ++number;
             nonEmpty += end != start;
             const std::string_view line(text.data() + start, end - start);
-            const LineFacts facts{mayEnd, mayDefault};
             uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
             if (facts.IsHeader(line)) {
               answers |= kHeader;

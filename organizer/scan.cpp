@@ -1,6 +1,7 @@
 #include "organizer/scan.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "organizer/errors.h"
 #include "organizer/line_rules.h"
@@ -40,6 +41,18 @@ void FindProceduresInOrder(SourceScan& scan, bool keepComments) {
   finder.Finish(nonEmpty);
 }
 
+// Whether a CR stands near the start with no end mark before it, nor among
+// the first three bytes: the text is then a DOS one wherever its end mark
+// stands, and a byte-order mark in front is whole.
+bool DosBeforeAnyEndMark(std::string_view bytes) {
+  const size_t window = std::min(bytes.size(), kMaxLineLength + 2 + ByteOrderMark.size());
+  const void* cr = std::memchr(bytes.data(), '\r', window);
+  if (cr == nullptr) return false;
+  const size_t before = static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
+  return std::memchr(bytes.data(), 0x1A, std::max(before, std::min(bytes.size(), size_t{3}))) ==
+         nullptr;
+}
+
 }  // namespace
 
 ScanSplit SplitFor(size_t bytes, int budget) {
@@ -62,17 +75,22 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   SourceScan scan;
   scan.sourceName = sourceName;
   scan.file = std::move(file);
-  scan.text = TextBeforeEndMark(scan.file->Bytes());
+  const std::string_view bytes = scan.file->Bytes();
+  const bool splitting = split.threads > 1 && !keepComments;
+  // The search for the end mark is a pass over every byte; a split scan
+  // makes it in each stretch when the line ends are known without it.
+  const bool markInStretches = splitting && DosBeforeAnyEndMark(bytes);
+  scan.text = markInStretches ? bytes : TextBeforeEndMark(bytes);
   if (scan.text.starts_with(ByteOrderMark)) {
     scan.byteOrderMark = true;
     scan.text.remove_prefix(ByteOrderMark.size());
   }
-  scan.lineEnd = LineEndOf(scan.text);
+  scan.lineEnd = markInStretches ? LineEnd::kCrLf : LineEndOf(scan.text);
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
-    if (split.threads > 1 && !keepComments) {
-      FindProceduresSplit(scan, split);
+    if (splitting) {
+      FindProceduresSplit(scan, split, markInStretches);
     } else {
       FindProceduresInOrder(scan, keepComments);
     }

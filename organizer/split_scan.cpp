@@ -1,5 +1,6 @@
 #include "organizer/split_scan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,8 @@ namespace bastidy {
 
 namespace {
 
+constexpr char kEndMark = 0x1A;  // Ctrl+Z
+
 // The answers that are true for a noted line.
 enum : uint8_t {
   kHeader = 1,
@@ -26,9 +29,9 @@ enum : uint8_t {
 // A line the finder must meet, with what LineFacts said of it.
 struct NotedLine {
   size_t start;
-  size_t end;
-  size_t next;
-  int64_t number;  // in its stretch, from 1
+  int64_t number;   // in its stretch, from 1
+  uint32_t length;  // at most one past the longest a line may be
+  uint8_t lineEndSize;
   uint8_t answers;
   ConditionalLine conditional;
 
@@ -44,35 +47,50 @@ struct NotedLine {
 struct Stretch {
   size_t from = 0;
   size_t to = 0;
+  bool endMark = false;  // the text ends at `to`, where its end mark stands
   int64_t lines = 0;
   int64_t nonEmptyLines = 0;
   std::vector<NotedLine> noted;
 };
 
-void WalkStretch(std::string_view text, LineEnd lineEnd, Stretch& stretch) {
+// With `findEndMark`, the text may still hold its end mark: the stretch
+// then ends where one stands.
+void WalkStretch(std::string_view text, LineEnd lineEnd, bool findEndMark, Stretch& stretch) {
+  if (findEndMark) {
+    if (const void* mark = std::memchr(text.data() + stretch.from, kEndMark,
+                                       stretch.to - stretch.from)) {
+      stretch.to = static_cast<size_t>(static_cast<const char*>(mark) - text.data());
+      stretch.endMark = true;
+      text = text.substr(0, stretch.to);
+    }
+  }
   const size_t lineEndSize = LineEndBytes(lineEnd).size();
   int64_t number = 0;
   int64_t nonEmpty = 0;
   std::vector<NotedLine>& noted = stretch.noted;
-  ForEachLine(
-      text, stretch.from, stretch.to, lineEnd,
-      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
-          __attribute__((always_inline)) {
-            ++number;
-            nonEmpty += end != start;
-            const std::string_view line(text.data() + start, end - start);
-            uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
-            if (facts.IsHeader(line)) {
-              answers |= kHeader;
-              if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
-            }
-            if (facts.Ends(line)) answers |= kEnds;
-            const ConditionalLine conditional = facts.Conditional(line);
-            if (answers != 0 || conditional != ConditionalLine::kNone ||
-                next - end != lineEndSize || end - start > kMaxLineLength) {
-              noted.push_back({start, end, next, number, answers, conditional});
-            }
-          });
+  ForEachLine(text, stretch.from, stretch.to, lineEnd,
+              [&](size_t start, size_t end, size_t next, const LineFacts& facts)
+                  __attribute__((always_inline)) {
+                    ++number;
+                    nonEmpty += end != start;
+                    const std::string_view line(text.data() + start, end - start);
+                    uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
+                    if (facts.IsHeader(line)) {
+                      answers |= kHeader;
+                      if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
+                    }
+                    if (facts.Ends(line)) answers |= kEnds;
+                    const ConditionalLine conditional = facts.Conditional(line);
+                    if (answers != 0 || conditional != ConditionalLine::kNone ||
+                        next - end != lineEndSize || line.size() > kMaxLineLength) {
+                      // The finder stops at a line too long before it looks
+                      // at its length again.
+                      const auto length =
+                          static_cast<uint32_t>(std::min(line.size(), kMaxLineLength + 1));
+                      noted.push_back({start, number, length, static_cast<uint8_t>(next - end),
+                                       answers, conditional});
+                    }
+                  });
   stretch.lines = number;
   stretch.nonEmptyLines = nonEmpty;
 }
@@ -95,7 +113,7 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
   for (size_t from = 0; from < text.size();) {
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
-    stretches.push_back({from, to, 0, 0, {}});
+    stretches.push_back({from, to, false, 0, 0, {}});
     from = to;
   }
   return stretches;
@@ -103,15 +121,15 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
 
 // Walks every stretch on up to `threads` threads, the calling one among
 // them; an exception on any of them is raised here once all are done.
-void WalkStretches(std::string_view text, LineEnd lineEnd, std::vector<Stretch>& stretches,
-                   int threads) {
+void WalkStretches(std::string_view text, LineEnd lineEnd, bool findEndMark,
+                   std::vector<Stretch>& stretches, int threads) {
   std::atomic<size_t> next{0};
   std::mutex failing;
   std::exception_ptr failure;
   auto work = [&] {
     try {
       for (size_t i = next++; i < stretches.size(); i = next++) {
-        WalkStretch(text, lineEnd, stretches[i]);
+        WalkStretch(text, lineEnd, findEndMark, stretches[i]);
       }
     } catch (...) {
       std::lock_guard hold(failing);
@@ -136,15 +154,23 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, std::vector<Stretch>&
 
 }  // namespace
 
-void FindProceduresSplit(SourceScan& scan, const ScanSplit& split) {
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool findEndMark) {
   std::vector<Stretch> stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
-  WalkStretches(scan.text, scan.lineEnd, stretches, split.threads);
+  WalkStretches(scan.text, scan.lineEnd, findEndMark, stretches, split.threads);
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    if (stretches[i].endMark) {
+      scan.text = scan.text.substr(0, stretches[i].to);
+      stretches.resize(i + 1);
+      break;
+    }
+  }
   ProcedureFinder finder(scan, false);
   int64_t linesBefore = 0;
   int64_t nonEmptyLines = 0;
   for (const Stretch& stretch : stretches) {
     for (const NotedLine& line : stretch.noted) {
-      finder.Line(linesBefore + line.number, line.start, line.end, line.next, line);
+      const size_t end = line.start + line.length;
+      finder.Line(linesBefore + line.number, line.start, end, end + line.lineEndSize, line);
     }
     linesBefore += stretch.lines;
     nonEmptyLines += stretch.nonEmptyLines;

@@ -20,7 +20,10 @@
 
 namespace bastidy {
 
-// FindProcedures without comments kept, on up to split.threads threads.
-void FindProceduresSplit(SourceScan& scan, const ScanSplit& split);
+// Finds the procedures of scan.text, comments not kept, on up to
+// split.threads threads. With `findEndMark`, scan.text may still run past
+// the file's end mark: each stretch looks for one, and scan.text is cut at
+// the first.
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool findEndMark);
 
 }  // namespace bastidy

@@ -60,6 +60,15 @@ const std::vector<std::string> kTrickyTexts = {
     "SUB A\r\nen\"x\"d sub\r\nEND IF\r\nx: end function\r\n",
     "SUB A\r\nEND SUB\r\n\x1ASUB B\r\n",
     "SUB A\r\nEND \x1ASUB\r\n",
+    // End marks before the first line end, in a byte-order mark's place,
+    // right after a CR, and in an LF file with a CR later.
+    "\x1A\r\nSUB A\r\n",
+    "SUB A\x1A\r\nEND SUB\r\n",
+    "\xEF\xBB\x1A\r\nSUB A\r\nEND SUB\r\n",
+    "\xEF\xBB\xBF\x1A\r\n",
+    "SUB A\r\nEND SUB\r\x1A\nSUB B\r\n",
+    "SUB A\nEND SUB\r\n\x1A",
+    "SUB A\nEND SUB\n\x1A\r\n",
     "SUB A\r\nFUNCTION = 5\r\nSUB B\r\nEND FUNCTION\r\nEND SUB\r\n",
     "SUB A: END SUB\r\nSUB B: x\rEND SUB\r\nFUNCTION F: F = 1: END FUNCTION",
     "\xEF\xBB\xBFSUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n",
@@ -107,6 +116,8 @@ TEST(SplitScanTest, AgreesWithStretchEdgesAtEveryByte) {
       "X\r\nSUB B\r\n  x = 1\r\nEND SUB\r\n\r\nFUNCTION A\r\nEND FUNCTION\r\nY\r\n",
       "SUB A\r\n\r\r\nx\n\ny\rEND SUB\r\nSUB Z: END SUB\rq",
       "DEFINT A-Z\nSUB B\n$IF X THEN\nEND SUB\n#IF 1\nSUB K\nEND SUB\n#ENDIF\nSUB A\nx",
+      "SUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n\x1ASUB C\r\nx\r\n\x1A\r\n",
+      "SUB B\r\nEND SUB\r\nSUB A\r\n\x1A\nEND SUB\r\n",
   };
   for (const std::string& text : texts) {
     std::vector<ScanSplit> splits;

@@ -22,7 +22,7 @@ std::string NumberText(int64_t n) {
 
 // Below this a stretch costs more in starting its thread and in the pass
 // over its noted lines than its walk on another core saves.
-constexpr size_t kMinStretchBytes = size_t{2} << 20;
+constexpr size_t kMinStretchBytes = size_t{1} << 20;
 
 thread_local int gScanThreadBudget = 0;
 

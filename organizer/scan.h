@@ -18,6 +18,10 @@
 // The scan keeps the source mapped until it is destroyed: the writing passes
 // copy each procedure straight from there, and the header lines are views
 // into it.
+//
+// The rules are those of one state machine (procedure_finder.h), which the
+// scan drives line by line in file order; a large file's lines are first
+// walked on several threads at once (split_scan.h), with the same result.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +91,8 @@ ScanSplit SplitFor(size_t bytes, int budget);
 
 // The threads that a scan started on the calling thread may use, itself
 // among them; 0 (the default) for every usable core. A runner that works
-// on several files at once gives each of its threads a share.
+// on several files at once gives each of its threads a share. The setting
+// is the calling thread's own.
 void SetScanThreadBudget(int threads);
 int ScanThreadBudget();
 

@@ -57,8 +57,8 @@ struct Stretch {
 // then ends where one stands.
 void WalkStretch(std::string_view text, LineEnd lineEnd, bool findEndMark, Stretch& stretch) {
   if (findEndMark) {
-    if (const void* mark = std::memchr(text.data() + stretch.from, kEndMark,
-                                       stretch.to - stretch.from)) {
+    if (const void* mark =
+            std::memchr(text.data() + stretch.from, kEndMark, stretch.to - stretch.from)) {
       stretch.to = static_cast<size_t>(static_cast<const char*>(mark) - text.data());
       stretch.endMark = true;
       text = text.substr(0, stretch.to);
@@ -68,29 +68,36 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool findEndMark, Stret
   int64_t number = 0;
   int64_t nonEmpty = 0;
   std::vector<NotedLine>& noted = stretch.noted;
-  ForEachLine(text, stretch.from, stretch.to, lineEnd,
-              [&](size_t start, size_t end, size_t next, const LineFacts& facts)
-                  __attribute__((always_inline)) {
-                    ++number;
-                    nonEmpty += end != start;
-                    const std::string_view line(text.data() + start, end - start);
-                    uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
-                    if (facts.IsHeader(line)) {
-                      answers |= kHeader;
-                      if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
-                    }
-                    if (facts.Ends(line)) answers |= kEnds;
-                    const ConditionalLine conditional = facts.Conditional(line);
-                    if (answers != 0 || conditional != ConditionalLine::kNone ||
-                        next - end != lineEndSize || line.size() > kMaxLineLength) {
-                      // The finder stops at a line too long before it looks
-                      // at its length again.
-                      const auto length =
-                          static_cast<uint32_t>(std::min(line.size(), kMaxLineLength + 1));
-                      noted.push_back({start, number, length, static_cast<uint8_t>(next - end),
-                                       answers, conditional});
-                    }
-                  });
+  // The last line noted only for its line end: up to the next line noted
+  // for another reason, more such lines change nothing (the procedure they
+  // lie in, if any, is rewritten already), so they are not noted.
+  bool lineEndNoted = false;
+  ForEachLine(
+      text, stretch.from, stretch.to, lineEnd,
+      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
+          __attribute__((always_inline)) {
+            ++number;
+            nonEmpty += end != start;
+            const std::string_view line(text.data() + start, end - start);
+            uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
+            if (facts.IsHeader(line)) {
+              answers |= kHeader;
+              if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
+            }
+            if (facts.Ends(line)) answers |= kEnds;
+            const ConditionalLine conditional = facts.Conditional(line);
+            const bool meaningful = answers != 0 || conditional != ConditionalLine::kNone ||
+                                    line.size() > kMaxLineLength;
+            const bool otherLineEnd = next - end != lineEndSize;
+            if (meaningful || (otherLineEnd && !lineEndNoted)) {
+              lineEndNoted = !meaningful;
+              // The finder stops at a line too long before it looks
+              // at its length again.
+              const auto length = static_cast<uint32_t>(std::min(line.size(), kMaxLineLength + 1));
+              noted.push_back(
+                  {start, number, length, static_cast<uint8_t>(next - end), answers, conditional});
+            }
+          });
   stretch.lines = number;
   stretch.nonEmptyLines = nonEmpty;
 }

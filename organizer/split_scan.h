@@ -5,7 +5,8 @@
 // and the few lines whose meaning depends on the state the scan is in when
 // it meets them: header lines, lines whose code ends a procedure,
 // conditional lines, lines that may hold a default-type statement, lines
-// that do not end in the file's own line end, and lines that are too long.
+// that are too long, and the first of the lines that do not end in the
+// file's own line end after each of these.
 // Each such line carries the answers LineFacts gives for it. One short pass
 // then feeds the noted lines to the ProcedureFinder in file order, with
 // their line numbers in the file: every other line changes nothing but the

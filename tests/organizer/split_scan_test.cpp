@@ -54,6 +54,7 @@ const std::vector<std::string> kTrickyTexts = {
     "X\r\nSUB B\r\n  x = 1\r\nEND SUB\r\nFUNCTION A\r\nEND FUNCTION\r\nY\r\n",
     "SUB A\rEND SUB\rSUB B\r\nEND SUB",
     "SUB A\r\n\r\r\nx\n\ny\rEND SUB\r\n",
+    "SUB A\r\nx\ry\rEND SUB\r\nz\rSUB B\r\nw\rEND SUB\r\n",
     "SUB A\nEND SUB\nfunction f\nx\nend function\n",
     "SUB A\nEND SUB\nSUB B\nx",
     "SUB A\r\nPRINT \"END SUB\"\r\nx = 1 ' END SUB\r\nEND SUB\r\n",

@@ -45,6 +45,7 @@ void FindProceduresInOrder(SourceScan& scan, bool keepComments) {
 // the first three bytes: the text is then a DOS one wherever its end mark
 // stands, and a byte-order mark in front is whole.
 bool DosBeforeAnyEndMark(std::string_view bytes) {
+  if (bytes.empty()) return false;
   const size_t window = std::min(bytes.size(), kMaxLineLength + 2 + ByteOrderMark.size());
   const void* cr = std::memchr(bytes.data(), '\r', window);
   if (cr == nullptr) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "organizer/errors.h"
 #include "organizer/line_rules.h"
@@ -41,17 +42,23 @@ void FindProceduresInOrder(SourceScan& scan, bool keepComments) {
   finder.Finish(nonEmpty);
 }
 
-// Whether a CR stands near the start with no end mark before it, nor among
-// the first three bytes: the text is then a DOS one wherever its end mark
-// stands, and a byte-order mark in front is whole.
-bool DosBeforeAnyEndMark(std::string_view bytes) {
-  if (bytes.empty()) return false;
+// The line ends as the file's first line shows them, when no end mark
+// stands before its line end nor among the first three bytes (so a
+// byte-order mark in front is whole): a CR makes it a DOS file wherever its
+// end mark stands, an LF a Unix file unless a CR stands before the end mark
+// further on. Empty when the first line does not tell.
+std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
   const size_t window = std::min(bytes.size(), kMaxLineLength + 2 + ByteOrderMark.size());
-  const void* cr = std::memchr(bytes.data(), '\r', window);
-  if (cr == nullptr) return false;
-  const size_t before = static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
-  return std::memchr(bytes.data(), 0x1A, std::max(before, std::min(bytes.size(), size_t{3}))) ==
-         nullptr;
+  const char* cr = static_cast<const char*>(std::memchr(bytes.data(), '\r', window));
+  const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', window));
+  const char* first = cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf);
+  if (first == nullptr) return std::nullopt;
+  const size_t before = static_cast<size_t>(first - bytes.data());
+  if (std::memchr(bytes.data(), 0x1A, std::max(before, std::min(bytes.size(), size_t{3})))) {
+    return std::nullopt;
+  }
+  return first == cr ? LineEnd::kCrLf : LineEnd::kLf;
 }
 
 }  // namespace
@@ -78,20 +85,22 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   scan.file = std::move(file);
   const std::string_view bytes = scan.file->Bytes();
   const bool splitting = split.threads > 1 && !keepComments;
-  // The search for the end mark is a pass over every byte; a split scan
-  // makes it in each stretch when the line ends are known without it.
-  const bool markInStretches = splitting && DosBeforeAnyEndMark(bytes);
-  scan.text = markInStretches ? bytes : TextBeforeEndMark(bytes);
+  // The searches for the end mark, and in a Unix file for a CR, are passes
+  // over every byte; a split scan makes them in each stretch when the first
+  // line tells enough.
+  const std::optional<LineEnd> firstLineEnd =
+      splitting ? FirstLineEnd(bytes) : std::optional<LineEnd>();
+  scan.text = firstLineEnd ? bytes : TextBeforeEndMark(bytes);
   if (scan.text.starts_with(ByteOrderMark)) {
     scan.byteOrderMark = true;
     scan.text.remove_prefix(ByteOrderMark.size());
   }
-  scan.lineEnd = markInStretches ? LineEnd::kCrLf : LineEndOf(scan.text);
+  scan.lineEnd = firstLineEnd ? *firstLineEnd : LineEndOf(scan.text);
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
     if (splitting) {
-      FindProceduresSplit(scan, split, markInStretches);
+      FindProceduresSplit(scan, split, firstLineEnd.has_value());
     } else {
       FindProceduresInOrder(scan, keepComments);
     }

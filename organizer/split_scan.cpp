@@ -48,20 +48,26 @@ struct Stretch {
   size_t from = 0;
   size_t to = 0;
   bool endMark = false;  // the text ends at `to`, where its end mark stands
+  bool holdsCr = false;  // looked for in a Unix file only
   int64_t lines = 0;
   int64_t nonEmptyLines = 0;
   std::vector<NotedLine> noted;
 };
 
-// With `findEndMark`, the text may still hold its end mark: the stretch
-// then ends where one stands.
-void WalkStretch(std::string_view text, LineEnd lineEnd, bool findEndMark, Stretch& stretch) {
-  if (findEndMark) {
+// With `textUnsure`, the text may still hold its end mark: the stretch
+// then ends where one stands; and in a Unix file whether the stretch holds
+// a CR is noted.
+void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretch& stretch) {
+  if (textUnsure) {
     if (const void* mark =
             std::memchr(text.data() + stretch.from, kEndMark, stretch.to - stretch.from)) {
       stretch.to = static_cast<size_t>(static_cast<const char*>(mark) - text.data());
       stretch.endMark = true;
       text = text.substr(0, stretch.to);
+    }
+    if (lineEnd == LineEnd::kLf && stretch.to > stretch.from) {
+      stretch.holdsCr =
+          std::memchr(text.data() + stretch.from, '\r', stretch.to - stretch.from) != nullptr;
     }
   }
   const size_t lineEndSize = LineEndBytes(lineEnd).size();
@@ -120,7 +126,7 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
   for (size_t from = 0; from < text.size();) {
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
-    stretches.push_back({from, to, false, 0, 0, {}});
+    stretches.push_back({from, to, false, false, 0, 0, {}});
     from = to;
   }
   return stretches;
@@ -128,7 +134,7 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
 
 // Walks every stretch on up to `threads` threads, the calling one among
 // them; an exception on any of them is raised here once all are done.
-void WalkStretches(std::string_view text, LineEnd lineEnd, bool findEndMark,
+void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
                    std::vector<Stretch>& stretches, int threads) {
   std::atomic<size_t> next{0};
   std::mutex failing;
@@ -136,7 +142,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool findEndMark,
   auto work = [&] {
     try {
       for (size_t i = next++; i < stretches.size(); i = next++) {
-        WalkStretch(text, lineEnd, findEndMark, stretches[i]);
+        WalkStretch(text, lineEnd, textUnsure, stretches[i]);
       }
     } catch (...) {
       std::lock_guard hold(failing);
@@ -161,15 +167,22 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool findEndMark,
 
 }  // namespace
 
-void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool findEndMark) {
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
   std::vector<Stretch> stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
-  WalkStretches(scan.text, scan.lineEnd, findEndMark, stretches, split.threads);
+  WalkStretches(scan.text, scan.lineEnd, textUnsure, stretches, split.threads);
   for (size_t i = 0; i < stretches.size(); ++i) {
     if (stretches[i].endMark) {
       scan.text = scan.text.substr(0, stretches[i].to);
       stretches.resize(i + 1);
       break;
     }
+  }
+  if (std::any_of(stretches.begin(), stretches.end(),
+                  [](const Stretch& stretch) { return stretch.holdsCr; })) {
+    // A CR further on: the lines end at CRs after all.
+    scan.lineEnd = LineEnd::kCrLf;
+    stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+    WalkStretches(scan.text, scan.lineEnd, false, stretches, split.threads);
   }
   ProcedureFinder finder(scan, false);
   int64_t linesBefore = 0;

@@ -22,9 +22,11 @@
 namespace bastidy {
 
 // Finds the procedures of scan.text, comments not kept, on up to
-// split.threads threads. With `findEndMark`, scan.text may still run past
-// the file's end mark: each stretch looks for one, and scan.text is cut at
-// the first.
-void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool findEndMark);
+// split.threads threads. With `textUnsure`, scan.text may still run past
+// the file's end mark, and scan.lineEnd is only what the first line said:
+// each stretch looks for an end mark, and scan.text is cut at the first;
+// for a Unix file each also looks for a CR, and one before the end mark
+// makes it a DOS file, whose lines are then walked anew.
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure);
 
 }  // namespace bastidy

@@ -28,9 +28,10 @@ class ProcedureFinder {
 
   // Line `number` (from 1) of the text, from `start` to `end` (its line end
   // excluded), the next line starting at `next`. Without comments kept, a
-  // line may be left out where every answer is false (or kNone), the line
-  // ends in the file's own line end and is not too long: such a line
-  // changes nothing but the counts. With comments kept every line counts.
+  // line whose answers are all false (or kNone) and that is not too long
+  // may be left out: it changes nothing but the counts, as long as it ends
+  // in the file's own line end, or another line that does not was fed after
+  // the last line with a true answer. With comments kept every line counts.
   template <class Facts>
   [[gnu::always_inline]] inline void Line(int64_t number, size_t start, size_t end, size_t next,
                                           const Facts& facts) {

@@ -51,6 +51,7 @@ struct Stretch {
   bool holdsCr = false;  // looked for in a Unix file only
   int64_t lines = 0;
   int64_t nonEmptyLines = 0;
+  size_t headerLines = 0;
   std::vector<NotedLine> noted;
 };
 
@@ -74,6 +75,9 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
   int64_t number = 0;
   int64_t nonEmpty = 0;
   std::vector<NotedLine>& noted = stretch.noted;
+  // Room for a noted line every few lines of a typical source.
+  noted.reserve((stretch.to - stretch.from) / 256);
+  size_t headerLines = 0;
   // The last line noted only for its line end: up to the next line noted
   // for another reason, more such lines change nothing (the procedure they
   // lie in, if any, is rewritten already), so they are not noted.
@@ -88,6 +92,7 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
             uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
             if (facts.IsHeader(line)) {
               answers |= kHeader;
+              ++headerLines;
               if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
             }
             if (facts.Ends(line)) answers |= kEnds;
@@ -106,6 +111,7 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
           });
   stretch.lines = number;
   stretch.nonEmptyLines = nonEmpty;
+  stretch.headerLines = headerLines;
 }
 
 // The first line start after the line end at or after `at`, or the text's
@@ -126,7 +132,7 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
   for (size_t from = 0; from < text.size();) {
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
-    stretches.push_back({from, to, false, false, 0, 0, {}});
+    stretches.push_back({from, to, false, false, 0, 0, 0, {}});
     from = to;
   }
   return stretches;
@@ -184,6 +190,9 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
     WalkStretches(scan.text, scan.lineEnd, false, stretches, split.threads);
   }
+  size_t headerLines = 0;
+  for (const Stretch& stretch : stretches) headerLines += stretch.headerLines;
+  scan.procedures.reserve(headerLines);
   ProcedureFinder finder(scan, false);
   int64_t linesBefore = 0;
   int64_t nonEmptyLines = 0;

@@ -115,7 +115,9 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
 SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   auto file = std::make_unique<MappedFile>();
   file->Open(sourceName);
-  const ScanSplit split = SplitFor(file->Bytes().size(), ScanThreadBudget());
+  // Only a file large enough to split asks for the cores it may use.
+  const size_t size = file->Bytes().size();
+  const ScanSplit split = SplitFor(size, size < 2 * kMinStretchBytes ? 1 : ScanThreadBudget());
   return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
 }
 

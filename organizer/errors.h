@@ -16,7 +16,7 @@ namespace bastidy {
 enum ErrorNumber : int {
   kArgumentOutOfRange = 5,
   kOutOfMemory = 7,
-  kTypeMismatch = 13,  // the default types of names would change
+  kTypeMismatch = 13,  // organizing would change what the text means
   kStringTooLong = 15,
   kFileNotFound = 53,
   kDeviceIoError = 57,

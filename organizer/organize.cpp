@@ -100,11 +100,13 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
       result.message = CancelledText;
       return result;
     }
-  } catch (const BasicError&) {
-    // A full disk, a source that changed: no half-written work file is
-    // left behind, and the source was never touched.
+  } catch (const BasicError& error) {
+    // A full disk, a source that changed, a text the passes refuse: no
+    // half-written work file is left behind, and the source was never
+    // touched.
     AbandonWrite(work);
     RaiseIfChanged(scan);
+    if (error.IsRefusal()) return Refused(result, error);
     throw;
   } catch (...) {
     // Ctrl-C.

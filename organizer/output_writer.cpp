@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "organizer/errors.h"
 #include "organizer/line_rules.h"
 #include "platform/file_service.h"
 
@@ -28,6 +29,20 @@ bool EarlierInFile(const Procedure& a, const Procedure& b) {
 
 uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
   return static_cast<uint64_t>(procedure.lines.data() - source.text.data());
+}
+
+// A file without a byte-order mark whose first written line starts with the
+// mark's bytes: read again, they would be the mark, and the line would lose
+// them (a header line among them would start a procedure). Refused before
+// anything of the line is written.
+void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
+  const char lineEndByte = source.lineEnd == LineEnd::kLf ? '\n' : '\r';
+  const auto before = source.text.substr(0, lineStart);
+  const auto lineNumber = std::count(before.begin(), before.end(), lineEndByte) + 1;
+  RefuseSource(kTypeMismatch, "line " + std::to_string(lineNumber) +
+                                  " starts with the bytes of a byte-order mark (EF BB BF) and "
+                                  "would come first after organizing, where they would read as "
+                                  "the mark; remove them and run again");
 }
 
 }  // namespace
@@ -70,10 +85,14 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     }
     if (cursor.AtEnd()) break;
     if (Abandoned(shouldAbandon)) return Abandon(work);
+    const uint64_t lineStart = cursor.Offset();
     std::string_view line = cursor.ReadLineView();
     if (line.empty()) {
       if (!justSkipped) work.WriteLine(line);
     } else if (!IsDividerLine(line)) {
+      if (work.BytesWritten() == 0 && line.starts_with(ByteOrderMark)) {
+        RefuseMarkInFront(source, lineStart);
+      }
       justSkipped = false;
       work.WriteLine(line);
     }

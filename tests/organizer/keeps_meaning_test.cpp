@@ -233,6 +233,51 @@ TEST(ByteOrderMarkTest, OrganizedFileWithMarkPassesTheCheck) {
   }
 }
 
+TEST(ByteOrderMarkTest, MarkBytesThatWouldComeFirstRefuseTheFile) {
+  // Without a mark of its own, a file whose first written line would start
+  // with the mark's bytes would read differently next time: "SUB A" below
+  // would become a header.
+  const std::string markBytes = "\xEF\xBB\xBF";
+  struct Case {
+    std::string source;
+    std::string explanation;  // empty: organized as usual
+  };
+  const std::string refusal =
+      " starts with the bytes of a byte-order mark (EF BB BF) and would come first after "
+      "organizing, where they would read as the mark; remove them and run again";
+  const Case cases[] = {
+      {Text({"SUB B", "END SUB", markBytes + "SUB A", "END SUB"}), "line 3" + refusal},
+      {"SUB B\nEND SUB\n\n" + markBytes + "PRINT 1\n", "line 4" + refusal},
+      // Dividers and the empty line after a procedure are not written.
+      {Text({"SUB B", "END SUB", "", kDivider, markBytes + "CLS"}), "line 5" + refusal},
+      // A line written before it keeps the bytes where they are.
+      {Text({"CLS", "SUB B", "END SUB", markBytes + "SUB A", "END SUB"}), ""},
+      {Text({"", "SUB B", "END SUB", markBytes + "CLS"}), ""},
+      // A file with a mark keeps it in front of the line.
+      {markBytes + Text({"SUB B", "END SUB", markBytes + "CLS"}), ""},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Organize(c.source);
+    if (c.explanation.empty()) {
+      EXPECT_EQ(outcome.error, 0) << outcome.explanation;
+      // Organized again, the result is the same program.
+      ScratchDir dir;
+      WriteFile(dir.Path("once"), outcome.text);
+      int fd = ::open(dir.Path("twice").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      OrganizedText rerun = WriteOrganizedText(dir.Path("once"), OrganizeOptions{}, fd, "twice");
+      ::close(fd);
+      EXPECT_TRUE(IsOrganized(outcome.text, testing::ReadFile(dir.Path("twice")),
+                              rerun.mainSectionBytes, rerun.lineEnd))
+          << c.source;
+      continue;
+    }
+    EXPECT_EQ(outcome.error, kTypeMismatch) << c.source;
+    EXPECT_TRUE(outcome.refusal);
+    EXPECT_EQ(outcome.explanation, c.explanation);
+    EXPECT_EQ(outcome.text, "");
+  }
+}
+
 TEST(OneLineProcedureTest, DoesNotSwallowTheNextProcedure) {
   EXPECT_EQ(Organized({"SUB Beep1: BEEP: END SUB", "FUNCTION Two%: Two% = 2: END FUNCTION",
                        "SUB Alpha", "END SUB"}),

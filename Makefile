@@ -78,7 +78,7 @@ WINE = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all /usr/lib/wine/wine64
 # run side by side.
 WINDOWS_TEST_JOBS ?= 6
 
-.PHONY: windows test-windows windows-packages wine-prefix
+.PHONY: windows windows-tests test-windows windows-packages wine-prefix
 
 windows-packages:
 	@$(MAKE) --no-print-directory packages PACKAGES="$(WINDOWS_PACKAGES)"
@@ -110,9 +110,12 @@ $(WINE_PREFIX)/bastidy-ready: | windows-packages
 
 wine-prefix: $(WINE_PREFIX)/bastidy-ready
 
-# wine's first start, which makes the prefix, takes a while and little of
-# the machine: it runs beside the build of bastidy.exe.
-test-windows: windows-packages
+# Everything that test-windows runs. wine's first start, which makes the
+# prefix, takes a while and little of the machine: it runs beside the build
+# of bastidy.exe.
+windows-tests: windows-packages
 	@$(MAKE) --no-print-directory -j 2 windows wine-prefix
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows-tests
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(WINDOWS_TEST_JOBS)

@@ -1,6 +1,7 @@
 # make install: the program and its man page under CMAKE_INSTALL_PREFIX
 # (DESTDIR honoured); make package: a .deb of the same files through CPack,
-# its dependencies found by dpkg-shlibdeps.
+# its dependencies found by dpkg-shlibdeps, and libgit2's package, which the
+# program loads only when it needs it and so does not link.
 include(GNUInstallDirs)
 install(TARGETS bastidy RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/doc/bastidy.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -15,6 +16,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(BASTIDY_LIBGIT2_DEPENDENCY)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${BASTIDY_LIBGIT2_DEPENDENCY}")
+endif()
 set(CPACK_STRIP_FILES ON)
 # Only the program's own files, not those of the test and benchmark
 # targets.

@@ -89,7 +89,10 @@ ConfigFile ParseConfigFile(std::string_view text, const std::string& path) {
 
 std::shared_ptr<const ConfigFile> ConfigFinder::ForDirectory(const std::string& directory) {
   namespace fs = std::filesystem;
-  const fs::path start = fs::absolute(directory.empty() ? "." : directory).lexically_normal();
+  fs::path start = fs::absolute(directory.empty() ? "." : directory).lexically_normal();
+  // "/work/src/." is "/work/src/" once normal, whose parent is "/work/src"
+  // again: without the separator each directory is looked at once.
+  if (!start.has_filename() && start.has_relative_path()) start = start.parent_path();
   // The directories looked at, from `start` upwards, until one is known or
   // holds the file; all of them share the answer.
   std::vector<std::string> visited;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "organizer/errors.h"
 #include "organizer/git_library.h"
 
 namespace bastidy {
@@ -18,28 +19,34 @@ std::string Whole(const std::string& path) {
 
 }  // namespace
 
-// libgit2 starts only when a tree is first walked: its start-up reads the
-// system's certificates, which a run on named files has no use for.
+// libgit2 is loaded only when a tree is first walked: it and its start-up
+// (which reads the system's certificates) are of no use to a run on named
+// files.
 GitIgnore::GitIgnore() = default;
 
 GitIgnore::~GitIgnore() {
-  for (auto& [root, tree] : byRoot_) git_repository_free(tree.repository);
+  for (auto& [root, tree] : byRoot_) {
+    if (tree.repository) git_->repository_free(tree.repository);
+  }
 }
 
 const GitIgnore::WorkTree& GitIgnore::WorkTreeOf(const std::string& root) {
   auto known = byRoot_.find(root);
   if (known != byRoot_.end()) return known->second;
-  StartGitLibrary();
+  if (!git_) git_ = GitLibrary();
+  if (!git_) {
+    RaiseError(kDeviceUnavailable, "cannot read git's ignore rules: " + GitLibraryFailure());
+  }
   WorkTree tree;
   // Looks upwards from the root for the repository, as git does; a bare
   // repository has no work tree and so ignores nothing.
-  if (git_repository_open_ext(&tree.repository, Whole(root).c_str(), 0, nullptr) == 0) {
-    const char* directory = git_repository_workdir(tree.repository);
+  if (git_->repository_open_ext(&tree.repository, Whole(root).c_str(), 0, nullptr) == 0) {
+    const char* directory = git_->repository_workdir(tree.repository);
     if (directory) {
       tree.directory = Whole(directory);
       if (!tree.directory.ends_with('/')) tree.directory += '/';
     } else {
-      git_repository_free(tree.repository);
+      git_->repository_free(tree.repository);
       tree.repository = nullptr;
     }
   } else {
@@ -56,7 +63,7 @@ bool GitIgnore::Ignores(const std::string& root, const std::string& path) {
   std::string inTree = whole.substr(tree.directory.size());
   if (inTree.empty()) return false;
   int ignored = 0;
-  if (git_ignore_path_is_ignored(&ignored, tree.repository, inTree.c_str()) != 0) return false;
+  if (git_->ignore_path_is_ignored(&ignored, tree.repository, inTree.c_str()) != 0) return false;
   return ignored != 0;
 }
 

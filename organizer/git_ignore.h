@@ -11,6 +11,8 @@ struct git_repository;
 
 namespace bastidy {
 
+struct GitFunctions;
+
 class GitIgnore {
  public:
   GitIgnore();
@@ -20,7 +22,8 @@ class GitIgnore {
 
   // Whether git ignores the file or directory `path` in the work tree that
   // holds `root` (a directory); false when `root` lies in none. The paths
-  // are as given on the command line; `path` lies below `root`.
+  // are as given on the command line; `path` lies below `root`. Raises 68
+  // when git's library, which reads the rules, cannot be loaded.
   bool Ignores(const std::string& root, const std::string& path);
 
  private:
@@ -30,6 +33,7 @@ class GitIgnore {
   };
   const WorkTree& WorkTreeOf(const std::string& root);
 
+  const GitFunctions* git_ = nullptr;  // from the first tree looked up
   std::map<std::string, WorkTree> byRoot_;
 };
 

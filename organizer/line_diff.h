@@ -16,7 +16,8 @@ class LineDiffSink {
 };
 
 // Both texts are lines that each end in "\n". Raises 7 when the texts
-// cannot be compared.
+// cannot be compared, 68 when the library that compares them cannot be
+// loaded.
 void DiffLines(std::string_view before, std::string_view after, LineDiffSink& sink);
 
 }  // namespace bastidy

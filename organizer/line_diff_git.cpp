@@ -29,19 +29,20 @@ int OnLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* lin
 }  // namespace
 
 void DiffLines(std::string_view before, std::string_view after, LineDiffSink& sink) {
-  StartGitLibrary();
+  const GitFunctions* git = GitLibrary();
+  if (!git) RaiseError(kDeviceUnavailable, "cannot compare the texts: " + GitLibraryFailure());
   // The patience diff: lines that occur once on each side anchor the match,
   // so a procedure that moved shows as one block taken out and put back
   // rather than as lines matched across procedures; on a file whose every
   // procedure moved it is also many times faster than the default search.
   git_diff_options options;
-  git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+  git->diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
   options.flags |= GIT_DIFF_PATIENCE | GIT_DIFF_FORCE_TEXT;
   options.context_lines = 3;
-  int result = git_diff_buffers(before.data(), before.size(), nullptr, after.data(), after.size(),
-                                nullptr, &options, nullptr, nullptr, OnHunk, OnLine, &sink);
+  int result = git->diff_buffers(before.data(), before.size(), nullptr, after.data(), after.size(),
+                                 nullptr, &options, nullptr, nullptr, OnHunk, OnLine, &sink);
   if (result < 0) {
-    const git_error* error = git_error_last();
+    const git_error* error = git->error_last();
     RaiseError(kOutOfMemory, std::string("cannot compare the texts: ") +
                                  (error && error->message ? error->message : "diff failed"));
   }

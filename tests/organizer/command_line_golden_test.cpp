@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "organizer/git_library.h"
 #include "organizer/line_rules.h"
 #include "tests/organizer/organizer_test_support.h"
 
@@ -67,7 +66,7 @@ TEST_P(GoldenSessionTest, PrintsAndLeavesTheFilesExpected) {
   const Session& s = GetParam();
   ScratchDir dir(ScratchDir::kEnter);
   if (s.gitWorkTree) {
-    StartGitLibrary();
+    git_libgit2_init();
     git_repository* repository = nullptr;
     ASSERT_EQ(git_repository_init(&repository, dir.Path().c_str(), 0), 0);
     git_repository_free(repository);

@@ -12,7 +12,6 @@
 
 #include "organizer/exclude_rules.h"
 #include "organizer/git_ignore.h"
-#include "organizer/git_library.h"
 #include "tests/organizer/organizer_test_support.h"
 
 namespace bastidy {
@@ -146,7 +145,7 @@ TEST(ExcludeRulesTest, RelativePathsAreTakenFromTheCurrentDirectory) {
 
 TEST(GitIgnoreTest, FollowsTheIgnoreFilesOfTheWorkTree) {
   ScratchDir dir;
-  StartGitLibrary();
+  git_libgit2_init();
   git_repository* repository = nullptr;
   ASSERT_EQ(git_repository_init(&repository, dir.Path().c_str(), 0), 0);
   git_repository_free(repository);

@@ -56,13 +56,15 @@ struct ByteClasses {
   uint64_t e = 0, n = 0, d = 0, s = 0, f = 0;  // the letter, in either case
   uint64_t blank = 0, quote = 0, lineEnd = 0;
   uint64_t dollar = 0;  // "$", or the byte that | 0x20 makes one
+  uint64_t hash = 0;    // "#", the same way
+  uint64_t gap = 0;     // a blank (or zero byte), tab, CR or LF
 };
 
 // Each class with every bit moved by `bits` (left when positive).
 inline ByteClasses Moved(const ByteClasses& c, int bits) {
   auto move = [bits](uint64_t mask) { return bits > 0 ? mask << bits : mask >> -bits; };
-  return {move(c.e),     move(c.n),     move(c.d),       move(c.s),     move(c.f),
-          move(c.blank), move(c.quote), move(c.lineEnd), move(c.dollar)};
+  return {move(c.e),     move(c.n),       move(c.d),      move(c.s),    move(c.f),  move(c.blank),
+          move(c.quote), move(c.lineEnd), move(c.dollar), move(c.hash), move(c.gap)};
 }
 
 // The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
@@ -135,13 +137,14 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
   // "$" | 0x20 is "$" itself, so "$d" and "$s" are found in any case too.
   const uint64_t hints =
       (here.d & at(&C::e, 1) & at(&C::f, 2)) | (here.dollar & (at(&C::d, 1) | at(&C::s, 1)));
+  const uint64_t conditional = (here.dollar | here.hash) & at(&C::gap, -1);
   if (here.quote == 0 &&
       (here.e & (here.n >> 1 | uint64_t{1} << 63) & (here.d >> 2 | uint64_t{3} << 62)) == 0) {
     // Most blocks hold no quote and no "end" (one running into the next
     // block may): no end starts here, and a line that ends here leaves no
     // quote open.
     if (here.lineEnd != 0) carry = {true, false};
-    return {here.lineEnd, 0, hints};
+    return {here.lineEnd, 0, hints, conditional};
   }
   const uint64_t word =
       here.e & at(&C::n, 1) & at(&C::d, 2) & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
@@ -151,7 +154,7 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
   const QuoteParity parity = QuotedBytes(here.quote, here.lineEnd, carry);
   const uint64_t outside = ~parity.odd | parity.unknown;
   const uint64_t opening = parity.odd | parity.unknown;
-  return {here.lineEnd, (word & outside) | (here.quote & opening & joinable), hints};
+  return {here.lineEnd, (word & outside) | (here.quote & opening & joinable), hints, conditional};
 }
 
 // Every way below looks at 64-byte blocks of which the four bytes before and
@@ -194,6 +197,8 @@ template <class ClassesAt>
     if (bytes[i] == '"') c.quote |= bit;
     if (bytes[i] == lineEndByte) c.lineEnd |= bit;
     if (lower == '$') c.dollar |= bit;
+    if (lower == '#') c.hash |= bit;
+    if (lower == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n') c.gap |= bit;
   }
   return c;
 }
@@ -224,6 +229,9 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
     c.quote |= Bits16(raw, '"', part);
     c.lineEnd |= Bits16(raw, lineEndByte, part);
     c.dollar |= Bits16(lower, '$', part);
+    c.hash |= Bits16(lower, '#', part);
+    c.gap |= Bits16(lower, ' ', part) | Bits16(raw, '\t', part) | Bits16(raw, '\r', part) |
+             Bits16(raw, '\n', part);
   }
   return c;
 }
@@ -261,6 +269,9 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
     c.quote |= Bits32(raw, '"', half);
     c.lineEnd |= Bits32(raw, lineEndByte, half);
     c.dollar |= Bits32(lower, '$', half);
+    c.hash |= Bits32(lower, '#', half);
+    c.gap |= Bits32(lower, ' ', half) | Bits32(raw, '\t', half) | Bits32(raw, '\r', half) |
+             Bits32(raw, '\n', half);
   }
   return c;
 }
@@ -281,9 +292,17 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
     const char* bytes, char lineEndByte) {
   const __m512i raw = _mm512_loadu_si512(bytes);
   const __m512i lower = _mm512_or_si512(raw, _mm512_set1_epi8(0x20));
-  return {Bits64(lower, 'e'), Bits64(lower, 'n'),       Bits64(lower, 'd'),
-          Bits64(lower, 's'), Bits64(lower, 'f'),       Bits64(raw, ' '),
-          Bits64(raw, '"'),   Bits64(raw, lineEndByte), Bits64(lower, '$')};
+  return {Bits64(lower, 'e'),
+          Bits64(lower, 'n'),
+          Bits64(lower, 'd'),
+          Bits64(lower, 's'),
+          Bits64(lower, 'f'),
+          Bits64(raw, ' '),
+          Bits64(raw, '"'),
+          Bits64(raw, lineEndByte),
+          Bits64(lower, '$'),
+          Bits64(lower, '#'),
+          Bits64(lower, ' ') | Bits64(raw, '\t') | Bits64(raw, '\r') | Bits64(raw, '\n')};
 }
 
 [[gnu::target("avx512f,avx512bw")]] void BlocksByAvx512(const char* bytes, size_t count,

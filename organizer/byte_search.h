@@ -26,10 +26,16 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 //
 // defaultHints: where "def", "$d" or "$s" (letters in any case) starts, which
 // every default-type statement holds (DEFINT, _DEFINE, '$DYNAMIC, ...).
+//
+// conditionalHints: where a "$" or "#" stands first in the text or right
+// after a blank, tab, CR, LF or zero byte, as the first of every
+// conditional line's code does ("$IF", "  #ENDIF"). Like "$" above, the
+// byte that | 0x20 makes a "#" counts as one, and a zero byte as a blank.
 struct BlockMasks {
   uint64_t lineEnds = 0;
   uint64_t endStarts = 0;
   uint64_t defaultHints = 0;
+  uint64_t conditionalHints = 0;
 };
 
 inline constexpr size_t kMaskBlock = 64;

@@ -90,12 +90,20 @@ void MappedFile::Open(const std::string& name) {
     data_ = mapping_;
     watchSlot_ = WatchMapping(mapping_, size_);
   }
-  CloseFile(fd);  // the mapping stays valid without the descriptor
+  if (watchSlot_ >= 0) {
+    // Cut short within its last page, the file faults nowhere: the rest of
+    // that page reads as zeros. Only its size then tells.
+    fd_ = fd;
+  } else {
+    CloseFile(fd);  // the mapping stays valid without the descriptor
+  }
   name_ = name;
   open_ = true;
 }
 
 void MappedFile::Close() {
+  if (fd_ >= 0) CloseFile(fd_);
+  fd_ = -1;
   UnwatchMapping(watchSlot_);
   watchSlot_ = -1;
   if (mapping_ != nullptr) UnmapFile(mapping_, size_);
@@ -108,8 +116,11 @@ void MappedFile::Close() {
 }
 
 void MappedFile::CheckNotCutShort() const {
-  if (cutShort_ || MappingFaulted(watchSlot_))
+  FileStatus now;
+  if (cutShort_ || MappingFaulted(watchSlot_) ||
+      (fd_ >= 0 && StatusOfDescriptor(fd_, now) && now.size != status_.size)) {
     RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+  }
 }
 
 void MappedFile::CheckUnchanged() const {

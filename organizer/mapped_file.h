@@ -41,7 +41,7 @@ class MappedFile {
   // and change times (to the nanosecond): another program has written it.
   void CheckUnchanged() const;
   // Raises 70 only for the first of these: the bytes read are not all the
-  // file's.
+  // file's, or its size is no longer the one they were mapped with.
   void CheckNotCutShort() const;
 
  private:
@@ -53,6 +53,7 @@ class MappedFile {
   size_t size_ = 0;
   const char* mapping_ = nullptr;
   int watchSlot_ = -1;
+  int fd_ = -1;                   // kept open while the mapping is watched, for its size
   std::unique_ptr<char[]> copy_;  // a small file's bytes
   bool cutShort_ = false;         // it had fewer bytes than its size said
   FileStatus status_;

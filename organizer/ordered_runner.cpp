@@ -1,5 +1,6 @@
 #include "organizer/ordered_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "organizer/scan.h"
 #include "platform/file_service.h"
 
 namespace bastidy {
@@ -26,7 +28,11 @@ void RunInOrder(size_t count, int threads, const std::function<TaskOutput(size_t
   std::mutex mutex;
   std::condition_variable finished;
   std::atomic<size_t> next{0};
+  // The cores are shared among the workers: a large file's scan on one of
+  // them splits across its share only.
+  const int share = std::max(1, CoreCount() / static_cast<int>(workers));
   auto worker = [&] {
+    SetScanThreadBudget(share);
     for (size_t i = next++; i < count; i = next++) {
       TaskOutput output = work(i);
       std::lock_guard lock(mutex);

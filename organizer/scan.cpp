@@ -1,23 +1,19 @@
 #include "organizer/scan.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
+#include <optional>
 
-#include "organizer/byte_search.h"
-#include "organizer/conditional_lines.h"
-#include "organizer/default_statements.h"
 #include "organizer/errors.h"
 #include "organizer/line_rules.h"
+#include "organizer/line_walk.h"
+#include "organizer/procedure_finder.h"
+#include "organizer/split_scan.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
 namespace {
-
-// "SUB without END SUB" or "FUNCTION without END FUNCTION".
-std::string MissingEndText(std::string_view headerLine) {
-  std::string keyword = LowerCase(headerLine.substr(0, 4)) == "sub " ? "SUB" : "FUNCTION";
-  return keyword + " without END " + keyword;
-}
 
 // " 7" or "-7": a sign position, then the digits.
 std::string NumberText(int64_t n) {
@@ -25,253 +21,104 @@ std::string NumberText(int64_t n) {
   return (n < 0 ? "-" : " ") + std::to_string(magnitude);
 }
 
-}  // namespace
+// Below this a stretch costs more in starting its thread and in the pass
+// over its noted lines than its walk on another core saves.
+constexpr size_t kMinStretchBytes = size_t{1} << 20;
 
-namespace {
+thread_local int gScanThreadBudget = 0;
 
-constexpr size_t kNoRun = static_cast<size_t>(-1);
-
-size_t FirstNonBlank(std::string_view line) {
-  size_t first = 0;
-  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-  return first;
-}
-
-// "$IF without $END IF" or "#IFDEF without #ENDIF", in the line's own words.
-std::string UnclosedBlockText(std::string_view openingLine) {
-  std::string_view word = openingLine.substr(openingLine.find_first_not_of(" \t"));
-  std::string keyword(word.substr(0, word.find_first_of(" \t")));
-  for (char& c : keyword) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  return keyword + " without " + (keyword[0] == '$' ? "$END IF" : "#ENDIF");
-}
-
-// Follows the lines of a text as the scan meets their ends, and keeps the
-// counts and the procedures found so far.
-class ProcedureFinder {
- public:
-  ProcedureFinder(SourceScan& scan, bool keepComments)
-      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()), keepComments_(keepComments) {}
-
-  // The line from `start` to `end` (its line end excluded), the next line
-  // starting at `next`; `mayEnd` is false when the line holds neither a
-  // quote nor "end s" or "end f", so it cannot end a procedure, and
-  // `mayDefault` false when it cannot hold a default-type statement.
-  [[gnu::always_inline]] inline void Line(size_t start, size_t end, size_t next, bool mayEnd,
-                                          bool mayDefault) {
-    ++lineNumber_;
-    const size_t length = end - start;
-    if (length > kMaxLineLength) {
-      RaiseError(kStringTooLong,
-                 "line " + std::to_string(lineNumber_) + " is longer than 32750 bytes");
-    }
-    if (length != 0) ++scan_.lineCount;
-    const std::string_view line(scan_.text.data() + start, length);
-    const bool ownLineEnd = next - end == lineEndSize_;
-    if (openSince_ == 0) {
-      // Only "s" or "f" can begin a header line.
-      if (length == 0 || ((line[0] | 0x20) != 's' && (line[0] | 0x20) != 'f') ||
-          !IsHeaderLine(line)) {
-        MainSectionLine(line, start, next, ownLineEnd, mayDefault);
-        return;
-      }
-      OpenProcedure(line, start, ownLineEnd);
-      if (mayDefault) defaults_.Line(line, lineNumber_, owner_);
-      if (mayEnd && HeaderEndsProcedure(line)) CloseProcedure(next);
-      return;
-    }
-    // A lone CR, or a last line without its line end, is rewritten.
-    if (!ownLineEnd) verbatim_ = false;
-    if (mayDefault) defaults_.Line(line, lineNumber_, owner_);
-    if (mayEnd && IsProcedureEnd(line)) CloseProcedure(next);
-  }
-
-  void Finish() {
-    if (openSince_ != 0) {
-      RaiseError(kReadPastEnd,
-                 "line " + std::to_string(openSince_) + ": " + MissingEndText(openHeader_));
-    }
-    if (depth_ != 0) {
-      RefuseSource(kReadPastEnd,
-                   "line " + std::to_string(blockSince_) + ": " + UnclosedBlockText(blockOpening_));
-    }
-    scan_.procedureCount = static_cast<int64_t>(scan_.procedures.size());
-    scan_.typeDefaults = defaults_.Finish();
-  }
-
- private:
-  // A line outside every procedure: it may open or close a conditional
-  // block, or belong to the comment block of a procedure below.
-  void MainSectionLine(std::string_view line, size_t start, size_t next, bool ownLineEnd,
-                       bool mayDefault) {
-    const size_t first = FirstNonBlank(line);
-    if (first < line.size() && (line[first] == '$' || line[first] == '#')) {
-      ConditionalLineSeen(ConditionalLineOf(line), line, start, next);
-    }
-    if (keepComments_) {
-      if (!IsCommentLine(line)) {
-        commentStart_ = kNoRun;
-      } else if (commentStart_ == kNoRun) {
-        commentStart_ = start;
-        commentVerbatim_ = ownLineEnd;
-      } else {
-        commentVerbatim_ = commentVerbatim_ && ownLineEnd;
-      }
-    }
-    if (mayDefault) defaults_.Line(line, lineNumber_, nullptr);
-  }
-
-  void ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start, size_t next) {
-    if (kind == ConditionalLine::kOpen) {
-      if (depth_ == 0) {
-        blockSince_ = lineNumber_;
-        blockStart_ = start;
-        blockOpening_ = line;
-        blockHoldsProcedure_ = false;
-      }
-      ++depth_;
-    } else if (kind == ConditionalLine::kClose && depth_ > 0) {
-      // A closing line with no block open is ordinary text.
-      if (--depth_ == 0 && blockHoldsProcedure_) {
-        scan_.keptBlocks.push_back(scan_.text.substr(blockStart_, next - blockStart_));
-      }
-    }
-  }
-
-  void OpenProcedure(std::string_view line, size_t start, bool ownLineEnd) {
-    openSince_ = lineNumber_;
-    openHeader_ = line;
-    if (depth_ > 0) {
-      // Left in place with its whole block.
-      ++scan_.keptProcedureCount;
-      blockHoldsProcedure_ = true;
-      moved_ = false;
-      owner_ = nullptr;
-      defaults_.KeptHeader(line);
-      return;
-    }
-    moved_ = true;
-    owner_ = line.data();
-    openStart_ = start;
-    verbatim_ = ownLineEnd;
-    uint32_t commentLength = 0;
-    if (commentStart_ != kNoRun && start - commentStart_ <= UINT32_MAX) {
-      commentLength = static_cast<uint32_t>(start - commentStart_);
-      openStart_ = commentStart_;
-      verbatim_ = verbatim_ && commentVerbatim_;
-    }
-    commentStart_ = kNoRun;
-    scan_.procedures.push_back({scan_.text.substr(openStart_, start + line.size() - openStart_),
-                                static_cast<uint32_t>(line.size()), verbatim_, commentLength,
-                                defaults_.MovedHeader()});
-  }
-
-  void CloseProcedure(size_t next) {
-    if (moved_) {
-      Procedure& procedure = scan_.procedures.back();
-      procedure.lines = scan_.text.substr(openStart_, next - openStart_);
-      procedure.verbatim = verbatim_;
-    }
-    openSince_ = 0;
-    owner_ = nullptr;
-  }
-
-  SourceScan& scan_;
-  const size_t lineEndSize_;
-  const bool keepComments_;
-  int64_t lineNumber_ = 0;
-  int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside
-  std::string_view openHeader_;
-  size_t openStart_ = 0;
-  bool moved_ = false;           // the open procedure is one to move
-  const char* owner_ = nullptr;  // its header line, for the statements inside it
-  bool verbatim_ = true;
-  // The run of comment lines just before the current line, when keeping
-  // comments.
-  size_t commentStart_ = kNoRun;
-  bool commentVerbatim_ = true;
-  // The conditional blocks open outside procedures, and the outermost one.
-  int64_t depth_ = 0;
-  int64_t blockSince_ = 0;
-  size_t blockStart_ = 0;
-  std::string_view blockOpening_;
-  bool blockHoldsProcedure_ = false;
-  TypeDefaultsRecorder defaults_;
-};
-
-}  // namespace
-
-namespace {
-
-void FindProcedures(SourceScan& scan, bool keepComments) {
-  // The text is looked at 64 bytes at a time, a run of blocks at once:
-  // where its line ends stand (CR for DOS files, LF for Unix files), where
-  // a procedure's end may start, and where a default-type statement may.
-  // Neither contains a CR or LF, so each lies inside one line.
+// Every line, in order, on the calling thread.
+void FindProceduresInOrder(SourceScan& scan, bool keepComments) {
   ProcedureFinder finder(scan, keepComments);
-  const std::string_view text = scan.text;
-  const bool dos = scan.lineEnd == LineEnd::kCrLf;
-  const char lineEndByte = dos ? '\r' : '\n';
-  constexpr size_t kRun = 64;
-  BlockMasks run[kRun];
-  size_t lineStart = 0;
-  // A possible end start, or a default hint, lies between lineStart and the
-  // current block.
-  bool mayEnd = false;
-  bool mayDefault = false;
-  for (size_t runStart = 0; runStart < text.size(); runStart += kRun * kMaskBlock) {
-    const size_t blocks = std::min(kRun, (text.size() - runStart + kMaskBlock - 1) / kMaskBlock);
-    MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
-    for (size_t k = 0; k < blocks; ++k) {
-      const size_t block = runStart + k * kMaskBlock;
-      uint64_t starts = run[k].endStarts;
-      uint64_t hints = run[k].defaultHints;
-      for (uint64_t ends = run[k].lineEnds; ends != 0; ends &= ends - 1) {
-        const int bit = std::countr_zero(ends);
-        const uint64_t before = (uint64_t{1} << bit) - 1;
-        const size_t end = block + static_cast<size_t>(bit);
-        size_t next = end + 1;
-        if (dos && next < text.size() && text[next] == '\n') ++next;
-        finder.Line(lineStart, end, next, mayEnd || (starts & before) != 0,
-                    mayDefault || (hints & before) != 0);
-        starts &= ~before;
-        hints &= ~before;
-        mayEnd = false;
-        mayDefault = false;
-        lineStart = next;
-      }
-      if (starts != 0) mayEnd = true;
-      if (hints != 0) mayDefault = true;
-    }
+  int64_t number = 0;
+  int64_t nonEmpty = 0;
+  ForEachLine(
+      scan.text, 0, scan.text.size(), scan.lineEnd,
+      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
+          __attribute__((always_inline)) {
+            nonEmpty += end != start;
+            finder.Line(++number, start, end, next, facts);
+          });
+  finder.Finish(nonEmpty);
+}
+
+// The line ends as the file's first line shows them, when no end mark
+// stands before its line end nor among the first three bytes (so a
+// byte-order mark in front is whole): a CR makes it a DOS file wherever its
+// end mark stands, an LF a Unix file unless a CR stands before the end mark
+// further on. Empty when the first line does not tell.
+std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const size_t window = std::min(bytes.size(), kMaxLineLength + 2 + ByteOrderMark.size());
+  const char* cr = static_cast<const char*>(std::memchr(bytes.data(), '\r', window));
+  const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', window));
+  const char* first = cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf);
+  if (first == nullptr) return std::nullopt;
+  const size_t before = static_cast<size_t>(first - bytes.data());
+  if (std::memchr(bytes.data(), 0x1A, std::max(before, std::min(bytes.size(), size_t{3})))) {
+    return std::nullopt;
   }
-  if (lineStart < text.size()) {
-    finder.Line(lineStart, text.size(), text.size(), mayEnd, mayDefault);
-  }
-  finder.Finish();
+  return first == cr ? LineEnd::kCrLf : LineEnd::kLf;
 }
 
 }  // namespace
 
-SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
+ScanSplit SplitFor(size_t bytes, int budget) {
+  const size_t threads =
+      std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinStretchBytes);
+  if (threads <= 1) return {};
+  return {static_cast<int>(threads), (bytes + threads - 1) / threads};
+}
+
+void SetScanThreadBudget(int threads) {
+  gScanThreadBudget = threads;
+}
+
+int ScanThreadBudget() {
+  return gScanThreadBudget > 0 ? gScanThreadBudget : UsableCores();
+}
+
+SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
+                            bool keepComments, const ScanSplit& split) {
   SourceScan scan;
   scan.sourceName = sourceName;
-  scan.file = std::make_unique<MappedFile>();
-  scan.file->Open(sourceName);
-  scan.text = TextBeforeEndMark(scan.file->Bytes());
+  scan.file = std::move(file);
+  const std::string_view bytes = scan.file->Bytes();
+  const bool splitting = split.threads > 1 && !keepComments;
+  // The searches for the end mark, and in a Unix file for a CR, are passes
+  // over every byte; a split scan makes them in each stretch when the first
+  // line tells enough.
+  const std::optional<LineEnd> firstLineEnd =
+      splitting ? FirstLineEnd(bytes) : std::optional<LineEnd>();
+  scan.text = firstLineEnd ? bytes : TextBeforeEndMark(bytes);
   if (scan.text.starts_with(ByteOrderMark)) {
     scan.byteOrderMark = true;
     scan.text.remove_prefix(ByteOrderMark.size());
   }
-  scan.lineEnd = LineEndOf(scan.text);
+  scan.lineEnd = firstLineEnd ? *firstLineEnd : LineEndOf(scan.text);
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
-    FindProcedures(scan, keepComments);
+    if (splitting) {
+      FindProceduresSplit(scan, split, firstLineEnd.has_value());
+    } else {
+      FindProceduresInOrder(scan, keepComments);
+    }
   } catch (const BasicError&) {
     scan.file->CheckNotCutShort();
     throw;
   }
   scan.file->CheckNotCutShort();
   return scan;
+}
+
+SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
+  auto file = std::make_unique<MappedFile>();
+  file->Open(sourceName);
+  // Only a file large enough to split asks for the cores it may use.
+  const size_t size = file->Bytes().size();
+  const ScanSplit split = SplitFor(size, size < 2 * kMinStretchBytes ? 1 : ScanThreadBudget());
+  return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
 }
 
 std::vector<Procedure> CollectHeaders(SourceScan& scan) {

@@ -18,6 +18,10 @@
 // The scan keeps the source mapped until it is destroyed: the writing passes
 // copy each procedure straight from there, and the header lines are views
 // into it.
+//
+// The rules are those of one state machine (procedure_finder.h), which the
+// scan drives line by line in file order; a large file's lines are first
+// walked on several threads at once (split_scan.h), with the same result.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +76,30 @@ inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // closed; the file's own errors (53, 75, 15, ...) as the reader raises them.
 // With `keepComments`, each moved procedure takes its comment block along.
 SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
+
+// How the scan of one text is shared among threads: the text is cut into
+// stretches of about `stretchBytes` (all of it in one when 0), which up to
+// `threads` threads walk at once.
+struct ScanSplit {
+  int threads = 1;
+  size_t stretchBytes = 0;
+};
+
+// The split ScanSource uses for a text of `bytes` with `budget` threads at
+// most: none for a text too small to pay for the threads.
+ScanSplit SplitFor(size_t bytes, int budget);
+
+// The threads that a scan started on the calling thread may use, itself
+// among them; 0 (the default) for every usable core. A runner that works
+// on several files at once gives each of its threads a share. The setting
+// is the calling thread's own.
+void SetScanThreadBudget(int threads);
+int ScanThreadBudget();
+
+// ScanSource on a file opened already, whose bytes are scanned with
+// `split` (keepComments scans on one thread, whatever the split says).
+SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
+                            bool keepComments, const ScanSplit& split);
 
 // Hands the scanned procedures over as HeaderLines, in file order. They stay
 // valid as long as the scan does.

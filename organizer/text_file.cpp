@@ -131,7 +131,9 @@ void LineWriter::Compare(std::string_view bytes) {
     // The bytes the expected text still has where these go.
     const std::string_view there =
         written_ < expected_.size() ? expected_.substr(written_, bytes.size()) : std::string_view();
-    if (there == bytes) {
+    // A piece copied from the very place it would be compared with (in an
+    // organized file, every procedure) is equal without reading it.
+    if ((there.data() == bytes.data() && there.size() == bytes.size()) || there == bytes) {
       matching_ += bytes.size();
     } else {
       const auto parted = std::mismatch(there.begin(), there.end(), bytes.begin());

@@ -1,7 +1,8 @@
-// The organizer on any bytes (the first byte chooses dividers and whether
-// comments are kept): no line is lost or doubled, and organizing the result
-// again changes only the one empty line at the end of the main section;
-// --check agrees.
+// The organizer on any bytes (the first byte chooses dividers, whether
+// comments are kept, and how the scan is split across threads): the split
+// scan finds what the scan in order finds, no line is lost or doubled, and
+// organizing the result again changes only the one empty line at the end
+// of the main section; --check agrees.
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "organizer/scan.h"
 #include "organizer/text_compare.h"
 #include "tests/fuzz/fuzz_file.h"
+#include "tests/organizer/scan_outcome.h"
 
 namespace {
 
@@ -42,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OrganizeOptions options{.useDividers = (data[0] & 1) != 0,
                                 .keepComments = (data[0] & 2) != 0};
   fuzz::MemoryFile source(data + 1, size - 1);
+  // Split across threads in stretches of a few bytes, the scan finds what
+  // it finds in order, field for field, or stops with the same error.
+  const ScanSplit split{2 + (data[0] >> 6), 1 + ((data[0] >> 2) & 15) * 5u};
+  if (testing::ScanOutcome(source.Name(), false, split) !=
+      testing::ScanOutcome(source.Name(), false, ScanSplit{})) {
+    std::abort();
+  }
   fuzz::MemoryFile organized;
   OrganizedText once;
   try {

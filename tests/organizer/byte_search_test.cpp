@@ -102,6 +102,15 @@ bool PlainDefaultHint(const std::string& text, size_t i) {
          (lower(i) == '$' && (lower(i + 1) == 'd' || lower(i + 1) == 's'));
 }
 
+// A "$" or "#" (or the byte that | 0x20 makes one) at text[i], first in
+// the text or after a blank, tab, CR, LF or zero byte.
+bool PlainConditionalHint(const std::string& text, size_t i) {
+  const char lower = static_cast<char>(text[i] | 0x20);
+  if (lower != '$' && lower != '#') return false;
+  return i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t' || text[i - 1] == '\r' ||
+         text[i - 1] == '\n' || text[i - 1] == '\0';
+}
+
 // Blocks are looked at in place while 68 bytes are left and in a padded
 // copy near the end, so every length and block start is compared with a
 // byte-by-byte reading, for both line end bytes and every vector width this
@@ -115,10 +124,12 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
   ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
   ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
   const std::string pieces[] = {
-      "x",     " ",      "End ",  "end S",  "eNd f",    "END Sub",   "\"",        "\r",
-      "\n",    "\r\n",   "d s",   "end\rs", "\xC5nd s", "end  f",    "e\"",       "En\"",
-      "enD\"", "END \"", "nd\"",  "\xC5\"", "end\r\"",  "\"end s\"", "\"\"END F", "DefInt",
-      "$D",    "'$s",    "\x04S", "de",     "f"};
+      "x",        " ",      "End ",    "end S",     "eNd f",     "END Sub",
+      "\"",       "\r",     "\n",      "\r\n",      "d s",       "end\rs",
+      "\xC5nd s", "end  f", "e\"",     "En\"",      "enD\"",     "END \"",
+      "nd\"",     "\xC5\"", "end\r\"", "\"end s\"", "\"\"END F", "DefInt",
+      "$D",       "'$s",    "\x04S",   "de",        "f",         "#",
+      "\t",       "\x03",   "$",       "x#",        "\t #",      std::string("\0#", 2)};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 7;
   for (int round = 0; round < 2000; ++round) {
@@ -142,6 +153,9 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           ASSERT_EQ((block.defaultHints & bit) != 0, PlainDefaultHint(exact, i))
               << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
               << start << " at " << i;
+          ASSERT_EQ((block.conditionalHints & bit) != 0, PlainConditionalHint(exact, i))
+              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
+              << start << " at " << i;
           ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, start, i, lineEndByte))
               << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
               << start << " at " << i;
@@ -153,6 +167,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           EXPECT_EQ(masks.back().lineEnds & past, 0u);
           EXPECT_EQ(masks.back().endStarts & past, 0u);
           EXPECT_EQ(masks.back().defaultHints & past, 0u);
+          EXPECT_EQ(masks.back().conditionalHints & past, 0u);
         }
       }
     }

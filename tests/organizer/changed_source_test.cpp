@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "organizer/mapped_file.h"
 #include "organizer/organize.h"
+#include "organizer/scan.h"
 #include "organizer/system_calls.h"
 #include "tests/organizer/organizer_test_support.h"
 
@@ -201,6 +203,42 @@ TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {
   file.Open(name);
   EXPECT_EQ(file.Bytes().size(), page);
   EXPECT_NO_THROW(file.CheckUnchanged());
+}
+
+// Cut short while it is scanned, a mapped source reads as zeros from the
+// cut on, its last procedure then seemingly without an end line; the error
+// is still that the file changed. Within the last page nothing faults, and
+// only the file's size tells.
+TEST_F(ChangedSourceTest, ASourceCutShortDuringTheScanIsAChange) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::string source;
+  while (source.size() < (1 << 20) + 2 * page) source += "PRINT 1\r\n";
+  source += Text({"SUB B", "END SUB", "SUB A", "x = 1", "END SUB"});
+  const std::string name = dir.Path("p.bas");
+  struct Case {
+    std::string cut;
+    size_t kept;
+  };
+  const std::vector<Case> cases = {
+      {"inside its last page", source.size() - 5},
+      {"pages before its end", source.size() - 2 * page - 5},
+  };
+  for (const Case& c : cases) {
+    for (const ScanSplit& split : {ScanSplit{}, ScanSplit{4, 100000}}) {
+      SCOPED_TRACE(c.cut + ", " + std::to_string(split.threads) + " threads");
+      WriteFile(name, source);
+      auto file = std::make_unique<MappedFile>();
+      file->Open(name);
+      ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(c.kept)), 0);
+      try {
+        ScanOpenedSource(name, std::move(file), false, split);
+        ADD_FAILURE() << "a source cut short while it is scanned is a change";
+      } catch (const BasicError& error) {
+        EXPECT_EQ(error.Number(), kPermissionDenied) << error.Explanation();
+        EXPECT_EQ(error.Explanation(), kChangedMeanwhileText);
+      }
+    }
+  }
 }
 
 // A small file is read whole when it is opened: cut short afterwards, it

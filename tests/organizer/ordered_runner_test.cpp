@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "organizer/scan.h"
 
 namespace bastidy {
 namespace {
@@ -46,6 +49,29 @@ TEST(RunInOrderTest, DeliversInTaskOrderWhenLaterTasksFinishFirst) {
       EXPECT_GT(workers.size(), 1u) << threads;
     }
   }
+}
+
+// Files organized side by side share the cores for the scans they split:
+// each worker's scans get its share, never less than one thread; tasks on
+// the calling thread keep every core.
+TEST(RunInOrderTest, WorkersShareTheCoresForTheirScans) {
+  const int cores = CoreCount();
+  for (int threads : {1, 2, 4, cores, 2 * cores}) {
+    std::mutex mutex;
+    std::set<int> budgets;
+    RunInOrder(
+        16, threads,
+        [&](size_t) {
+          std::lock_guard lock(mutex);
+          budgets.insert(ScanThreadBudget());
+          return TaskOutput{};
+        },
+        [](size_t, TaskOutput&) {});
+    const int workers = std::min(threads, 16);
+    const int share = workers == 1 ? cores : std::max(1, cores / workers);
+    EXPECT_EQ(budgets, std::set<int>{share}) << threads << " threads";
+  }
+  EXPECT_EQ(ScanThreadBudget(), cores);
 }
 
 TEST(RunInOrderTest, NoTasksDeliverNothing) {

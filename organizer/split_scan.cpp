@@ -1,0 +1,210 @@
+#include "organizer/split_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "organizer/line_walk.h"
+#include "organizer/procedure_finder.h"
+
+namespace bastidy {
+
+namespace {
+
+constexpr char kEndMark = 0x1A;  // Ctrl+Z
+
+// The answers that are true for a noted line.
+enum : uint8_t {
+  kHeader = 1,
+  kHeaderEnds = 2,
+  kEnds = 4,
+  kMayDefault = 8,
+};
+
+// A line the finder must meet, with what LineFacts said of it.
+struct NotedLine {
+  size_t start;
+  int64_t number;   // in its stretch, from 1
+  uint32_t length;  // at most one past the longest a line may be
+  uint8_t lineEndSize;
+  uint8_t answers;
+  ConditionalLine conditional;
+
+  bool IsHeader(std::string_view) const { return (answers & kHeader) != 0; }
+  bool HeaderEnds(std::string_view) const { return (answers & kHeaderEnds) != 0; }
+  bool Ends(std::string_view) const { return (answers & kEnds) != 0; }
+  ConditionalLine Conditional(std::string_view) const { return conditional; }
+  bool MayDefault() const { return (answers & kMayDefault) != 0; }
+  // Only asked when comments are kept, which this scan never is.
+  bool IsComment(std::string_view) const { return false; }
+};
+
+struct Stretch {
+  size_t from = 0;
+  size_t to = 0;
+  bool endMark = false;  // the text ends at `to`, where its end mark stands
+  bool holdsCr = false;  // looked for in a Unix file only
+  int64_t lines = 0;
+  int64_t nonEmptyLines = 0;
+  size_t headerLines = 0;
+  std::vector<NotedLine> noted;
+};
+
+// With `textUnsure`, the text may still hold its end mark: the stretch
+// then ends where one stands; and in a Unix file whether the stretch holds
+// a CR is noted.
+void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretch& stretch) {
+  if (textUnsure) {
+    if (const void* mark =
+            std::memchr(text.data() + stretch.from, kEndMark, stretch.to - stretch.from)) {
+      stretch.to = static_cast<size_t>(static_cast<const char*>(mark) - text.data());
+      stretch.endMark = true;
+      text = text.substr(0, stretch.to);
+    }
+    if (lineEnd == LineEnd::kLf && stretch.to > stretch.from) {
+      stretch.holdsCr =
+          std::memchr(text.data() + stretch.from, '\r', stretch.to - stretch.from) != nullptr;
+    }
+  }
+  const size_t lineEndSize = LineEndBytes(lineEnd).size();
+  int64_t number = 0;
+  int64_t nonEmpty = 0;
+  std::vector<NotedLine>& noted = stretch.noted;
+  // Room for a noted line every few lines of a typical source.
+  noted.reserve((stretch.to - stretch.from) / 256);
+  size_t headerLines = 0;
+  // The last line noted only for its line end: up to the next line noted
+  // for another reason, more such lines change nothing (the procedure they
+  // lie in, if any, is rewritten already), so they are not noted.
+  bool lineEndNoted = false;
+  ForEachLine(
+      text, stretch.from, stretch.to, lineEnd,
+      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
+          __attribute__((always_inline)) {
+            ++number;
+            nonEmpty += end != start;
+            const std::string_view line(text.data() + start, end - start);
+            uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
+            if (facts.IsHeader(line)) {
+              answers |= kHeader;
+              ++headerLines;
+              if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
+            }
+            if (facts.Ends(line)) answers |= kEnds;
+            const ConditionalLine conditional = facts.Conditional(line);
+            const bool meaningful = answers != 0 || conditional != ConditionalLine::kNone ||
+                                    line.size() > kMaxLineLength;
+            const bool otherLineEnd = next - end != lineEndSize;
+            if (meaningful || (otherLineEnd && !lineEndNoted)) {
+              lineEndNoted = !meaningful;
+              // The finder stops at a line too long before it looks
+              // at its length again.
+              const auto length = static_cast<uint32_t>(std::min(line.size(), kMaxLineLength + 1));
+              noted.push_back(
+                  {start, number, length, static_cast<uint8_t>(next - end), answers, conditional});
+            }
+          });
+  stretch.lines = number;
+  stretch.nonEmptyLines = nonEmpty;
+  stretch.headerLines = headerLines;
+}
+
+// The first line start after the line end at or after `at`, or the text's
+// end.
+size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
+  const bool dos = lineEnd == LineEnd::kCrLf;
+  const void* found = std::memchr(text.data() + at, dos ? '\r' : '\n', text.size() - at);
+  if (found == nullptr) return text.size();
+  size_t next = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
+  if (dos && next < text.size() && text[next] == '\n') ++next;
+  return next;
+}
+
+// Stretches of about `stretchBytes` each, from line start to line start.
+std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchBytes) {
+  std::vector<Stretch> stretches;
+  const size_t step = stretchBytes == 0 ? text.size() : stretchBytes;
+  for (size_t from = 0; from < text.size();) {
+    const size_t to =
+        text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
+    stretches.push_back({from, to, false, false, 0, 0, 0, {}});
+    from = to;
+  }
+  return stretches;
+}
+
+// Walks every stretch on up to `threads` threads, the calling one among
+// them; an exception on any of them is raised here once all are done.
+void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
+                   std::vector<Stretch>& stretches, int threads) {
+  std::atomic<size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      for (size_t i = next++; i < stretches.size(); i = next++) {
+        WalkStretch(text, lineEnd, textUnsure, stretches[i]);
+      }
+    } catch (...) {
+      std::lock_guard hold(failing);
+      if (!failure) failure = std::current_exception();
+      next = stretches.size();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const size_t wanted = std::min(stretches.size(), static_cast<size_t>(std::max(threads, 1)));
+    for (size_t t = 1; t < wanted; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those there share the work
+      }
+    }
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
+  std::vector<Stretch> stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+  WalkStretches(scan.text, scan.lineEnd, textUnsure, stretches, split.threads);
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    if (stretches[i].endMark) {
+      scan.text = scan.text.substr(0, stretches[i].to);
+      stretches.resize(i + 1);
+      break;
+    }
+  }
+  if (std::any_of(stretches.begin(), stretches.end(),
+                  [](const Stretch& stretch) { return stretch.holdsCr; })) {
+    // A CR further on: the lines end at CRs after all.
+    scan.lineEnd = LineEnd::kCrLf;
+    stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+    WalkStretches(scan.text, scan.lineEnd, false, stretches, split.threads);
+  }
+  size_t headerLines = 0;
+  for (const Stretch& stretch : stretches) headerLines += stretch.headerLines;
+  scan.procedures.reserve(headerLines);
+  ProcedureFinder finder(scan, false);
+  int64_t linesBefore = 0;
+  int64_t nonEmptyLines = 0;
+  for (const Stretch& stretch : stretches) {
+    for (const NotedLine& line : stretch.noted) {
+      const size_t end = line.start + line.length;
+      finder.Line(linesBefore + line.number, line.start, end, end + line.lineEndSize, line);
+    }
+    linesBefore += stretch.lines;
+    nonEmptyLines += stretch.nonEmptyLines;
+  }
+  finder.Finish(nonEmptyLines);
+}
+
+}  // namespace bastidy

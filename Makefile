@@ -4,6 +4,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The targets that make build (and so make test) builds; all of them unless
+# named, such as bastidy_test_programs for what ctest runs and no more.
+TARGETS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
@@ -40,7 +43,7 @@ $(BUILD)/CMakeCache.txt: | packages
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: packages $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 run: build
 	./$(BUILD)/bastidy $(ARGS)
@@ -71,7 +74,11 @@ WINDOWS_ZIP ?= bastidy-windows-x86_64.zip
 WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
 WINE = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all /usr/lib/wine/wine64
 
-.PHONY: windows test-windows windows-packages
+# The Windows tests are a few large parts (see tests/CMakeLists.txt) that
+# run side by side.
+WINDOWS_TEST_JOBS ?= 6
+
+.PHONY: windows windows-tests test-windows windows-packages wine-prefix
 
 windows-packages:
 	@$(MAKE) --no-print-directory packages PACKAGES="$(WINDOWS_PACKAGES)"
@@ -101,8 +108,14 @@ $(WINE_PREFIX)/bastidy-ready: | windows-packages
 	WINEPREFIX=$(WINE_PREFIX) /usr/lib/wine/wineserver --wait
 	touch $@
 
-test-windows: windows $(WINE_PREFIX)/bastidy-ready
+wine-prefix: $(WINE_PREFIX)/bastidy-ready
+
+# Everything that test-windows runs. wine's first start, which makes the
+# prefix, takes a while and little of the machine: it runs beside the build
+# of bastidy.exe.
+windows-tests: windows-packages
+	@$(MAKE) --no-print-directory -j 2 windows wine-prefix
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	# One at a time: with two wine test programs side by side on a loaded
-	# machine, a bastidy.exe started by a test has been seen to end with -1.
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j 1
+
+test-windows: windows-tests
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(WINDOWS_TEST_JOBS)

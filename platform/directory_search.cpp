@@ -4,22 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstddef>
+#include <utility>
 #include <vector>
+
+#include "platform/search_matches.h"
 
 namespace bastidy {
 
 namespace {
-
-// What a search keeps between calls: all its matches, read when it starts,
-// and how many of them have been handed out.
-struct SearchState {
-  std::vector<SearchRecord> matches;
-  std::size_t next = 0;
-  SearchRecord record;
-};
-
-SearchState search;
 
 // The attribute byte for a directory entry, or -1 when the entry is neither
 // a directory nor a regular file (after following a symbolic link), so that
@@ -54,32 +46,24 @@ bool AtRoot() {
   return self.st_dev == parent.st_dev && self.st_ino == parent.st_ino;
 }
 
-int Deliver() {
-  if (search.next >= search.matches.size()) {
-    search.record = SearchRecord{};
-    return kDosNoMoreFiles;
-  }
-  search.record = search.matches[search.next++];
-  return 0;
-}
-
 // Offers ".." as the next match, unless this is the root.
-void OfferParent(const std::string& mask, int searchAttributes) {
+void OfferParent(const std::string& mask, int searchAttributes,
+                 std::vector<SearchRecord>& matches) {
   if (AtRoot() || !MatchesMask("..", mask)) return;
   int attribute = AttributeOf("..");
-  if (Wanted(attribute, searchAttributes)) search.matches.push_back({"..", attribute});
+  if (Wanted(attribute, searchAttributes)) matches.push_back({"..", attribute});
 }
 
 }  // namespace
 
 int FindFirst(const std::string& mask, int searchAttributes) {
-  search = SearchState{};
+  std::vector<SearchRecord> matches;
   DIR* directory = opendir(".");
   if (directory == nullptr) {
     // A directory that can be entered but not read still has its parent,
     // like any subdirectory: offering it keeps the way back up open.
-    OfferParent(mask, searchAttributes);
-    return search.matches.empty() ? kDosPathNotFound : Deliver();
+    OfferParent(mask, searchAttributes, matches);
+    return matches.empty() ? EndSearch(kDosPathNotFound) : HandOutMatches(std::move(matches));
   }
   std::vector<SearchRecord> rest;
   bool parentSeen = false;
@@ -95,17 +79,9 @@ int FindFirst(const std::string& mask, int searchAttributes) {
     if (Wanted(attribute, searchAttributes)) rest.push_back({name, attribute});
   }
   closedir(directory);
-  if (parentSeen) OfferParent(mask, searchAttributes);
-  search.matches.insert(search.matches.end(), rest.begin(), rest.end());
-  return Deliver();
-}
-
-int FindNext() {
-  return Deliver();
-}
-
-const SearchRecord& LastSearchRecord() {
-  return search.record;
+  if (parentSeen) OfferParent(mask, searchAttributes, matches);
+  matches.insert(matches.end(), rest.begin(), rest.end());
+  return HandOutMatches(std::move(matches));
 }
 
 }  // namespace bastidy

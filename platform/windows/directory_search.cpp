@@ -2,24 +2,15 @@
 
 #include <windows.h>
 
-#include <cstddef>
+#include <utility>
 #include <vector>
 
+#include "platform/search_matches.h"
 #include "platform/windows/wide_text.h"
 
 namespace bastidy {
 
 namespace {
-
-// What a search keeps between calls: all its matches, read when it starts,
-// and how many of them have been handed out.
-struct SearchState {
-  std::vector<SearchRecord> matches;
-  std::size_t next = 0;
-  SearchRecord record;
-};
-
-SearchState search;
 
 // The low six bits of the file attributes are the DOS attribute byte.
 constexpr DWORD kDosAttributeBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -33,27 +24,18 @@ bool Wanted(int attribute, int searchAttributes) {
   return (attribute & kOnlyOnRequest & ~searchAttributes) == 0;
 }
 
-int Deliver() {
-  if (search.next >= search.matches.size()) {
-    search.record = SearchRecord{};
-    return kDosNoMoreFiles;
-  }
-  search.record = search.matches[search.next++];
-  return 0;
-}
-
 }  // namespace
 
 int FindFirst(const std::string& mask, int searchAttributes) {
-  search = SearchState{};
   WIN32_FIND_DATAW found{};
   // Every name, matched here by the DOS rules rather than by the system's
   // own wildcards, which also match the short 8.3 aliases.
   HANDLE handle = FindFirstFileExW(L"*", FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
   if (handle == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? kDosNoMoreFiles : kDosPathNotFound;
+    return EndSearch(GetLastError() == ERROR_FILE_NOT_FOUND ? kDosNoMoreFiles : kDosPathNotFound);
   }
+  std::vector<SearchRecord> matches;
   std::vector<SearchRecord> rest;
   bool parentSeen = false;
   int parentAttribute = 0;
@@ -73,18 +55,10 @@ int FindFirst(const std::string& mask, int searchAttributes) {
   FindClose(handle);
   // A root directory has no "..", here as in DOS.
   if (parentSeen && MatchesMask("..", mask) && Wanted(parentAttribute, searchAttributes)) {
-    search.matches.push_back({"..", parentAttribute});
+    matches.push_back({"..", parentAttribute});
   }
-  search.matches.insert(search.matches.end(), rest.begin(), rest.end());
-  return Deliver();
-}
-
-int FindNext() {
-  return Deliver();
-}
-
-const SearchRecord& LastSearchRecord() {
-  return search.record;
+  matches.insert(matches.end(), rest.begin(), rest.end());
+  return HandOutMatches(std::move(matches));
 }
 
 }  // namespace bastidy

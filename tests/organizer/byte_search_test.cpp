@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace bastidy {
@@ -43,16 +41,6 @@ TEST(FindEndWordOrQuoteTest, AgreesWithAPlainSearchAtEveryLengthAndStart) {
           << '"' << exact << "\" from " << from;
     }
   }
-}
-
-// Every width with both line end bytes.
-std::vector<std::pair<VectorWidth, char>> Pairs(const std::vector<VectorWidth>& widths,
-                                                std::initializer_list<char> bytes) {
-  std::vector<std::pair<VectorWidth, char>> pairs;
-  for (VectorWidth width : widths) {
-    for (char byte : bytes) pairs.emplace_back(width, byte);
-  }
-  return pairs;
 }
 
 // Whether an even number of quotes stand before text[i] in its line, or
@@ -139,35 +127,49 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
       text += pieces[(seed >> 16) % kPieces];
     }
     const std::string exact(text);
-    for (const auto& [width, lineEndByte] : Pairs(widths, {'\r', '\n'})) {
-      for (size_t start = 0; start < exact.size(); ++start) {
-        const size_t count = (exact.size() - start + kMaskBlock - 1) / kMaskBlock;
-        std::vector<BlockMasks> masks(count);
-        MasksOfBlocksWith(width, exact, start, count, lineEndByte, masks.data());
-        for (size_t i = start; i < exact.size(); ++i) {
-          const BlockMasks& block = masks[(i - start) / kMaskBlock];
+    const size_t n = exact.size();
+    for (const char lineEndByte : {'\r', '\n'}) {
+      // The plain readings of every position, once per text: the hints do
+      // not depend on where the masks start, and a possible end start only
+      // on whether its line began before that (see below).
+      std::vector<bool> defaultHint(n), conditionalHint(n), endInKnownLine(n), endInUnknownLine(n);
+      for (size_t i = 0; i < n; ++i) {
+        defaultHint[i] = PlainDefaultHint(exact, i);
+        conditionalHint[i] = PlainConditionalHint(exact, i);
+        endInKnownLine[i] = PlainEndStart(exact, 0, i, lineEndByte);
+        endInUnknownLine[i] = PlainEndStart(exact, i, i, lineEndByte);
+      }
+      for (size_t start = 0; start < n; ++start) {
+        // Up to the first line end from `start` on, a position lies in a
+        // line that began before the start; from there on in one whose
+        // beginning the reading has seen (from 0 on, the same line).
+        const size_t firstLineEnd = exact.find(lineEndByte, start);
+        const size_t count = (n - start + kMaskBlock - 1) / kMaskBlock;
+        std::vector<BlockMasks> expected(count);
+        for (size_t i = start; i < n; ++i) {
+          BlockMasks& block = expected[(i - start) / kMaskBlock];
           const uint64_t bit = uint64_t{1} << ((i - start) % kMaskBlock);
-          ASSERT_EQ((block.lineEnds & bit) != 0, exact[i] == lineEndByte)
-              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
-              << start << " at " << i;
-          ASSERT_EQ((block.defaultHints & bit) != 0, PlainDefaultHint(exact, i))
-              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
-              << start << " at " << i;
-          ASSERT_EQ((block.conditionalHints & bit) != 0, PlainConditionalHint(exact, i))
-              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
-              << start << " at " << i;
-          ASSERT_EQ((block.endStarts & bit) != 0, PlainEndStart(exact, start, i, lineEndByte))
-              << ::testing::PrintToString(exact) << " width " << static_cast<int>(width) << " from "
-              << start << " at " << i;
+          const bool unknownLine = firstLineEnd == std::string::npos || i <= firstLineEnd;
+          if (exact[i] == lineEndByte) block.lineEnds |= bit;
+          if (defaultHint[i]) block.defaultHints |= bit;
+          if (conditionalHint[i]) block.conditionalHints |= bit;
+          if (unknownLine ? endInUnknownLine[i] : endInKnownLine[i]) block.endStarts |= bit;
         }
-        // Bits past the text's end stay clear.
-        const size_t used = (exact.size() - start) % kMaskBlock;
-        if (used != 0) {
-          const uint64_t past = ~uint64_t{0} << used;
-          EXPECT_EQ(masks.back().lineEnds & past, 0u);
-          EXPECT_EQ(masks.back().endStarts & past, 0u);
-          EXPECT_EQ(masks.back().defaultHints & past, 0u);
-          EXPECT_EQ(masks.back().conditionalHints & past, 0u);
+        // Bits past the text's end stay clear: the expected masks have none.
+        for (VectorWidth width : widths) {
+          std::vector<BlockMasks> masks(count);
+          MasksOfBlocksWith(width, exact, start, count, lineEndByte, masks.data());
+          for (size_t k = 0; k < count; ++k) {
+            const auto where = [&] {
+              return ::testing::PrintToString(exact) + " width " +
+                     std::to_string(static_cast<int>(width)) + " from " + std::to_string(start) +
+                     " block " + std::to_string(k);
+            };
+            ASSERT_EQ(masks[k].lineEnds, expected[k].lineEnds) << where();
+            ASSERT_EQ(masks[k].defaultHints, expected[k].defaultHints) << where();
+            ASSERT_EQ(masks[k].conditionalHints, expected[k].conditionalHints) << where();
+            ASSERT_EQ(masks[k].endStarts, expected[k].endStarts) << where();
+          }
         }
       }
     }

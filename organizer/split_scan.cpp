@@ -75,8 +75,6 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
   int64_t number = 0;
   int64_t nonEmpty = 0;
   std::vector<NotedLine>& noted = stretch.noted;
-  // Room for a noted line every few lines of a typical source.
-  noted.reserve((stretch.to - stretch.from) / 256);
   size_t headerLines = 0;
   // The last line noted only for its line end: up to the next line noted
   // for another reason, more such lines change nothing (the procedure they
@@ -133,6 +131,10 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
     stretches.push_back({from, to, false, false, 0, 0, 0, {}});
+    // Room for a noted line every few lines of a typical source, taken
+    // here: the first memory a walking thread asks for makes the C library
+    // set up an arena of its own for that thread.
+    stretches.back().noted.reserve((to - from) / 256);
     from = to;
   }
   return stretches;

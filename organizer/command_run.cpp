@@ -27,6 +27,7 @@
 #include "organizer/interactive.h"
 #include "organizer/ordered_runner.h"
 #include "organizer/source_tree.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -244,7 +245,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   // copy.
   int threads = command.mode == CommandMode::kStdout || list.tasks.size() <= 1
                     ? 1
-                    : (command.jobs > 0 ? command.jobs : CoreCount());
+                    : (command.jobs > 0 ? command.jobs : UsableCores());
 
   // In place, which files are the same is known before any runs. Whether a
   // backup name is taken depends on the earlier file having been organized,

@@ -30,7 +30,7 @@ void RunInOrder(size_t count, int threads, const std::function<TaskOutput(size_t
   std::atomic<size_t> next{0};
   // The cores are shared among the workers: a large file's scan on one of
   // them splits across its share only.
-  const int share = std::max(1, CoreCount() / static_cast<int>(workers));
+  const int share = std::max(1, UsableCores() / static_cast<int>(workers));
   auto worker = [&] {
     SetScanThreadBudget(share);
     for (size_t i = next++; i < count; i = next++) {
@@ -54,10 +54,6 @@ void RunInOrder(size_t count, int threads, const std::function<TaskOutput(size_t
     }
     deliver(i, output);
   }
-}
-
-int CoreCount() {
-  return UsableCores();
 }
 
 }  // namespace bastidy

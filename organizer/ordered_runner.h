@@ -23,7 +23,4 @@ struct TaskOutput {
 void RunInOrder(size_t count, int threads, const std::function<TaskOutput(size_t)>& work,
                 const std::function<void(size_t, TaskOutput&)>& deliver);
 
-// The number of threads for "one per core".
-int CoreCount();
-
 }  // namespace bastidy

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "organizer/scan.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 namespace {
@@ -55,7 +56,7 @@ TEST(RunInOrderTest, DeliversInTaskOrderWhenLaterTasksFinishFirst) {
 // each worker's scans get its share, never less than one thread; tasks on
 // the calling thread keep every core.
 TEST(RunInOrderTest, WorkersShareTheCoresForTheirScans) {
-  const int cores = CoreCount();
+  const int cores = UsableCores();
   for (int threads : {1, 2, 4, cores, 2 * cores}) {
     std::mutex mutex;
     std::set<int> budgets;

@@ -29,7 +29,7 @@ using testing::ScratchDir;
 using testing::Text;
 using testing::WriteFile;
 
-const std::string kSource = Text({"PRINT 1", "SUB B", "END SUB", "SUB A", "END SUB"});
+const std::string& kSource = testing::kTwoProcedures;
 
 // What the other program does, and where the run is when it does it.
 std::function<void()> gChange;

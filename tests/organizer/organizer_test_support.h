@@ -58,6 +58,12 @@ inline std::string Text(const std::vector<std::string>& lines,
   return text;
 }
 
+// A main-section line and two procedures out of order, and what organizing
+// makes of it: the small file the replacement tests work on.
+inline const std::string kTwoProcedures = Text({"PRINT 1", "SUB B", "END SUB", "SUB A", "END SUB"});
+inline const std::string kTwoProceduresOrganized =
+    Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB"});
+
 // The organized text of `source`, as --stdout would write it.
 inline std::string OrganizedTextOf(const std::string& source, bool useDividers = false) {
   ScratchDir dir;

@@ -20,11 +20,10 @@ namespace {
 using testing::ReadFile;
 using testing::RunFilesIn;
 using testing::ScratchDir;
-using testing::Text;
 using testing::WriteFile;
 
-const std::string kSource = Text({"PRINT 1", "SUB B", "END SUB", "SUB A", "END SUB"});
-const std::string kOrganized = Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB"});
+const std::string& kSource = testing::kTwoProcedures;
+const std::string& kOrganized = testing::kTwoProceduresOrganized;
 const std::string kOldBackup = "old backup";
 
 enum class Call { kWritev, kFsync, kLink, kRename };

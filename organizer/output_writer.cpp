@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -21,10 +20,6 @@ bool Abandoned(const ShouldAbandon& shouldAbandon) {
 PassResult Abandon(LineWriter& work) {
   AbandonWrite(work);
   return PassResult::kCancelled;
-}
-
-bool EarlierInFile(const Procedure& a, const Procedure& b) {
-  return std::less<const char*>()(a.lines.data(), b.lines.data());
 }
 
 uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
@@ -51,20 +46,11 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
                             LineWriter& work, const ShouldAbandon& shouldAbandon) {
   if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
   LineCursor cursor(source.text, source.lineEnd);
-  // The procedures in file order, as the section meets them: the job hands
-  // them over so, and any other order is sorted into it first.
-  std::vector<Procedure> sorted;
-  const std::vector<Procedure>* inFileOrder = &headerLines;
-  if (!std::is_sorted(headerLines.begin(), headerLines.end(), EarlierInFile)) {
-    sorted = headerLines;
-    std::sort(sorted.begin(), sorted.end(), EarlierInFile);
-    inFileOrder = &sorted;
-  }
-  auto next = inFileOrder->begin();
+  auto next = headerLines.begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
   while (true) {
-    while (next != inFileOrder->end() && cursor.Offset() == StartOffset(source, *next)) {
+    while (next != headerLines.end() && cursor.Offset() == StartOffset(source, *next)) {
       // The header line, the body and the end line are all left out.
       cursor.SeekTo(cursor.Offset() + next->lines.size());
       ++next;

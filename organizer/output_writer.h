@@ -33,8 +33,7 @@ using ShouldAbandon = std::function<bool()>;
 // when the source has one. Divider lines are dropped, and so are the empty
 // lines that follow a procedure before anything else is written
 // (JustSkipped); a conditional block that holds procedures is copied as it
-// stands. headerLines may come in any order; in file order, as the scan
-// lists them, they need no sorting here.
+// stands. headerLines are in file order, as the scan lists them.
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
                             LineWriter& work, const ShouldAbandon& shouldAbandon = {});
 

@@ -21,9 +21,14 @@ std::string NumberText(int64_t n) {
   return (n < 0 ? "-" : " ") + std::to_string(magnitude);
 }
 
-// Below this a stretch costs more in starting its thread and in the pass
-// over its noted lines than its walk on another core saves.
+// Below this much text per thread, a thread costs more to start than its
+// walk on another core saves.
 constexpr size_t kMinStretchBytes = size_t{1} << 20;
+
+// The stretches are much smaller than a thread's share: a thread may wait a
+// millisecond or more for its core to wake, and those running already take
+// more of the stretches meanwhile.
+constexpr size_t kStretchBytes = size_t{1} << 18;
 
 thread_local int gScanThreadBudget = 0;
 
@@ -67,7 +72,7 @@ ScanSplit SplitFor(size_t bytes, int budget) {
   const size_t threads =
       std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinStretchBytes);
   if (threads <= 1) return {};
-  return {static_cast<int>(threads), (bytes + threads - 1) / threads};
+  return {static_cast<int>(threads), kStretchBytes};
 }
 
 void SetScanThreadBudget(int threads) {

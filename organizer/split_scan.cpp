@@ -5,12 +5,11 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "organizer/line_walk.h"
 #include "organizer/procedure_finder.h"
+#include "platform/helper_threads.h"
 
 namespace bastidy {
 
@@ -158,18 +157,8 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
       next = stretches.size();
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    const size_t wanted = std::min(stretches.size(), static_cast<size_t>(std::max(threads, 1)));
-    for (size_t t = 1; t < wanted; ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those there share the work
-      }
-    }
-    work();
-  }
+  const size_t wanted = std::min(stretches.size(), static_cast<size_t>(std::max(threads, 1)));
+  RunWithHelpers(static_cast<int>(wanted) - 1, work);
   if (failure) std::rethrow_exception(failure);
 }
 

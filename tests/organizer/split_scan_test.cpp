@@ -278,7 +278,10 @@ TEST(SplitForTest, SplitsOnlyTextsLargeEnoughAndNoWiderThanTheBudget) {
   const ScanSplit large = SplitFor(size_t{64} << 20, 16);
   EXPECT_GT(large.threads, 1);
   EXPECT_LE(large.threads, 16);
-  EXPECT_GE(large.stretchBytes * static_cast<size_t>(large.threads), size_t{64} << 20);
+  // More stretches than threads, so that those started first take over
+  // the work of one that starts late.
+  ASSERT_GT(large.stretchBytes, 0u);
+  EXPECT_GE((size_t{64} << 20) / large.stretchBytes, 2 * static_cast<size_t>(large.threads));
   EXPECT_EQ(SplitFor(size_t{64} << 20, 3).threads, 3);
   EXPECT_EQ(SplitFor(size_t{64} << 20, 1).threads, 1);
   EXPECT_EQ(SplitFor(size_t{64} << 20, 0).threads, 1);

@@ -22,6 +22,9 @@ PassResult Abandon(LineWriter& work) {
   return PassResult::kCancelled;
 }
 
+// How many procedures ahead a pass asks for the bytes it will read there.
+constexpr size_t kReadAhead = 16;
+
 uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
   return static_cast<uint64_t>(procedure.lines.data() - source.text.data());
 }
@@ -53,6 +56,12 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     while (next != headerLines.end() && cursor.Offset() == StartOffset(source, *next)) {
       // The header line, the body and the end line are all left out.
       cursor.SeekTo(cursor.Offset() + next->lines.size());
+      // The line after a procedure lies far from the last one read: asked
+      // for early, it is there by the time the pass comes to it.
+      if (static_cast<size_t>(headerLines.end() - next) > kReadAhead) {
+        const std::string_view later = next[kReadAhead].lines;
+        __builtin_prefetch(later.data() + later.size());
+      }
       ++next;
       justSkipped = true;
     }
@@ -93,7 +102,12 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   std::string lead(lineEnd);
   if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
-  for (const Procedure& procedure : headerLines) {
+  for (size_t k = 0; k < headerLines.size(); ++k) {
+    const Procedure& procedure = headerLines[k];
+    if (k + kReadAhead < headerLines.size()) {
+      // In written order the procedures lie scattered in the source.
+      __builtin_prefetch(headerLines[k + kReadAhead].lines.data() - lead.size());
+    }
     const uint64_t start = StartOffset(source, procedure);
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);

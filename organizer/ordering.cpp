@@ -382,50 +382,63 @@ namespace {
 
 // The order in which the procedures are written: order[p] is the position
 // in headerLines of the one written p-th.
-std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines) {
-  // Where each key starts in its header line (one byte per procedure
-  // instead of a list of keys), and its prefix. The header lines lie far
-  // apart in the source, so the next few are fetched while one is looked at.
-  constexpr size_t kAhead = 16;
+std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines,
+                                  const std::vector<SortKeyHead>& keyHeads) {
   CheckSortable(headerLines.size());
-  std::vector<uint8_t> keyStarts;
-  keyStarts.reserve(headerLines.size());
   std::vector<SortEntry> byKey;
   byKey.reserve(headerLines.size());
   std::vector<uint64_t> furtherBytes(headerLines.size());
-  for (size_t k = 0; k < headerLines.size(); ++k) {
-    if (k + kAhead < headerLines.size()) {
-      // A key may begin late in its first cache line and run on into the
-      // next.
-      const char* ahead = headerLines[k + kAhead].lines.data();
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 24);
+  if (keyHeads.size() == headerLines.size()) {
+    for (size_t k = 0; k < keyHeads.size(); ++k) {
+      byKey.push_back({{keyHeads[k].high, keyHeads[k].low}, static_cast<uint32_t>(k)});
+      furtherBytes[k] = keyHeads[k].further;
     }
-    const Procedure& procedure = headerLines[k];
-    std::string_view header = procedure.HeaderLine();
-    std::string_view key = KeyTextOf(header);
-    keyStarts.push_back(static_cast<uint8_t>(header.size() - key.size()));
-    // The procedure's own lines go on past its key.
-    const size_t readable =
-        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - key.data());
-    byKey.push_back({PrefixOf(key, readable), static_cast<uint32_t>(k)});
-    if (key.size() > kPrefixBytes) {
-      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes).high;
+  } else {
+    // The header lines lie far apart in the source, so the next few are
+    // fetched while one is looked at.
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < headerLines.size(); ++k) {
+      if (k + kAhead < headerLines.size()) {
+        // A key may begin late in its first cache line and run on into the
+        // next.
+        const char* ahead = headerLines[k + kAhead].lines.data();
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 24);
+      }
+      const Procedure& procedure = headerLines[k];
+      const std::string_view header = procedure.HeaderLine();
+      // The procedure's own lines go on past its header.
+      const SortKeyHead head = SortKeyHeadOf(
+          header,
+          static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data()));
+      byKey.push_back({{head.high, head.low}, static_cast<uint32_t>(k)});
+      furtherBytes[k] = head.further;
     }
   }
-  return ShellSortOrder(byKey, furtherBytes, [&](uint32_t k) {
-    return headerLines[k].HeaderLine().substr(keyStarts[k]);
-  });
+  return ShellSortOrder(byKey, furtherBytes,
+                        [&](uint32_t k) { return KeyTextOf(headerLines[k].HeaderLine()); });
 }
 
 }  // namespace
 
-void SortProcedures(std::vector<Procedure>& headerLines) {
-  Rearrange(headerLines, SortedOrder(headerLines));
+SortKeyHead SortKeyHeadOf(std::string_view headerLine, size_t readable) {
+  const std::string_view key = KeyTextOf(headerLine);
+  readable -= headerLine.size() - key.size();
+  const KeyPrefix prefix = PrefixOf(key, readable);
+  SortKeyHead head{prefix.high, 0, prefix.low};
+  if (key.size() > kPrefixBytes) {
+    head.further = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes).high;
+  }
+  return head;
 }
 
-std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines) {
-  const std::vector<uint32_t> order = SortedOrder(headerLines);
+void SortProcedures(std::vector<Procedure>& headerLines) {
+  Rearrange(headerLines, SortedOrder(headerLines, {}));
+}
+
+std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines,
+                                        const std::vector<SortKeyHead>& keyHeads) {
+  const std::vector<uint32_t> order = SortedOrder(headerLines, keyHeads);
   std::vector<Procedure> sorted;
   sorted.reserve(order.size());
   for (uint32_t from : order) sorted.push_back(headerLines[from]);

@@ -32,7 +32,14 @@ void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& 
 // list of keys is held.
 void SortProcedures(std::vector<Procedure>& headerLines);
 
-// The same as a sorted copy; headerLines keep their order.
-std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines);
+// The same as a sorted copy; headerLines keep their order. `keyHeads`, when
+// not empty, holds each one's SortKeyHeadOf, so that the header lines,
+// scattered through the source, are seldom read.
+std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines,
+                                        const std::vector<SortKeyHead>& keyHeads = {});
+
+// The head of a header line's sort key. `readable` is how many bytes from
+// the line's start may be read, at least the line's length.
+SortKeyHead SortKeyHeadOf(std::string_view headerLine, size_t readable);
 
 }  // namespace bastidy

@@ -23,7 +23,7 @@ struct HeaderLists {
 HeaderLists SortedHeaderLines(SourceScan& scan) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
-  lists.sorted = SortedProcedures(lists.inFileOrder);
+  lists.sorted = SortedProcedures(lists.inFileOrder, scan.keyHeads);
   CheckDefaultReach(scan, lists.sorted);
   return lists;
 }

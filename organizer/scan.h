@@ -53,6 +53,16 @@ struct Procedure {
   std::string_view HeaderLine() const { return lines.substr(commentLength, headerLength); }
 };
 
+// The first bytes of a procedure's sort key as the sort compares them
+// first: the key's first 12 bytes with a-z folded to A-Z, as two big-endian
+// numbers (zero-padded), and the next 8 bytes the same way.
+struct SortKeyHead {
+  uint64_t high = 0;
+  uint64_t further = 0;
+  uint32_t low = 0;
+  bool operator==(const SortKeyHead&) const = default;
+};
+
 struct SourceScan {
   std::string sourceName;
   int64_t lineCount = 0;           // LineCount: the non-empty lines
@@ -62,6 +72,9 @@ struct SourceScan {
   bool byteOrderMark = false;         // the file starts with EF BB BF, kept out of `text`
   std::string_view text;              // the source's lines, up to its end mark
   std::vector<Procedure> procedures;  // in file order
+  // Each procedure's SortKeyHead, worked out by a split scan while its
+  // header line was at hand; empty when the scan left that to the sort.
+  std::vector<SortKeyHead> keyHeads;
   // The outermost conditional blocks that hold a procedure, each from its
   // opening line to its closing line's line end, in file order.
   std::vector<std::string_view> keptBlocks;

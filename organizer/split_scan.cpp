@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "organizer/line_walk.h"
+#include "organizer/ordering.h"
 #include "organizer/procedure_finder.h"
 #include "platform/helper_threads.h"
 
@@ -52,6 +53,8 @@ struct Stretch {
   int64_t nonEmptyLines = 0;
   size_t headerLines = 0;
   std::vector<NotedLine> noted;
+  // For each noted header line, in turn, the head of its sort key.
+  std::vector<SortKeyHead> keyHeads;
 };
 
 // With `textUnsure`, the text may still hold its end mark: the stretch
@@ -90,6 +93,7 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
             if (facts.IsHeader(line)) {
               answers |= kHeader;
               ++headerLines;
+              stretch.keyHeads.push_back(SortKeyHeadOf(line, text.size() - start));
               if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
             }
             if (facts.Ends(line)) answers |= kEnds;
@@ -129,11 +133,12 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
   for (size_t from = 0; from < text.size();) {
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
-    stretches.push_back({from, to, false, false, 0, 0, 0, {}});
+    stretches.push_back({from, to, false, false, 0, 0, 0, {}, {}});
     // Room for a noted line every few lines of a typical source, taken
     // here: the first memory a walking thread asks for makes the C library
     // set up an arena of its own for that thread.
     stretches.back().noted.reserve((to - from) / 256);
+    stretches.back().keyHeads.reserve((to - from) / 1024);
     from = to;
   }
   return stretches;
@@ -184,13 +189,22 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
   size_t headerLines = 0;
   for (const Stretch& stretch : stretches) headerLines += stretch.headerLines;
   scan.procedures.reserve(headerLines);
+  scan.keyHeads.reserve(headerLines);
   ProcedureFinder finder(scan, false);
   int64_t linesBefore = 0;
   int64_t nonEmptyLines = 0;
   for (const Stretch& stretch : stretches) {
+    auto keyHead = stretch.keyHeads.begin();
     for (const NotedLine& line : stretch.noted) {
       const size_t end = line.start + line.length;
+      const size_t procedures = scan.procedures.size();
       finder.Line(linesBefore + line.number, line.start, end, end + line.lineEndSize, line);
+      if ((line.answers & kHeader) != 0) {
+        // Not every header line opens a procedure to move: one inside a
+        // body, or in a conditional block, does not.
+        if (scan.procedures.size() > procedures) scan.keyHeads.push_back(*keyHead);
+        ++keyHead;
+      }
     }
     linesBefore += stretch.lines;
     nonEmptyLines += stretch.nonEmptyLines;

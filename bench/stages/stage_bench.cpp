@@ -72,9 +72,10 @@ int main(int argc, char** argv) {
   std::printf("%lld procedures\n", static_cast<long long>(scan.procedureCount));
 
   const std::vector<Procedure> inFileOrder = CollectHeaders(scan);
-  std::vector<Procedure> sorted = SortedProcedures(inFileOrder);
+  std::vector<Procedure> sorted = SortedProcedures(inFileOrder, scan.keyHeads);
   if (wanted("sort")) {
-    Print("sort", MedianMs(rounds, nullptr, [&] { sorted = SortedProcedures(inFileOrder); }));
+    Print("sort", MedianMs(rounds, nullptr,
+                           [&] { sorted = SortedProcedures(inFileOrder, scan.keyHeads); }));
   }
 
   const int null = ::open("/dev/null", O_WRONLY);

@@ -169,11 +169,21 @@ TEST_P(SortedProceduresTest, MatchesThePlainShellSortAndKeepsTheList) {
     const std::vector<Procedure> sorted = SortedProcedures(inFileOrder);
     std::vector<Procedure> inPlace = inFileOrder;
     SortProcedures(inPlace);
+    // With the heads of the keys worked out beforehand, as a split scan
+    // does, only as much of each header line as it holds may be read.
+    std::vector<SortKeyHead> heads;
+    for (const Procedure& procedure : inFileOrder) {
+      heads.push_back(SortKeyHeadOf(procedure.HeaderLine(), procedure.headerLength));
+    }
+    const std::vector<Procedure> sortedByHeads = SortedProcedures(inFileOrder, heads);
     ASSERT_EQ(sorted.size(), n);
+    ASSERT_EQ(sortedByHeads.size(), n);
     for (size_t p = 0; p < n; ++p) {
       const char* wanted = texts[expected[p]].data();
       ASSERT_EQ(sorted[p].lines.data(), wanted) << family.name << " round " << round << " at " << p;
       ASSERT_EQ(inPlace[p].lines.data(), wanted)
+          << family.name << " round " << round << " at " << p;
+      ASSERT_EQ(sortedByHeads[p].lines.data(), wanted)
           << family.name << " round " << round << " at " << p;
       ASSERT_EQ(inFileOrder[p].lines.data(), kept[p].lines.data()) << "the list was reordered";
     }

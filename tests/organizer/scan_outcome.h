@@ -8,6 +8,7 @@
 
 #include "organizer/errors.h"
 #include "organizer/mapped_file.h"
+#include "organizer/ordering.h"
 #include "organizer/scan.h"
 
 namespace bastidy::testing {
@@ -22,10 +23,22 @@ inline std::string Describe(const SourceScan& scan) {
   out << "lines " << scan.lineCount << " procedures " << scan.procedureCount << " kept "
       << scan.keptProcedureCount << " lineEnd " << static_cast<int>(scan.lineEnd) << " mark "
       << scan.byteOrderMark << " text " << scan.text.size() << "\n";
-  for (const Procedure& p : scan.procedures) {
+  // The heads of the sort keys as the sort will take them: from the scan
+  // when it worked them out, else read from the header lines.
+  if (!scan.keyHeads.empty() && scan.keyHeads.size() != scan.procedures.size()) {
+    out << scan.keyHeads.size() << " key heads for " << scan.procedures.size() << " procedures\n";
+  }
+  for (size_t k = 0; k < scan.procedures.size(); ++k) {
+    const Procedure& p = scan.procedures[k];
+    const std::string_view header = p.HeaderLine();
+    const SortKeyHead head =
+        k < scan.keyHeads.size()
+            ? scan.keyHeads[k]
+            : SortKeyHeadOf(header,
+                            static_cast<size_t>(p.lines.data() + p.lines.size() - header.data()));
     out << "procedure " << place(p.lines) << " header " << p.headerLength << " verbatim "
         << p.verbatim << " comment " << p.commentLength << " defaults " << p.defaultsAtHeader
-        << "\n";
+        << " key " << head.high << "/" << head.low << "/" << head.further << "\n";
   }
   for (std::string_view block : scan.keptBlocks) out << "block " << place(block) << "\n";
   const TypeDefaults& d = scan.typeDefaults;

@@ -8,6 +8,7 @@
 #include "platform/program_start.h"
 
 int main(int argc, char** argv) {
+  bastidy::KeepFreedMemory();
   std::vector<std::string> arguments = bastidy::ProgramArguments(argc, argv);
   if (arguments.empty()) return bastidy::RunInteractive();
   bastidy::PrepareStandardStreams();

@@ -17,4 +17,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // CR LF), as on POSIX; elsewhere nothing needs doing.
 void PrepareStandardStreams();
 
+// A job's large lists live a few milliseconds; the C library is told to keep
+// the memory they held for the next ones, rather than hand it back to the
+// system and take it anew, page by page.
+void KeepFreedMemory();
+
 }  // namespace bastidy

@@ -1,5 +1,9 @@
 #include "platform/program_start.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace bastidy {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -7,5 +11,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() {}
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  // Blocks up to 32 MB (the most the library allows) come from its heap
+  // instead of a mapping of their own each, and a heap with up to 64 MB
+  // free at its top keeps them.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 }  // namespace bastidy

@@ -30,4 +30,7 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// The Windows heap keeps freed memory for the next blocks as it is.
+void KeepFreedMemory() {}
+
 }  // namespace bastidy

@@ -109,6 +109,8 @@ def main():
                         help="also time --check on this many files (e.g. 10000)")
     parser.add_argument("--workdir")
     parser.add_argument("--skip-growth", action="store_true")
+    parser.add_argument("--only", help="these rows alone, comma-separated: "
+                        "in-place,stdout,check,growth,start-up,many")
     parser.add_argument("--bastidy", help="time this program instead of BUILD_DIR/bastidy")
     args = parser.parse_args()
 
@@ -134,6 +136,10 @@ def main():
         return lambda: shutil.copyfile(source, target)
 
     rows = []
+    only = set(args.only.split(",")) if args.only else None
+
+    def wanted(name):
+        return only is None or name in only
 
     def row(what, a_time, reference, b_time, goal, note=""):
         ratio = a_time / b_time
@@ -149,24 +155,28 @@ def main():
         subprocess.run([bastidy, "--stdout", "src.bas"], check=True, stdout=out)
 
     in_place = Side([bastidy, "prog.bas"], prepare=fresh_copy("src.bas", "prog.bas"))
-    floor_side = Side([floor, "copy.bas"], prepare=fresh_copy("src.bas", "copy.bas"))
-    a, b = compare(args.runs, in_place, floor_side)
-    row(f"`bastidy FILE` ({megabytes(big)}, in place, backup)", a, "the safe-copy floor", b, 1.2)
-    base_in_place, base_peak = a, in_place.peak_kb
+    if wanted("in-place") or wanted("growth"):
+        floor_side = Side([floor, "copy.bas"], prepare=fresh_copy("src.bas", "copy.bas"))
+        a, b = compare(args.runs, in_place, floor_side)
+        row(f"`bastidy FILE` ({megabytes(big)}, in place, backup)", a, "the safe-copy floor", b,
+            1.2)
+        base_peak = in_place.peak_kb
 
-    a, b = compare(args.runs, Side([bastidy, "--stdout", "src.bas"], "out.bas"),
-                   Side([cat, "src.bas"], "out.bas"))
-    row("`bastidy --stdout FILE > OUT`", a, "`cat FILE > OUT`", b, 1.5)
+    if wanted("stdout"):
+        a, b = compare(args.runs, Side([bastidy, "--stdout", "src.bas"], "out.bas"),
+                       Side([cat, "src.bas"], "out.bas"))
+        row("`bastidy --stdout FILE > OUT`", a, "`cat FILE > OUT`", b, 1.5)
 
-    a, b = compare(args.runs, Side([bastidy, "--check", "organized.bas"]),
-                   Side([wc, "-l", "organized.bas"]))
-    row("`bastidy --check FILE` (organized)", a, "`wc -l FILE`", b, 1.5)
+    if wanted("check"):
+        a, b = compare(args.runs, Side([bastidy, "--check", "organized.bas"]),
+                       Side([wc, "-l", "organized.bas"]))
+        row("`bastidy --check FILE` (organized)", a, "`wc -l FILE`", b, 1.5)
 
-    a, b = compare(args.runs, Side([bastidy, "--check", "src.bas"], ok=(1,)),
-                   Side([wc, "-l", "src.bas"]))
-    row("`bastidy --check FILE` (not organized)", a, "`wc -l FILE`", b, 1.5)
+        a, b = compare(args.runs, Side([bastidy, "--check", "src.bas"], ok=(1,)),
+                       Side([wc, "-l", "src.bas"]))
+        row("`bastidy --check FILE` (not organized)", a, "`wc -l FILE`", b, 1.5)
 
-    if not args.skip_growth:
+    if not args.skip_growth and wanted("growth"):
         large = generate("large.bas", 200, 200000)
         large_side = Side([bastidy, "big.bas"], prepare=fresh_copy("large.bas", "big.bas"))
         small_side = Side([bastidy, "prog.bas"], prepare=fresh_copy("src.bas", "prog.bas"))
@@ -185,17 +195,21 @@ def main():
             os.remove("big.BAK")
 
     small = generate("small.bas", 0.002, 5)
-    a, b = compare(args.runs, Side([bastidy, "--version"], batch=20),
-                   Side([cat, "small.bas"], batch=20))
-    row("start-up: `bastidy --version`", a, f"`cat` of a {small}-byte file", b, 1.5)
-    a, b = compare(args.runs, Side([bastidy, "--stdout", "small.bas"], "small.out", batch=20),
-                   Side([cat, "small.bas"], "small.out", batch=20))
-    row(f"start-up: `bastidy --stdout` of a {small}-byte file", a, "`cat` of it", b, 1.5)
-    a, b = compare(args.runs, Side([bastidy, "tiny.bas"], prepare=fresh_copy("small.bas", "tiny.bas")),
-                   Side([floor, "tiny2.bas"], prepare=fresh_copy("small.bas", "tiny2.bas")))
-    row(f"start-up: `bastidy` in place on a {small}-byte file", a, "the safe-copy floor", b, 1.2)
+    if wanted("start-up"):
+        a, b = compare(args.runs, Side([bastidy, "--version"], batch=20),
+                       Side([cat, "small.bas"], batch=20))
+        row("start-up: `bastidy --version`", a, f"`cat` of a {small}-byte file", b, 1.5)
+        a, b = compare(args.runs,
+                       Side([bastidy, "--stdout", "small.bas"], "small.out", batch=20),
+                       Side([cat, "small.bas"], "small.out", batch=20))
+        row(f"start-up: `bastidy --stdout` of a {small}-byte file", a, "`cat` of it", b, 1.5)
+        a, b = compare(args.runs,
+                       Side([bastidy, "tiny.bas"], prepare=fresh_copy("small.bas", "tiny.bas")),
+                       Side([floor, "tiny2.bas"], prepare=fresh_copy("small.bas", "tiny2.bas")))
+        row(f"start-up: `bastidy` in place on a {small}-byte file", a, "the safe-copy floor", b,
+            1.2)
 
-    if args.many:
+    if args.many and wanted("many"):
         os.makedirs("many", exist_ok=True)
         names = []
         rng = random.Random(5)

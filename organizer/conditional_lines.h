@@ -8,11 +8,12 @@
 // line inside a block changes nothing about where the block ends.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace bastidy {
 
-enum class ConditionalLine {
+enum class ConditionalLine : uint8_t {
   kNone,    // not a conditional line
   kOpen,    // $IF, #IF, #IFDEF, #IFNDEF
   kBranch,  // $ELSEIF, $ELSE, #ELSEIF, #ELSE

@@ -25,10 +25,13 @@ std::string NumberText(int64_t n) {
 // walk on another core saves.
 constexpr size_t kMinStretchBytes = size_t{1} << 20;
 
-// The stretches are much smaller than a thread's share: a thread may wait a
-// millisecond or more for its core to wake, and those running already take
-// more of the stretches meanwhile.
+// The stretches are much smaller than a thread's share (an eighth of it,
+// but at least 256 KB): a thread may wait a millisecond or more for its
+// core to wake, and those running already take more of the stretches
+// meanwhile. Each stretch costs a little memory of its own, so a large text
+// is not cut finer than that.
 constexpr size_t kStretchBytes = size_t{1} << 18;
+constexpr size_t kStretchesPerThread = 8;
 
 thread_local int gScanThreadBudget = 0;
 
@@ -72,7 +75,8 @@ ScanSplit SplitFor(size_t bytes, int budget) {
   const size_t threads =
       std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinStretchBytes);
   if (threads <= 1) return {};
-  return {static_cast<int>(threads), kStretchBytes};
+  return {static_cast<int>(threads),
+          std::max(kStretchBytes, bytes / (threads * kStretchesPerThread))};
 }
 
 void SetScanThreadBudget(int threads) {

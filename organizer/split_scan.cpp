@@ -26,14 +26,23 @@ enum : uint8_t {
   kMayDefault = 8,
 };
 
-// A line the finder must meet, with what LineFacts said of it.
+// The bytes a stretch may have before its last line start: so that a noted
+// line's place and number in its stretch fit in 32 bits.
+constexpr size_t kLongestStretch = size_t{1} << 30;
+
+// A line the finder must meet, with what LineFacts said of it, in 12 bytes:
+// a large source has a few of them per procedure.
 struct NotedLine {
-  size_t start;
-  int64_t number;   // in its stretch, from 1
-  uint32_t length;  // at most one past the longest a line may be
-  uint8_t lineEndSize;
-  uint8_t answers;
+  uint32_t offset;  // of its start, from the stretch's start
+  uint32_t number;  // in its stretch, from 1
+  uint16_t length;  // at most one past the longest a line may be
+  uint8_t answers;  // and, from bit 4 on, the size of its line end (0-2)
   ConditionalLine conditional;
+
+  static constexpr int kLineEndShift = 4;
+  size_t LineEndSize() const { return answers >> kLineEndShift; }
+
+  static_assert(kMaxLineLength + 1 <= UINT16_MAX);
 
   bool IsHeader(std::string_view) const { return (answers & kHeader) != 0; }
   bool HeaderEnds(std::string_view) const { return (answers & kHeaderEnds) != 0; }
@@ -105,9 +114,11 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
               lineEndNoted = !meaningful;
               // The finder stops at a line too long before it looks
               // at its length again.
-              const auto length = static_cast<uint32_t>(std::min(line.size(), kMaxLineLength + 1));
-              noted.push_back(
-                  {start, number, length, static_cast<uint8_t>(next - end), answers, conditional});
+              const auto length = static_cast<uint16_t>(std::min(line.size(), kMaxLineLength + 1));
+              const auto lineEnd = static_cast<uint8_t>((next - end) << NotedLine::kLineEndShift);
+              noted.push_back({static_cast<uint32_t>(start - stretch.from),
+                               static_cast<uint32_t>(number), length,
+                               static_cast<uint8_t>(answers | lineEnd), conditional});
             }
           });
   stretch.lines = number;
@@ -129,7 +140,7 @@ size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
 // Stretches of about `stretchBytes` each, from line start to line start.
 std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchBytes) {
   std::vector<Stretch> stretches;
-  const size_t step = stretchBytes == 0 ? text.size() : stretchBytes;
+  const size_t step = std::min(stretchBytes == 0 ? text.size() : stretchBytes, kLongestStretch);
   for (size_t from = 0; from < text.size();) {
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
@@ -196,9 +207,10 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
   for (const Stretch& stretch : stretches) {
     auto keyHead = stretch.keyHeads.begin();
     for (const NotedLine& line : stretch.noted) {
-      const size_t end = line.start + line.length;
+      const size_t start = stretch.from + line.offset;
+      const size_t end = start + line.length;
       const size_t procedures = scan.procedures.size();
-      finder.Line(linesBefore + line.number, line.start, end, end + line.lineEndSize, line);
+      finder.Line(linesBefore + line.number, start, end, end + line.LineEndSize(), line);
       if ((line.answers & kHeader) != 0) {
         // Not every header line opens a procedure to move: one inside a
         // body, or in a conditional block, does not.

@@ -43,16 +43,22 @@ TEST(HelperThreadsTest, RunsTheWorkOnTheCallerAndEveryHelperOnce) {
 }
 
 TEST(HelperThreadsTest, RunsFromSeveralThreadsAtOnce) {
-  // Workers of a run over many files each share out their own scan.
-  Runs runs;
-  std::atomic<int> started{0};
+  // Workers of a run over many files each share out their own scan. (The
+  // two calls' threads may have the same ids: a helper that has ended
+  // leaves its stack to the next one, and with it its id.)
+  Runs a;
+  Runs b;
+  std::atomic<int> startedA{0};
+  std::atomic<int> startedB{0};
   {
-    std::jthread a([&] { started += RunAndRecord(3, runs); });
-    std::jthread b([&] { started += RunAndRecord(3, runs); });
+    std::jthread callerA([&] { startedA = RunAndRecord(3, a); });
+    std::jthread callerB([&] { startedB = RunAndRecord(3, b); });
   }
-  EXPECT_EQ(started, 6);
-  EXPECT_EQ(runs.count, 8);
-  EXPECT_EQ(runs.threads.size(), 8u);
+  for (auto [started, runs] : {std::pair{startedA.load(), &a}, std::pair{startedB.load(), &b}}) {
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(runs->count, 4);
+    EXPECT_EQ(runs->threads.size(), 4u);
+  }
 }
 
 }  // namespace

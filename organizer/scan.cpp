@@ -23,7 +23,7 @@ std::string NumberText(int64_t n) {
 
 // Below this much text per thread, a thread costs more to start than its
 // walk on another core saves.
-constexpr size_t kMinStretchBytes = size_t{1} << 20;
+constexpr size_t kMinBytesPerThread = size_t{1} << 20;
 
 // The stretches are much smaller than a thread's share (an eighth of it,
 // but at least 256 KB): a thread may wait a millisecond or more for its
@@ -73,7 +73,7 @@ std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
 
 ScanSplit SplitFor(size_t bytes, int budget) {
   const size_t threads =
-      std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinStretchBytes);
+      std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinBytesPerThread);
   if (threads <= 1) return {};
   return {static_cast<int>(threads),
           std::max(kStretchBytes, bytes / (threads * kStretchesPerThread))};
@@ -126,7 +126,7 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   file->Open(sourceName);
   // Only a file large enough to split asks for the cores it may use.
   const size_t size = file->Bytes().size();
-  const ScanSplit split = SplitFor(size, size < 2 * kMinStretchBytes ? 1 : ScanThreadBudget());
+  const ScanSplit split = SplitFor(size, size < 2 * kMinBytesPerThread ? 1 : ScanThreadBudget());
   return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
 }
 

@@ -338,6 +338,32 @@ std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
   return ShellSortInRankOrder(entries, groups);
 }
 
+// The SortKeyHead of a key itself; `readable` as for PrefixOf.
+SortKeyHead HeadOfKey(std::string_view key, size_t readable) {
+  const KeyPrefix prefix = PrefixOf(key, readable);
+  SortKeyHead head{prefix.high, 0, prefix.low};
+  if (key.size() > kPrefixBytes) {
+    head.further = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes).high;
+  }
+  return head;
+}
+
+// The Shell-sort order of `count` keys, headAt(k) giving the head of key k
+// and keyAt(k) the key itself.
+template <class HeadAt, class KeyAt>
+std::vector<uint32_t> OrderByHeads(size_t count, HeadAt headAt, KeyAt keyAt) {
+  CheckSortable(count);
+  std::vector<SortEntry> byKey;
+  byKey.reserve(count);
+  std::vector<uint64_t> furtherBytes(count);
+  for (size_t k = 0; k < count; ++k) {
+    const SortKeyHead head = headAt(k);
+    byKey.push_back({{head.high, head.low}, static_cast<uint32_t>(k)});
+    furtherBytes[k] = head.further;
+  }
+  return ShellSortOrder(byKey, furtherBytes, keyAt);
+}
+
 // items[p] becomes the old items[order[p]].
 template <class T>
 void Rearrange(std::vector<T>& items, const std::vector<uint32_t>& order) {
@@ -362,18 +388,9 @@ Order KeyOrder(std::string_view a, std::string_view b) {
 }
 
 void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
-  CheckSortable(sortKeys.size());
-  std::vector<SortEntry> byKey(sortKeys.size());
-  std::vector<uint64_t> furtherBytes(sortKeys.size());
-  for (size_t k = 0; k < sortKeys.size(); ++k) {
-    const std::string_view key = sortKeys[k];
-    byKey[k] = {PrefixOf(key, key.size()), static_cast<uint32_t>(k)};
-    if (key.size() > kPrefixBytes) {
-      furtherBytes[k] = PrefixOf(key.substr(kPrefixBytes), key.size() - kPrefixBytes).high;
-    }
-  }
-  std::vector<uint32_t> order = ShellSortOrder(
-      byKey, furtherBytes, [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
+  std::vector<uint32_t> order = OrderByHeads(
+      sortKeys.size(), [&](size_t k) { return HeadOfKey(sortKeys[k], sortKeys[k].size()); },
+      [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
   Rearrange(sortKeys, order);
   Rearrange(headerLines, order);
 }
@@ -384,52 +401,38 @@ namespace {
 // in headerLines of the one written p-th.
 std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines,
                                   const std::vector<SortKeyHead>& keyHeads) {
-  CheckSortable(headerLines.size());
-  std::vector<SortEntry> byKey;
-  byKey.reserve(headerLines.size());
-  std::vector<uint64_t> furtherBytes(headerLines.size());
+  auto keyAt = [&](uint32_t k) { return KeyTextOf(headerLines[k].HeaderLine()); };
   if (keyHeads.size() == headerLines.size()) {
-    for (size_t k = 0; k < keyHeads.size(); ++k) {
-      byKey.push_back({{keyHeads[k].high, keyHeads[k].low}, static_cast<uint32_t>(k)});
-      furtherBytes[k] = keyHeads[k].further;
-    }
-  } else {
-    // The header lines lie far apart in the source, so the next few are
-    // fetched while one is looked at.
-    constexpr size_t kAhead = 16;
-    for (size_t k = 0; k < headerLines.size(); ++k) {
-      if (k + kAhead < headerLines.size()) {
-        // A key may begin late in its first cache line and run on into the
-        // next.
-        const char* ahead = headerLines[k + kAhead].lines.data();
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 24);
-      }
-      const Procedure& procedure = headerLines[k];
-      const std::string_view header = procedure.HeaderLine();
-      // The procedure's own lines go on past its header.
-      const SortKeyHead head = SortKeyHeadOf(
-          header,
-          static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data()));
-      byKey.push_back({{head.high, head.low}, static_cast<uint32_t>(k)});
-      furtherBytes[k] = head.further;
-    }
+    return OrderByHeads(
+        keyHeads.size(), [&](size_t k) { return keyHeads[k]; }, keyAt);
   }
-  return ShellSortOrder(byKey, furtherBytes,
-                        [&](uint32_t k) { return KeyTextOf(headerLines[k].HeaderLine()); });
+  return OrderByHeads(
+      headerLines.size(),
+      [&](size_t k) {
+        // The header lines lie far apart in the source, so the next few are
+        // fetched while one is looked at.
+        constexpr size_t kAhead = 16;
+        if (k + kAhead < headerLines.size()) {
+          // A key may begin late in its first cache line and run on into
+          // the next.
+          const char* ahead = headerLines[k + kAhead].lines.data();
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + 24);
+        }
+        const Procedure& procedure = headerLines[k];
+        const std::string_view header = procedure.HeaderLine();
+        // The procedure's own lines go on past its header.
+        return SortKeyHeadOf(header, static_cast<size_t>(procedure.lines.data() +
+                                                         procedure.lines.size() - header.data()));
+      },
+      keyAt);
 }
 
 }  // namespace
 
 SortKeyHead SortKeyHeadOf(std::string_view headerLine, size_t readable) {
   const std::string_view key = KeyTextOf(headerLine);
-  readable -= headerLine.size() - key.size();
-  const KeyPrefix prefix = PrefixOf(key, readable);
-  SortKeyHead head{prefix.high, 0, prefix.low};
-  if (key.size() > kPrefixBytes) {
-    head.further = PrefixOf(key.substr(kPrefixBytes), readable - kPrefixBytes).high;
-  }
-  return head;
+  return HeadOfKey(key, readable - (headerLine.size() - key.size()));
 }
 
 void SortProcedures(std::vector<Procedure>& headerLines) {

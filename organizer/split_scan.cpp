@@ -60,7 +60,6 @@ struct Stretch {
   bool holdsCr = false;  // looked for in a Unix file only
   int64_t lines = 0;
   int64_t nonEmptyLines = 0;
-  size_t headerLines = 0;
   std::vector<NotedLine> noted;
   // For each noted header line, in turn, the head of its sort key.
   std::vector<SortKeyHead> keyHeads;
@@ -86,7 +85,6 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
   int64_t number = 0;
   int64_t nonEmpty = 0;
   std::vector<NotedLine>& noted = stretch.noted;
-  size_t headerLines = 0;
   // The last line noted only for its line end: up to the next line noted
   // for another reason, more such lines change nothing (the procedure they
   // lie in, if any, is rewritten already), so they are not noted.
@@ -101,7 +99,6 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
             uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
             if (facts.IsHeader(line)) {
               answers |= kHeader;
-              ++headerLines;
               stretch.keyHeads.push_back(SortKeyHeadOf(line, text.size() - start));
               if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
             }
@@ -123,7 +120,6 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
           });
   stretch.lines = number;
   stretch.nonEmptyLines = nonEmpty;
-  stretch.headerLines = headerLines;
 }
 
 // The first line start after the line end at or after `at`, or the text's
@@ -144,7 +140,7 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
   for (size_t from = 0; from < text.size();) {
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
-    stretches.push_back({from, to, false, false, 0, 0, 0, {}, {}});
+    stretches.push_back({from, to, false, false, 0, 0, {}, {}});
     // Room for a noted line every few lines of a typical source, taken
     // here: the first memory a walking thread asks for makes the C library
     // set up an arena of its own for that thread.
@@ -198,7 +194,7 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     WalkStretches(scan.text, scan.lineEnd, false, stretches, split.threads);
   }
   size_t headerLines = 0;
-  for (const Stretch& stretch : stretches) headerLines += stretch.headerLines;
+  for (const Stretch& stretch : stretches) headerLines += stretch.keyHeads.size();
   scan.procedures.reserve(headerLines);
   scan.keyHeads.reserve(headerLines);
   ProcedureFinder finder(scan, false);

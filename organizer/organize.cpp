@@ -12,9 +12,10 @@ namespace bastidy {
 namespace {
 
 // HeaderLines in file order, as the main section meets them, and in the
-// order in which the procedures are written; the keys are read from the
-// header lines, so no list of them is held. A source whose default types
-// that order would change is refused here.
+// order in which the procedures are written; the sort takes the heads of
+// the keys the scan worked out, or reads them from the header lines, so no
+// list of keys is held. A source whose default types that order would
+// change is refused here.
 struct HeaderLists {
   std::vector<Procedure> inFileOrder;
   std::vector<Procedure> sorted;

@@ -54,7 +54,7 @@ __m128i LowerLetters(const char* bytes) {
 // What each of 64 bytes is, one bit per byte.
 struct ByteClasses {
   uint64_t e = 0, n = 0, d = 0, s = 0, f = 0;  // the letter, in either case
-  uint64_t blank = 0, quote = 0, lineEnd = 0;
+  uint64_t blank = 0, quote = 0, lineEnd = 0, lineFeed = 0;
   uint64_t dollar = 0;  // "$", or the byte that | 0x20 makes one
   uint64_t hash = 0;    // "#", the same way
   uint64_t gap = 0;     // a blank (or zero byte), tab, CR or LF
@@ -63,8 +63,9 @@ struct ByteClasses {
 // Each class with every bit moved by `bits` (left when positive).
 inline ByteClasses Moved(const ByteClasses& c, int bits) {
   auto move = [bits](uint64_t mask) { return bits > 0 ? mask << bits : mask >> -bits; };
-  return {move(c.e),     move(c.n),       move(c.d),      move(c.s),    move(c.f),  move(c.blank),
-          move(c.quote), move(c.lineEnd), move(c.dollar), move(c.hash), move(c.gap)};
+  return {move(c.e),        move(c.n),      move(c.d),     move(c.s),
+          move(c.f),        move(c.blank),  move(c.quote), move(c.lineEnd),
+          move(c.lineFeed), move(c.dollar), move(c.hash),  move(c.gap)};
 }
 
 // The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
@@ -121,6 +122,19 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
   return {odd, unknown};
 }
 
+// The carry QuotedBytes leaves after a block, for a block in which no
+// byte's own parity matters: the quotes after its last line end, or all of
+// them added to the carry when it holds none.
+// Without branches: most blocks take this way, with and without line ends.
+inline void CarryQuotes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& carry) {
+  // The bits above the last line end (all of them when there is none).
+  const uint64_t above = ~uint64_t{0} << 1 << (63 - std::countl_zero(lineEnds | 1));
+  const uint64_t after = lineEnds == 0 ? quotes : quotes & above;
+  const bool odd = (std::popcount(after) & 1) != 0;
+  carry.odd = lineEnds == 0 ? carry.odd != odd : odd;
+  carry.known = carry.known || lineEnds != 0;
+}
+
 // The block's masks from the classes of its 64 bytes and of the blocks
 // before and after it (of which only the four nearest bytes count). An end
 // text may start where "end s" or "end f" stands outside quotes. Where
@@ -138,23 +152,27 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
   const uint64_t hints =
       (here.d & at(&C::e, 1) & at(&C::f, 2)) | (here.dollar & (at(&C::d, 1) | at(&C::s, 1)));
   const uint64_t conditional = (here.dollar | here.hash) & at(&C::gap, -1);
-  if (here.quote == 0 &&
-      (here.e & (here.n >> 1 | uint64_t{1} << 63) & (here.d >> 2 | uint64_t{3} << 62)) == 0) {
-    // Most blocks hold no quote and no "end" (one running into the next
-    // block may): no end starts here, and a line that ends here leaves no
-    // quote open.
+  BlockMasks masks{here.lineEnd, 0, hints, conditional, here.lineFeed, here.s | here.f};
+  const uint64_t endWord = here.e & at(&C::n, 1) & at(&C::d, 2);
+  if ((here.quote | endWord) == 0) {
+    // Most blocks hold no quote and no "end": no end starts here, and a
+    // line that ends here leaves no quote open.
     if (here.lineEnd != 0) carry = {true, false};
-    return {here.lineEnd, 0, hints, conditional};
+    return masks;
   }
-  const uint64_t word =
-      here.e & at(&C::n, 1) & at(&C::d, 2) & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
+  const uint64_t word = endWord & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
   const uint64_t joinable = at(&C::e, -1) | (at(&C::e, -2) & at(&C::n, -1)) |
                             (at(&C::e, -3) & at(&C::n, -2) & at(&C::d, -1)) |
                             (at(&C::e, -4) & at(&C::n, -3) & at(&C::d, -2) & at(&C::blank, -1));
+  if ((word | (here.quote & joinable)) == 0) {
+    CarryQuotes(here.quote, here.lineEnd, carry);
+    return masks;
+  }
   const QuoteParity parity = QuotedBytes(here.quote, here.lineEnd, carry);
   const uint64_t outside = ~parity.odd | parity.unknown;
   const uint64_t opening = parity.odd | parity.unknown;
-  return {here.lineEnd, (word & outside) | (here.quote & opening & joinable), hints, conditional};
+  masks.endStarts = (word & outside) | (here.quote & opening & joinable);
+  return masks;
 }
 
 // Every way below looks at 64-byte blocks of which the four bytes before and
@@ -196,6 +214,7 @@ template <class ClassesAt>
     if (bytes[i] == ' ') c.blank |= bit;
     if (bytes[i] == '"') c.quote |= bit;
     if (bytes[i] == lineEndByte) c.lineEnd |= bit;
+    if (bytes[i] == '\n') c.lineFeed |= bit;
     if (lower == '$') c.dollar |= bit;
     if (lower == '#') c.hash |= bit;
     if (lower == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n') c.gap |= bit;
@@ -228,6 +247,7 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
     c.blank |= Bits16(raw, ' ', part);
     c.quote |= Bits16(raw, '"', part);
     c.lineEnd |= Bits16(raw, lineEndByte, part);
+    c.lineFeed |= Bits16(raw, '\n', part);
     c.dollar |= Bits16(lower, '$', part);
     c.hash |= Bits16(lower, '#', part);
     c.gap |= Bits16(lower, ' ', part) | Bits16(raw, '\t', part) | Bits16(raw, '\r', part) |
@@ -268,6 +288,7 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
     c.blank |= Bits32(raw, ' ', half);
     c.quote |= Bits32(raw, '"', half);
     c.lineEnd |= Bits32(raw, lineEndByte, half);
+    c.lineFeed |= Bits32(raw, '\n', half);
     c.dollar |= Bits32(lower, '$', half);
     c.hash |= Bits32(lower, '#', half);
     c.gap |= Bits32(lower, ' ', half) | Bits32(raw, '\t', half) | Bits32(raw, '\r', half) |
@@ -281,34 +302,105 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
   CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx2);
 }
 
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline uint64_t Bits64(__m512i bytes,
-                                                                               char c) {
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i BytesAt(const char* at) {
+  return _mm512_loadu_si512(at);
+}
+
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i LowerAt(const char* at) {
+  return _mm512_or_si512(_mm512_loadu_si512(at), _mm512_set1_epi8(0x20));
+}
+
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __mmask64 Is(__m512i bytes, char c) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
 }
 
-// The same classes for a whole block at once, each comparison giving its 64
-// bits directly.
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline ByteClasses ClassesByAvx512(
-    const char* bytes, char lineEndByte) {
-  const __m512i raw = _mm512_loadu_si512(bytes);
+// Of the lanes in `lanes`, those where `bytes` holds c: the test of one
+// more byte of a word that starts in each lane.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __mmask64 AndIs(__mmask64 lanes,
+                                                                               __m512i bytes,
+                                                                               char c) {
+  return _mm512_mask_cmpeq_epi8_mask(lanes, bytes, _mm512_set1_epi8(c));
+}
+
+// Where "e", "en", "end" and "end " start (letters in either case) in the
+// 64 bytes from `bytes` on; 68 bytes must be readable.
+struct EndPrefixes {
+  uint64_t e, en, end, endBlank;
+};
+
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline EndPrefixes EndPrefixesAt(
+    const char* bytes, __m512i lower, __m512i lower1, __m512i lower2) {
+  const __mmask64 e = Is(lower, 'e');
+  const __mmask64 en = AndIs(e, lower1, 'n');
+  const __mmask64 end = AndIs(en, lower2, 'd');
+  return {e, en, end, AndIs(end, BytesAt(bytes + 3), ' ')};
+}
+
+// The quotes at the first four bytes of a block that follow a start of
+// "end " made by the bytes before them, from the prefixes of the 64 bytes
+// before the block.
+inline uint64_t JoinableAtStart(const EndPrefixes& before) {
+  return before.e >> 63 | before.en >> 62 | before.end >> 61 | before.endBlank >> 60;
+}
+
+// The masks of one block, every word tested where it starts: the bytes
+// after each lane (and the one before it) are loaded from one byte further
+// on or back, so no mask is shifted but the starts of "end " that a quote
+// may follow, whose last bits `joinableNext` carries to the next block.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline BlockMasks BlockByAvx512(
+    const char* bytes, char lineEndByte, QuoteCarry& carry, uint64_t& joinableNext) {
+  const __m512i raw = BytesAt(bytes);
   const __m512i lower = _mm512_or_si512(raw, _mm512_set1_epi8(0x20));
-  return {Bits64(lower, 'e'),
-          Bits64(lower, 'n'),
-          Bits64(lower, 'd'),
-          Bits64(lower, 's'),
-          Bits64(lower, 'f'),
-          Bits64(raw, ' '),
-          Bits64(raw, '"'),
-          Bits64(raw, lineEndByte),
-          Bits64(lower, '$'),
-          Bits64(lower, '#'),
-          Bits64(lower, ' ') | Bits64(raw, '\t') | Bits64(raw, '\r') | Bits64(raw, '\n')};
+  const __m512i lower1 = LowerAt(bytes + 1);
+  const __m512i lower2 = LowerAt(bytes + 2);
+  const __m512i rawBefore = BytesAt(bytes - 1);
+  const __m512i lowerBefore = _mm512_or_si512(rawBefore, _mm512_set1_epi8(0x20));
+  const __mmask64 dollar = Is(lower, '$');
+  const __mmask64 defaults = AndIs(AndIs(Is(lower, 'd'), lower1, 'e'), lower2, 'f') |
+                             AndIs(dollar, lower1, 'd') | AndIs(dollar, lower1, 's');
+  const __mmask64 mark = dollar | Is(lower, '#');
+  const __mmask64 conditional = AndIs(mark, lowerBefore, ' ') | AndIs(mark, rawBefore, '\t') |
+                                AndIs(mark, rawBefore, '\r') | AndIs(mark, rawBefore, '\n');
+  const uint64_t lineEnds = Is(raw, lineEndByte);
+  BlockMasks masks{
+      lineEnds, 0, defaults, conditional, Is(raw, '\n'), Is(lower, 's') | Is(lower, 'f')};
+  const EndPrefixes prefixes = EndPrefixesAt(bytes, lower, lower1, lower2);
+  const uint64_t quotes = Is(raw, '"');
+  const uint64_t joinable = quotes & (prefixes.e << 1 | prefixes.en << 2 | prefixes.end << 3 |
+                                      prefixes.endBlank << 4 | joinableNext);
+  joinableNext = JoinableAtStart(prefixes);
+  // Worked out in every block: a branch on "end" would go either way often.
+  const __m512i lower4 = LowerAt(bytes + 4);
+  const uint64_t word =
+      AndIs(prefixes.endBlank, lower4, 's') | AndIs(prefixes.endBlank, lower4, 'f');
+  if ((word | joinable) == 0) {
+    CarryQuotes(quotes, lineEnds, carry);
+    return masks;
+  }
+  const QuoteParity parity = QuotedBytes(quotes, lineEnds, carry);
+  const uint64_t outside = ~parity.odd | parity.unknown;
+  const uint64_t opening = parity.odd | parity.unknown;
+  masks.endStarts = (word & outside) | (joinable & opening);
+  return masks;
 }
 
 [[gnu::target("avx512f,avx512bw")]] void BlocksByAvx512(const char* bytes, size_t count,
                                                         char lineEndByte, BlockMasks* masks,
                                                         QuoteCarry& carry) {
-  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx512);
+  if (count == 0) return;
+  // The four bytes before the first block, as the last four of a block
+  // before it.
+  const char* before = bytes - kBefore;
+  const EndPrefixes starts =
+      EndPrefixesAt(before, LowerAt(before), LowerAt(before + 1), LowerAt(before + 2));
+  constexpr int kShift = 64 - static_cast<int>(kBefore);
+  uint64_t joinableNext = JoinableAtStart(
+      {starts.e << kShift, starts.en << kShift, starts.end << kShift, starts.endBlank << kShift});
+  QuoteCarry quotes = carry;
+  for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
+    masks[k] = BlockByAvx512(bytes, lineEndByte, quotes, joinableNext);
+  }
+  carry = quotes;
 }
 #endif
 

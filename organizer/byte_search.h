@@ -31,11 +31,17 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 // after a blank, tab, CR, LF or zero byte, as the first of every
 // conditional line's code does ("$IF", "  #ENDIF"). Like "$" above, the
 // byte that | 0x20 makes a "#" counts as one, and a zero byte as a blank.
+//
+// lineFeeds: where an LF stands, which after a CR belongs to a DOS line's
+// line end. headerLetters: where an "s" or "f" (either case) stands, with
+// which every header line begins.
 struct BlockMasks {
   uint64_t lineEnds = 0;
   uint64_t endStarts = 0;
   uint64_t defaultHints = 0;
   uint64_t conditionalHints = 0;
+  uint64_t lineFeeds = 0;
+  uint64_t headerLetters = 0;
 };
 
 inline constexpr size_t kMaskBlock = 64;

@@ -151,6 +151,8 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           const uint64_t bit = uint64_t{1} << ((i - start) % kMaskBlock);
           const bool unknownLine = firstLineEnd == std::string::npos || i <= firstLineEnd;
           if (exact[i] == lineEndByte) block.lineEnds |= bit;
+          if (exact[i] == '\n') block.lineFeeds |= bit;
+          if ((exact[i] | 0x20) == 's' || (exact[i] | 0x20) == 'f') block.headerLetters |= bit;
           if (defaultHint[i]) block.defaultHints |= bit;
           if (conditionalHint[i]) block.conditionalHints |= bit;
           if (unknownLine ? endInUnknownLine[i] : endInKnownLine[i]) block.endStarts |= bit;
@@ -169,6 +171,8 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
             ASSERT_EQ(masks[k].defaultHints, expected[k].defaultHints) << where();
             ASSERT_EQ(masks[k].conditionalHints, expected[k].conditionalHints) << where();
             ASSERT_EQ(masks[k].endStarts, expected[k].endStarts) << where();
+            ASSERT_EQ(masks[k].lineFeeds, expected[k].lineFeeds) << where();
+            ASSERT_EQ(masks[k].headerLetters, expected[k].headerLetters) << where();
           }
         }
       }

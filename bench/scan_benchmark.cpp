@@ -2,7 +2,9 @@
 // side: bastidy_scan_bench FILE [ROUNDS] [THREADS...]. Each round scans the
 // file once with every thread count, in turn, so that a busy machine slows
 // them alike; the medians are printed, with the time per thread count
-// against the one-thread scan.
+// against the one-thread scan. A thread count of -N scans with the split
+// the program itself takes for N threads (many small stretches), N scans
+// with one stretch per thread, and 0 with the split way on one thread.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +25,9 @@ double ScanMilliseconds(const std::string& name, int threads, size_t& procedures
   file->Open(name);
   const size_t size = file->Bytes().size();
   // 0: the split way, on one thread, the whole text one stretch.
-  const ScanSplit split = threads == 0   ? ScanSplit{2, size + 1}
+  // -N: the split the program takes with N threads to use.
+  const ScanSplit split = threads < 0    ? SplitFor(size, -threads)
+                          : threads == 0 ? ScanSplit{2, size + 1}
                           : threads == 1 ? ScanSplit{}
                                          : ScanSplit{threads, (size + threads - 1) / threads};
   const auto start = std::chrono::steady_clock::now();

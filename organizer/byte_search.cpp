@@ -302,23 +302,25 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
   CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx2);
 }
 
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i BytesAt(const char* at) {
+[[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline __m512i BytesAt(
+    const char* at) {
   return _mm512_loadu_si512(at);
 }
 
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i LowerAt(const char* at) {
+[[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline __m512i LowerAt(
+    const char* at) {
   return _mm512_or_si512(_mm512_loadu_si512(at), _mm512_set1_epi8(0x20));
 }
 
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __mmask64 Is(__m512i bytes, char c) {
+[[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline __mmask64 Is(__m512i bytes,
+                                                                                   char c) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
 }
 
 // Of the lanes in `lanes`, those where `bytes` holds c: the test of one
 // more byte of a word that starts in each lane.
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __mmask64 AndIs(__mmask64 lanes,
-                                                                               __m512i bytes,
-                                                                               char c) {
+[[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline __mmask64 AndIs(
+    __mmask64 lanes, __m512i bytes, char c) {
   return _mm512_mask_cmpeq_epi8_mask(lanes, bytes, _mm512_set1_epi8(c));
 }
 
@@ -328,7 +330,7 @@ struct EndPrefixes {
   uint64_t e, en, end, endBlank;
 };
 
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline EndPrefixes EndPrefixesAt(
+[[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline EndPrefixes EndPrefixesAt(
     const char* bytes, __m512i lower, __m512i lower1, __m512i lower2) {
   const __mmask64 e = Is(lower, 'e');
   const __mmask64 en = AndIs(e, lower1, 'n');
@@ -347,7 +349,7 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
 // after each lane (and the one before it) are loaded from one byte further
 // on or back, so no mask is shifted but the starts of "end " that a quote
 // may follow, whose last bits `joinableNext` carries to the next block.
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline BlockMasks BlockByAvx512(
+[[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline BlockMasks BlockByAvx512(
     const char* bytes, char lineEndByte, QuoteCarry& carry, uint64_t& joinableNext) {
   const __m512i raw = BytesAt(bytes);
   const __m512i lower = _mm512_or_si512(raw, _mm512_set1_epi8(0x20));
@@ -384,9 +386,9 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
   return masks;
 }
 
-[[gnu::target("avx512f,avx512bw")]] void BlocksByAvx512(const char* bytes, size_t count,
-                                                        char lineEndByte, BlockMasks* masks,
-                                                        QuoteCarry& carry) {
+[[gnu::target("avx512f,avx512bw,popcnt")]] void BlocksByAvx512(const char* bytes, size_t count,
+                                                               char lineEndByte, BlockMasks* masks,
+                                                               QuoteCarry& carry) {
   if (count == 0) return;
   // The four bytes before the first block, as the last four of a block
   // before it.

@@ -1,5 +1,6 @@
 // Walks the lines of a stretch of text as the block masks find them, and
-// answers the questions the scan asks of each.
+// answers the questions the scan asks of each: every line, or only the few
+// whose answers may matter.
 #pragma once
 
 #include <algorithm>
@@ -102,6 +103,146 @@ template <class OnLine>
     }
   }
   if (lineStart < to) line(lineStart, to, to, facts);
+}
+
+// What a walk counted: the lines, and those of them that are not empty.
+struct LineCounts {
+  int64_t lines = 0;
+  int64_t nonEmpty = 0;
+};
+
+// Like ForEachLine, but calls line(number, start, end, next, facts) only
+// for the lines that may matter to the procedure finder, `number` counting
+// every line from `from` on (from 1): a line whose masks tell of a possible
+// end, default-type statement or conditional code, one that begins with "s"
+// or "f", one longer than kMaxLineLength, one that ends in a lone CR in a
+// DOS file, and the last line when it has no line end. The others are only
+// counted: their answers are all false, and they end in the file's own line
+// end.
+//
+// Most blocks hold no such line, and cost a few operations on their masks.
+// Line starts are found from the masks too: after each line end, and in a
+// DOS file after the LF that follows its CR.
+template <class OnLine>
+[[gnu::always_inline]] inline LineCounts NotableLines(std::string_view text, size_t from, size_t to,
+                                                      LineEnd lineEnd, OnLine&& line) {
+  const bool dos = lineEnd == LineEnd::kCrLf;
+  const char lineEndByte = dos ? '\r' : '\n';
+  constexpr size_t kRun = 64;
+  BlockMasks run[kRun];
+  int64_t lines = 0;
+  int64_t empty = 0;
+  // The line still open at the current block: where it starts, and what the
+  // masks told of its bytes in the blocks before.
+  size_t lineStart = from;
+  LineFacts open{false, false, false};
+  bool openNotable = false;
+  uint64_t startAtZero = 1;  // the block's first byte starts a line
+  uint64_t crBefore = 0;     // a DOS file's last block ended with a CR
+  for (size_t runStart = from; runStart < to; runStart += kRun * kMaskBlock) {
+    const size_t blocks = std::min(kRun, (to - runStart + kMaskBlock - 1) / kMaskBlock);
+    MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
+    for (size_t k = 0; k < blocks; ++k) {
+      const size_t block = runStart + k * kMaskBlock;
+      BlockMasks m = run[k];
+      if (to - block < kMaskBlock) {
+        // The bytes from `to` on belong to the next stretch.
+        const uint64_t inside = (uint64_t{1} << (to - block)) - 1;
+        m = {m.lineEnds & inside,         m.endStarts & inside, m.defaultHints & inside,
+             m.conditionalHints & inside, m.lineFeeds & inside, m.headerLetters & inside};
+      }
+      const uint64_t ends = m.lineEnds;
+      uint64_t starts;
+      uint64_t notable = m.endStarts | m.defaultHints | m.conditionalHints;
+      if (dos) {
+        const uint64_t afterCr = ends << 1 | crBefore;
+        const uint64_t onLineFeed = afterCr & m.lineFeeds;
+        starts = (afterCr & ~m.lineFeeds) | onLineFeed << 1 | startAtZero;
+        crBefore = ends >> 63;
+        startAtZero = onLineFeed >> 63;
+        uint64_t loneCr = ends & ~(m.lineFeeds >> 1);
+        if ((loneCr >> 63) != 0 && block + kMaskBlock < text.size() &&
+            text[block + kMaskBlock] == '\n') {
+          loneCr &= ~(uint64_t{1} << 63);
+        }
+        notable |= loneCr;
+      } else {
+        starts = ends << 1 | startAtZero;
+        startAtZero = ends >> 63;
+      }
+      if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
+      notable |= starts & m.headerLetters;
+      if (ends == 0) {
+        open = {open.mayEnd || m.endStarts != 0, open.mayDefault || m.defaultHints != 0,
+                open.mayConditional || m.conditionalHints != 0};
+        openNotable = openNotable || notable != 0;
+        continue;
+      }
+      // The line open before this block ends at its first line end; only
+      // that line can be longer than a block. (Its facts are notable bits
+      // too, so openNotable holds whenever one of them does.)
+      if (openNotable ||
+          block + static_cast<size_t>(std::countr_zero(ends)) - lineStart > kMaxLineLength) {
+        notable |= 1;
+      }
+      empty += std::popcount(ends & starts);
+      for (uint64_t todo = notable; todo != 0;) {
+        const int at = std::countr_zero(todo);
+        const uint64_t endsFrom = ends & (~uint64_t{0} << at);
+        if (endsFrom == 0) break;
+        const int bit = std::countr_zero(endsFrom);
+        const uint64_t below = (uint64_t{1} << bit) - 1;
+        const uint64_t startsBefore = starts & (below | uint64_t{1} << bit);
+        const bool carried = startsBefore == 0;
+        const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
+        const uint64_t bytes = below & (~uint64_t{0} << first);
+        const size_t end = block + static_cast<size_t>(bit);
+        size_t next = end + 1;
+        if (dos && next < text.size() && text[next] == '\n') ++next;
+        line(lines + std::popcount(ends & below) + 1,
+             carried ? lineStart : block + static_cast<size_t>(first), end, next,
+             LineFacts{(m.endStarts & bytes) != 0 || (carried && open.mayEnd),
+                       (m.defaultHints & bytes) != 0 || (carried && open.mayDefault),
+                       (m.conditionalHints & bytes) != 0 || (carried && open.mayConditional)});
+        todo = bit == 63 ? 0 : todo & (~uint64_t{0} << (bit + 1));
+      }
+      lines += std::popcount(ends);
+      const int last = 63 - std::countl_zero(ends);
+      lineStart = block + static_cast<size_t>(last) + 1;
+      if (dos && lineStart < text.size() && text[lineStart] == '\n') ++lineStart;
+      const uint64_t after = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
+      open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
+              (m.conditionalHints & after) != 0};
+      openNotable = (notable & after) != 0;
+    }
+  }
+  if (lineStart < to) {
+    line(lines + 1, lineStart, to, to, open);
+    ++lines;
+  }
+  return {lines, lines - empty};
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// The walk counts the bits of several masks in every block: with the
+// processor's own popcount where it has one, not a call for each.
+template <class OnLine>
+[[gnu::target("popcnt"), gnu::flatten]] LineCounts NotableLinesWithPopcount(std::string_view text,
+                                                                            size_t from, size_t to,
+                                                                            LineEnd lineEnd,
+                                                                            OnLine& line) {
+  return NotableLines(text, from, to, lineEnd, line);
+}
+#endif
+
+template <class OnLine>
+inline LineCounts ForEachNotableLine(std::string_view text, size_t from, size_t to, LineEnd lineEnd,
+                                     OnLine&& line) {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+  static const bool popcount = __builtin_cpu_supports("popcnt");
+  if (popcount) return NotableLinesWithPopcount(text, from, to, lineEnd, line);
+#endif
+  return NotableLines(text, from, to, lineEnd, line);
 }
 
 }  // namespace bastidy

@@ -35,9 +35,19 @@ constexpr size_t kStretchesPerThread = 8;
 
 thread_local int gScanThreadBudget = 0;
 
-// Every line, in order, on the calling thread.
-void FindProceduresInOrder(SourceScan& scan, bool keepComments) {
+// The lines in order, on the calling thread: every one of them when
+// comments are kept (or `everyLine` asks for it), else those that may
+// matter.
+void FindProceduresInOrder(SourceScan& scan, bool keepComments, bool everyLine) {
   ProcedureFinder finder(scan, keepComments);
+  if (!keepComments && !everyLine) {
+    const LineCounts counts = ForEachNotableLine(
+        scan.text, 0, scan.text.size(), scan.lineEnd,
+        [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
+            __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
+    finder.Finish(counts.nonEmpty);
+    return;
+  }
   int64_t number = 0;
   int64_t nonEmpty = 0;
   ForEachLine(
@@ -93,7 +103,7 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   scan.sourceName = sourceName;
   scan.file = std::move(file);
   const std::string_view bytes = scan.file->Bytes();
-  const bool splitting = split.threads > 1 && !keepComments;
+  const bool splitting = split.threads > 1 && !keepComments && !split.everyLine;
   // The searches for the end mark, and in a Unix file for a CR, are passes
   // over every byte; a split scan makes them in each stretch when the first
   // line tells enough.
@@ -111,7 +121,7 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
     if (splitting) {
       FindProceduresSplit(scan, split, firstLineEnd.has_value());
     } else {
-      FindProceduresInOrder(scan, keepComments);
+      FindProceduresInOrder(scan, keepComments, split.everyLine);
     }
   } catch (const BasicError&) {
     scan.file->CheckNotCutShort();

@@ -93,9 +93,13 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
 // How the scan of one text is shared among threads: the text is cut into
 // stretches of about `stretchBytes` (all of it in one when 0), which up to
 // `threads` threads walk at once.
+// With `everyLine`, one thread walks and feeds every line in order, as a
+// scan that keeps comments must: the plain walk that the others are
+// checked against.
 struct ScanSplit {
   int threads = 1;
   size_t stretchBytes = 0;
+  bool everyLine = false;
 };
 
 // The split ScanSource uses for a text of `bytes` with `budget` threads at

@@ -82,19 +82,15 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
     }
   }
   const size_t lineEndSize = LineEndBytes(lineEnd).size();
-  int64_t number = 0;
-  int64_t nonEmpty = 0;
   std::vector<NotedLine>& noted = stretch.noted;
   // The last line noted only for its line end: up to the next line noted
   // for another reason, more such lines change nothing (the procedure they
   // lie in, if any, is rewritten already), so they are not noted.
   bool lineEndNoted = false;
-  ForEachLine(
+  const LineCounts counts = ForEachNotableLine(
       text, stretch.from, stretch.to, lineEnd,
-      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
+      [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
-            ++number;
-            nonEmpty += end != start;
             const std::string_view line(text.data() + start, end - start);
             uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
             if (facts.IsHeader(line)) {
@@ -118,8 +114,8 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
                                static_cast<uint8_t>(answers | lineEnd), conditional});
             }
           });
-  stretch.lines = number;
-  stretch.nonEmptyLines = nonEmpty;
+  stretch.lines = counts.lines;
+  stretch.nonEmptyLines = counts.nonEmpty;
 }
 
 // The first line start after the line end at or after `at`, or the text's

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "organizer/byte_search.h"
 #include "organizer/scan.h"
 #include "tests/organizer/organizer_test_support.h"
 #include "tests/organizer/scan_outcome.h"
@@ -30,14 +31,19 @@ std::vector<ScanSplit> SmallSplits(size_t textSize) {
   return splits;
 }
 
-// The split scan against the one in order on one text; `splits` as given,
-// or SmallSplits when empty.
+// The walk of every line in order, which feeds the finder each line.
+const ScanSplit kEveryLine{1, 0, true};
+
+// The split scans, and the one in order that feeds only the lines that may
+// matter, against the walk of every line on one text; `splits` as given, or
+// SmallSplits when empty.
 void ExpectSplitScansAgree(const std::string& bytes, std::vector<ScanSplit> splits = {}) {
   ScratchDir dir;
   const std::string name = dir.Path("s.bas");
   WriteFile(name, bytes);
   if (splits.empty()) splits = SmallSplits(bytes.size());
-  const std::string inOrder = ScanOutcome(name, false, ScanSplit{});
+  splits.push_back(ScanSplit{});
+  const std::string inOrder = ScanOutcome(name, false, kEveryLine);
   for (const ScanSplit& split : splits) {
     ASSERT_EQ(ScanOutcome(name, false, split), inOrder)
         << split.threads << " threads, stretches of " << split.stretchBytes << " bytes, text "
@@ -127,6 +133,28 @@ TEST(SplitScanTest, AgreesWithStretchEdgesAtEveryByte) {
       splits.push_back({5, bytes});
     }
     ExpectSplitScansAgree(text, splits);
+  }
+}
+
+// The masks see 64 bytes at a time: a padding line of every length before
+// the text, and lines longer than a block, bring each byte of it to every
+// place in a block, the ends of lines that go on into the next block
+// among them.
+TEST(SplitScanTest, AgreesWithEveryPlaceInABlock) {
+  const std::string wide(70, 'w');
+  const std::string texts[] = {
+      "SUB A\r\nx" + wide + "\ry\r\n" + wide + "\r\nEND SUB\r\nFUNCTION F: END FUNCTION\rq\r\n",
+      "SUB A\r\n  x = \"" + wide + "\" ' END SUB\r\n" + wide + " DEFINT A-Z\r\n  en\"" + wide +
+          "\"d sub\r\n" + wide + ": END SUB\r\nSUB B\r\n  $IF X\r\nEND SUB\r\n",
+      "DEFINT A-Z\n" + wide + "\nSUB B\n" + wide +
+          " #IF 1\nEND SUB\n#IF 1\nSUB K\nEND SUB\n#ENDIF\n",
+  };
+  for (const std::string& text : texts) {
+    for (size_t pad = 0; pad <= 2 * kMaskBlock + 3; ++pad) {
+      const std::string lineEnd = text.find('\r') == std::string::npos ? "\n" : "\r\n";
+      ExpectSplitScansAgree(std::string(pad, 'p') + lineEnd + text, {{2, 64}, {3, 150}});
+      if (::testing::Test::HasFatalFailure()) return;
+    }
   }
 }
 
@@ -248,7 +276,7 @@ TEST(SplitScanTest, AgreesWithTheScanInOrderOnGeneratedSources) {
     const std::string text = SourceMaker(seed).Make();
     ScratchDir dir;
     WriteFile(dir.Path("s.bas"), text);
-    const std::string inOrder = ScanOutcome(dir.Path("s.bas"), false, ScanSplit{});
+    const std::string inOrder = ScanOutcome(dir.Path("s.bas"), false, kEveryLine);
     withProcedures += inOrder.find("\nprocedure ") != std::string::npos;
     failing += inOrder.starts_with("error ");
     ExpectSplitScansAgree(text);

@@ -137,11 +137,14 @@ std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t 
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
     stretches.push_back({from, to, false, false, 0, 0, {}, {}});
-    // Room for a noted line every few lines of a typical source, taken
-    // here: the first memory a walking thread asks for makes the C library
-    // set up an arena of its own for that thread.
-    stretches.back().noted.reserve((to - from) / 256);
-    stretches.back().keyHeads.reserve((to - from) / 1024);
+    // Room, taken here, for twice the noted lines and header lines of a
+    // typical source (about four and one per KB): the first memory a
+    // walking thread asks for makes the C library set up an arena of its
+    // own for that thread, and the mprotect that does so holds up every
+    // other thread's page faults on the source meanwhile. Room not used is
+    // never touched.
+    stretches.back().noted.reserve((to - from) / 128);
+    stretches.back().keyHeads.reserve((to - from) / 512);
     from = to;
   }
   return stretches;

@@ -124,8 +124,8 @@ inline QuoteParity QuotedBytes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& c
 
 // The carry QuotedBytes leaves after a block, for a block in which no
 // byte's own parity matters: the quotes after its last line end, or all of
-// them added to the carry when it holds none.
-// Without branches: most blocks take this way, with and without line ends.
+// them added to the carry when it holds none. Most blocks take this way,
+// with and without line ends, so it has no branches.
 inline void CarryQuotes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& carry) {
   // The bits above the last line end (all of them when there is none).
   const uint64_t above = ~uint64_t{0} << 1 << (63 - std::countl_zero(lineEnds | 1));
@@ -177,9 +177,11 @@ inline void CarryQuotes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& carry) {
 
 // Every way below looks at 64-byte blocks of which the four bytes before and
 // the four after are readable too, for as many blocks in a row as it is
-// given. Each block's classes are found once and serve its neighbours too;
-// only the first block's four bytes before and the last one's four after
-// are looked at apart, in the 64 bytes that end or start with them.
+// given. In the ways built on byte classes, each block's classes are found
+// once and serve its neighbours too; only the first block's four bytes
+// before and the last one's four after are looked at apart, in the 64
+// bytes that end or start with them. The AVX-512 way loads the bytes
+// around each lane instead.
 constexpr size_t kBefore = 4;
 constexpr size_t kAfter = 4;
 

@@ -20,8 +20,9 @@
 // into it.
 //
 // The rules are those of one state machine (procedure_finder.h), which the
-// scan drives line by line in file order; a large file's lines are first
-// walked on several threads at once (split_scan.h), with the same result.
+// scan drives in file order with the lines that may matter to it, the
+// others only counted (line_walk.h); a large file's lines are first walked
+// on several threads at once (split_scan.h), with the same result.
 #pragma once
 
 #include <cstdint>

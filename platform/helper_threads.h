@@ -13,9 +13,14 @@
 namespace bastidy {
 
 // Runs `work` on the calling thread and on up to `helpers` more threads at
-// once, and returns when every run has returned. When the system has no
-// more threads to give, those started share the work. Returns the number of
-// helpers that ran. `work` must not throw.
+// once, and returns when every run has returned. `work` shares out a job
+// that the calling thread's run alone would finish, as a loop that takes
+// pieces from a shared counter does: a helper that starts only after the
+// calling thread's run has returned (a busy machine may take milliseconds
+// to give a new thread a core) has nothing left to do, and does not run
+// `work` at all, nor is it waited for. When the system has no more threads
+// to give, those started share the work. Returns the number of helpers that
+// ran `work`. `work` must not throw.
 int RunWithHelpers(int helpers, const std::function<void()>& work);
 
 }  // namespace bastidy

@@ -4,6 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -15,52 +19,139 @@ namespace {
 // pages a helper touches take memory.
 constexpr size_t kStackBytes = size_t{1} << 20;
 
-std::mutex stacksMutex;
-std::vector<void*> spareStacks;  // never unmapped: the next run takes them
+// The stacks the process has mapped, never unmapped: the spare ones, and
+// those of helpers that may still be running, each with its thread. A
+// helper is joined only when its stack is wanted again. Never destroyed,
+// as a helper may still be ending while the process exits.
+struct Stacks {
+  struct InUse {
+    void* stack;
+    pthread_t thread;
+  };
+  std::mutex mutex;
+  std::vector<void*> spare;
+  std::vector<InUse> inUse;
+};
+
+// At exit, the helpers that a busy machine started late are waited for:
+// by then they have mostly ended, and none is left running while the
+// process comes apart.
+void JoinHelpersAtExit();
+
+Stacks& TheStacks() {
+  static Stacks* const stacks = [] {
+    std::atexit(JoinHelpersAtExit);
+    return new Stacks;
+  }();
+  return *stacks;
+}
+
+void JoinHelpersAtExit() {
+  Stacks& stacks = TheStacks();
+  while (true) {
+    // A first helper that is still starting the others may add some.
+    std::vector<Stacks::InUse> inUse;
+    {
+      std::lock_guard hold(stacks.mutex);
+      inUse.swap(stacks.inUse);
+    }
+    if (inUse.empty()) return;
+    for (const Stacks::InUse& helper : inUse) ::pthread_join(helper.thread, nullptr);
+  }
+}
 
 // `count` stacks of kStackBytes, each with a guard page below it: spare
-// ones first, the rest mapped in one go. Fewer when memory runs out.
+// ones first, then those of helpers that have ended, the rest mapped in one
+// go. Fewer when memory runs out.
 std::vector<void*> TakeStacks(size_t count) {
-  std::vector<void*> stacks;
-  stacks.reserve(count);
+  std::vector<void*> taken;
+  taken.reserve(count);
+  Stacks& stacks = TheStacks();
   {
-    std::lock_guard hold(stacksMutex);
-    while (stacks.size() < count && !spareStacks.empty()) {
-      stacks.push_back(spareStacks.back());
-      spareStacks.pop_back();
+    std::lock_guard hold(stacks.mutex);
+    for (size_t i = 0; i < stacks.inUse.size();) {
+      if (::pthread_tryjoin_np(stacks.inUse[i].thread, nullptr) == 0) {
+        stacks.spare.push_back(stacks.inUse[i].stack);
+        stacks.inUse[i] = stacks.inUse.back();
+        stacks.inUse.pop_back();
+      } else {
+        ++i;
+      }
+    }
+    while (taken.size() < count && !stacks.spare.empty()) {
+      taken.push_back(stacks.spare.back());
+      stacks.spare.pop_back();
     }
   }
-  const size_t missing = count - stacks.size();
-  if (missing == 0) return stacks;
+  const size_t missing = count - taken.size();
+  if (missing == 0) return taken;
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   const size_t each = kStackBytes + page;
   void* block = ::mmap(nullptr, each * missing, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-  if (block == MAP_FAILED) return stacks;
+  if (block == MAP_FAILED) return taken;
   for (size_t i = 0; i < missing; ++i) {
     char* guard = static_cast<char*>(block) + i * each;
     if (::mprotect(guard, page, PROT_NONE) != 0) {
       ::munmap(guard, each * (missing - i));
       break;
     }
-    stacks.push_back(guard + page);
+    taken.push_back(guard + page);
   }
-  return stacks;
+  return taken;
 }
 
-void GiveBackStacks(const std::vector<void*>& stacks) {
-  std::lock_guard hold(stacksMutex);
-  spareStacks.insert(spareStacks.end(), stacks.begin(), stacks.end());
+void GiveBackStacks(std::vector<void*>::const_iterator from,
+                    std::vector<void*>::const_iterator to) {
+  Stacks& stacks = TheStacks();
+  std::lock_guard hold(stacks.mutex);
+  stacks.spare.insert(stacks.spare.end(), from, to);
 }
 
-// What the first helper needs: it starts the others, so that the calling
-// thread sets to work at once.
+void NoteInUse(void* stack, pthread_t thread) {
+  Stacks& stacks = TheStacks();
+  std::lock_guard hold(stacks.mutex);
+  stacks.inUse.push_back({stack, thread});
+}
+
+// What the caller and its helpers share, on the heap: a helper that a busy
+// machine starts late may find the caller gone.
 struct Team {
-  const std::function<void()>* work;
+  const std::function<void()>* work = nullptr;
   std::vector<void*> stacks;  // stacks[0] is the first helper's
-  std::vector<pthread_t> threads;
-  size_t started = 0;
+  // The helpers inside `work`, and kClosed once the caller's own run has
+  // returned: a helper that comes later has nothing left to do, and does
+  // not touch `work`.
+  std::atomic<uint32_t> gate{0};
+  std::atomic<int> ran{0};
+  static constexpr uint32_t kClosed = uint32_t{1} << 31;
+
+  bool Enter() {
+    uint32_t now = gate.load();
+    do {
+      if ((now & kClosed) != 0) return false;
+    } while (!gate.compare_exchange_weak(now, now + 1));
+    ++ran;
+    return true;
+  }
+  void Leave() {
+    if (gate.fetch_sub(1) - 1 == kClosed) gate.notify_all();
+  }
+  // Closes the gate and waits for the helpers inside.
+  void Close() {
+    uint32_t now = gate.fetch_or(kClosed) | kClosed;
+    while (now != kClosed) {
+      gate.wait(now);
+      now = gate.load();
+    }
+  }
 };
+
+void RunOnce(Team& team) {
+  if (!team.Enter()) return;
+  (*team.work)();
+  team.Leave();
+}
 
 bool Start(pthread_t& thread, void* stack, void* (*run)(void*), void* argument) {
   pthread_attr_t attributes;
@@ -71,37 +162,54 @@ bool Start(pthread_t& thread, void* stack, void* (*run)(void*), void* argument) 
   return started;
 }
 
-void* RunWork(void* work) {
-  (*static_cast<const std::function<void()>*>(work))();
+void* RunHelper(void* argument) {
+  const std::unique_ptr<std::shared_ptr<Team>> team(static_cast<std::shared_ptr<Team>*>(argument));
+  RunOnce(**team);
   return nullptr;
 }
 
+// The first helper starts the others, so that the calling thread sets to
+// work at once; none once the caller's run is over.
 void* RunFirstHelper(void* argument) {
-  Team& team = *static_cast<Team*>(argument);
-  void* work = const_cast<std::function<void()>*>(team.work);
-  for (size_t i = 1; i < team.stacks.size(); ++i) {
+  const std::unique_ptr<std::shared_ptr<Team>> holder(
+      static_cast<std::shared_ptr<Team>*>(argument));
+  Team& team = **holder;
+  size_t next = 1;
+  for (; next < team.stacks.size() && (team.gate.load() & Team::kClosed) == 0; ++next) {
+    auto* share = new std::shared_ptr<Team>(*holder);
     pthread_t thread;
-    if (!Start(thread, team.stacks[i], RunWork, work)) break;
-    team.threads.push_back(thread);
+    if (!Start(thread, team.stacks[next], RunHelper, share)) {
+      delete share;
+      break;
+    }
+    NoteInUse(team.stacks[next], thread);
   }
-  team.started = 1 + team.threads.size();
-  (*team.work)();
-  for (pthread_t thread : team.threads) ::pthread_join(thread, nullptr);
+  GiveBackStacks(
+      team.stacks.begin() + static_cast<std::ptrdiff_t>(std::min(next, team.stacks.size())),
+      team.stacks.end());
+  RunOnce(team);
   return nullptr;
 }
 
 }  // namespace
 
 int RunWithHelpers(int helpers, const std::function<void()>& work) {
-  Team team{&work, TakeStacks(helpers > 0 ? static_cast<size_t>(helpers) : 0), {}, 0};
-  team.threads.reserve(team.stacks.size());
-  pthread_t first;
-  const bool firstStarted =
-      !team.stacks.empty() && Start(first, team.stacks[0], RunFirstHelper, &team);
+  auto team = std::make_shared<Team>();
+  team->work = &work;
+  team->stacks = TakeStacks(helpers > 0 ? static_cast<size_t>(helpers) : 0);
+  if (!team->stacks.empty()) {
+    auto* share = new std::shared_ptr<Team>(team);
+    pthread_t first;
+    if (Start(first, team->stacks[0], RunFirstHelper, share)) {
+      NoteInUse(team->stacks[0], first);
+    } else {
+      delete share;
+      GiveBackStacks(team->stacks.begin(), team->stacks.end());
+    }
+  }
   work();
-  if (firstStarted) ::pthread_join(first, nullptr);
-  GiveBackStacks(team.stacks);
-  return static_cast<int>(team.started);
+  team->Close();
+  return team->ran.load();
 }
 
 }  // namespace bastidy

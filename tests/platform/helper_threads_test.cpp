@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -17,14 +18,23 @@ struct Runs {
   std::set<std::thread::id> threads;
 };
 
-int RunAndRecord(int helpers, Runs& runs) {
+// Every run waits, up to a generous limit, for `expected` runs to have
+// begun: no run returns before the helpers have started, so each of them
+// takes part.
+int RunAndRecord(int helpers, Runs& runs, int expected) {
   return RunWithHelpers(helpers, [&] {
     // A deep frame, so that a stack too small for the work shows.
     volatile char frame[256 * 1024];
     std::memset(const_cast<char*>(frame), 1, sizeof frame);
     ++runs.count;
-    std::lock_guard hold(runs.mutex);
-    runs.threads.insert(std::this_thread::get_id());
+    {
+      std::lock_guard hold(runs.mutex);
+      runs.threads.insert(std::this_thread::get_id());
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (runs.count < expected && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::yield();
+    }
   });
 }
 
@@ -33,7 +43,7 @@ TEST(HelperThreadsTest, RunsTheWorkOnTheCallerAndEveryHelperOnce) {
     // Twice each: the second run takes the stacks the first one gave back.
     for (int round = 0; round < 2; ++round) {
       Runs runs;
-      const int started = RunAndRecord(helpers, runs);
+      const int started = RunAndRecord(helpers, runs, helpers + 1);
       EXPECT_EQ(started, helpers) << helpers << " helpers, round " << round;
       EXPECT_EQ(runs.count, started + 1);
       EXPECT_EQ(runs.threads.size(), static_cast<size_t>(started + 1));
@@ -51,14 +61,31 @@ TEST(HelperThreadsTest, RunsFromSeveralThreadsAtOnce) {
   std::atomic<int> startedA{0};
   std::atomic<int> startedB{0};
   {
-    std::jthread callerA([&] { startedA = RunAndRecord(3, a); });
-    std::jthread callerB([&] { startedB = RunAndRecord(3, b); });
+    std::jthread callerA([&] { startedA = RunAndRecord(3, a, 4); });
+    std::jthread callerB([&] { startedB = RunAndRecord(3, b, 4); });
   }
   for (auto [started, runs] : {std::pair{startedA.load(), &a}, std::pair{startedB.load(), &b}}) {
     EXPECT_EQ(started, 3);
     EXPECT_EQ(runs->count, 4);
     EXPECT_EQ(runs->threads.size(), 4u);
   }
+}
+
+// When the caller's run returns at once, helpers that start after it
+// leave the work alone: what ran is what the call reports, then and later,
+// and the calls after it still get their helpers.
+TEST(HelperThreadsTest, HelpersThatComeLateLeaveTheWorkAlone) {
+  for (int round = 0; round < 20; ++round) {
+    Runs runs;
+    const int started = RunWithHelpers(6, [&] { ++runs.count; });
+    EXPECT_LE(started, 6);
+    EXPECT_EQ(runs.count, started + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 100 : 1));
+    EXPECT_EQ(runs.count, started + 1) << "a helper ran the work after the call returned";
+  }
+  Runs runs;
+  EXPECT_EQ(RunAndRecord(6, runs, 7), 6);
+  EXPECT_EQ(runs.threads.size(), 7u);
 }
 
 }  // namespace

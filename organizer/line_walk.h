@@ -48,6 +48,30 @@ struct LineFacts {
   bool IsComment(std::string_view line) const { return IsCommentLine(line); }
 };
 
+// Calls block(at, masks) for each 64-byte block from `from` on that starts
+// before `to`, in order, with its masks, a run of blocks found at once. The
+// bits of the bytes from `to` on are clear: they belong to the next stretch.
+template <class OnBlock>
+[[gnu::always_inline]] inline void ForEachBlock(std::string_view text, size_t from, size_t to,
+                                                char lineEndByte, OnBlock&& block) {
+  constexpr size_t kRun = 64;
+  BlockMasks run[kRun];
+  for (size_t runStart = from; runStart < to; runStart += kRun * kMaskBlock) {
+    const size_t blocks = std::min(kRun, (to - runStart + kMaskBlock - 1) / kMaskBlock);
+    MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
+    for (size_t k = 0; k < blocks; ++k) {
+      const size_t at = runStart + k * kMaskBlock;
+      BlockMasks m = run[k];
+      if (to - at < kMaskBlock) {
+        const uint64_t inside = (uint64_t{1} << (to - at)) - 1;
+        m = {m.lineEnds & inside,         m.endStarts & inside, m.defaultHints & inside,
+             m.conditionalHints & inside, m.lineFeeds & inside, m.headerLetters & inside};
+      }
+      block(at, m);
+    }
+  }
+}
+
 // Calls line(start, end, next, facts) for every line that starts at or
 // after `from` and before `to`, in order: the line runs from `start` to
 // `end` (its line end excluded), the next one starts at `next`, and `facts`
@@ -64,44 +88,36 @@ template <class OnLine>
 [[gnu::always_inline]] inline void ForEachLine(std::string_view text, size_t from, size_t to,
                                                LineEnd lineEnd, OnLine&& line) {
   const bool dos = lineEnd == LineEnd::kCrLf;
-  const char lineEndByte = dos ? '\r' : '\n';
-  constexpr size_t kRun = 64;
-  BlockMasks run[kRun];
   size_t lineStart = from;
   // What lies between lineStart and the current block.
   LineFacts facts{false, false, false};
-  for (size_t runStart = from; runStart < to; runStart += kRun * kMaskBlock) {
-    const size_t blocks = std::min(kRun, (to - runStart + kMaskBlock - 1) / kMaskBlock);
-    MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
-    for (size_t k = 0; k < blocks; ++k) {
-      const size_t block = runStart + k * kMaskBlock;
-      uint64_t starts = run[k].endStarts;
-      uint64_t hints = run[k].defaultHints;
-      uint64_t marks = run[k].conditionalHints;
-      uint64_t ends = run[k].lineEnds;
-      // The bytes from `to` on belong to the next stretch.
-      if (to - block < kMaskBlock) ends &= (uint64_t{1} << (to - block)) - 1;
-      for (; ends != 0; ends &= ends - 1) {
-        const int bit = std::countr_zero(ends);
-        const uint64_t before = (uint64_t{1} << bit) - 1;
-        const size_t end = block + static_cast<size_t>(bit);
-        size_t next = end + 1;
-        if (dos && next < text.size() && text[next] == '\n') ++next;
-        line(lineStart, end, next,
-             LineFacts{facts.mayEnd || (starts & before) != 0,
-                       facts.mayDefault || (hints & before) != 0,
-                       facts.mayConditional || (marks & before) != 0});
-        starts &= ~before;
-        hints &= ~before;
-        marks &= ~before;
-        facts = {false, false, false};
-        lineStart = next;
-      }
-      if (starts != 0) facts.mayEnd = true;
-      if (hints != 0) facts.mayDefault = true;
-      if (marks != 0) facts.mayConditional = true;
-    }
-  }
+  const char lineEndByte = dos ? '\r' : '\n';
+  ForEachBlock(
+      text, from, to,
+      lineEndByte, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
+        uint64_t starts = m.endStarts;
+        uint64_t hints = m.defaultHints;
+        uint64_t marks = m.conditionalHints;
+        for (uint64_t ends = m.lineEnds; ends != 0; ends &= ends - 1) {
+          const int bit = std::countr_zero(ends);
+          const uint64_t before = (uint64_t{1} << bit) - 1;
+          const size_t end = block + static_cast<size_t>(bit);
+          size_t next = end + 1;
+          if (dos && next < text.size() && text[next] == '\n') ++next;
+          line(lineStart, end, next,
+               LineFacts{facts.mayEnd || (starts & before) != 0,
+                         facts.mayDefault || (hints & before) != 0,
+                         facts.mayConditional || (marks & before) != 0});
+          starts &= ~before;
+          hints &= ~before;
+          marks &= ~before;
+          facts = {false, false, false};
+          lineStart = next;
+        }
+        if (starts != 0) facts.mayEnd = true;
+        if (hints != 0) facts.mayDefault = true;
+        if (marks != 0) facts.mayConditional = true;
+      });
   if (lineStart < to) line(lineStart, to, to, facts);
 }
 
@@ -127,9 +143,6 @@ template <class OnLine>
 [[gnu::always_inline]] inline LineCounts NotableLines(std::string_view text, size_t from, size_t to,
                                                       LineEnd lineEnd, OnLine&& line) {
   const bool dos = lineEnd == LineEnd::kCrLf;
-  const char lineEndByte = dos ? '\r' : '\n';
-  constexpr size_t kRun = 64;
-  BlockMasks run[kRun];
   int64_t lines = 0;
   int64_t empty = 0;
   // The line still open at the current block: where it starts, and what the
@@ -139,83 +152,74 @@ template <class OnLine>
   bool openNotable = false;
   uint64_t startAtZero = 1;  // the block's first byte starts a line
   uint64_t crBefore = 0;     // a DOS file's last block ended with a CR
-  for (size_t runStart = from; runStart < to; runStart += kRun * kMaskBlock) {
-    const size_t blocks = std::min(kRun, (to - runStart + kMaskBlock - 1) / kMaskBlock);
-    MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
-    for (size_t k = 0; k < blocks; ++k) {
-      const size_t block = runStart + k * kMaskBlock;
-      BlockMasks m = run[k];
-      if (to - block < kMaskBlock) {
-        // The bytes from `to` on belong to the next stretch.
-        const uint64_t inside = (uint64_t{1} << (to - block)) - 1;
-        m = {m.lineEnds & inside,         m.endStarts & inside, m.defaultHints & inside,
-             m.conditionalHints & inside, m.lineFeeds & inside, m.headerLetters & inside};
-      }
-      const uint64_t ends = m.lineEnds;
-      uint64_t starts;
-      uint64_t notable = m.endStarts | m.defaultHints | m.conditionalHints;
-      if (dos) {
-        const uint64_t afterCr = ends << 1 | crBefore;
-        const uint64_t onLineFeed = afterCr & m.lineFeeds;
-        starts = (afterCr & ~m.lineFeeds) | onLineFeed << 1 | startAtZero;
-        crBefore = ends >> 63;
-        startAtZero = onLineFeed >> 63;
-        uint64_t loneCr = ends & ~(m.lineFeeds >> 1);
-        if ((loneCr >> 63) != 0 && block + kMaskBlock < text.size() &&
-            text[block + kMaskBlock] == '\n') {
-          loneCr &= ~(uint64_t{1} << 63);
+  const char lineEndByte = dos ? '\r' : '\n';
+  ForEachBlock(
+      text, from, to,
+      lineEndByte, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
+        const uint64_t ends = m.lineEnds;
+        uint64_t starts;
+        uint64_t notable = m.endStarts | m.defaultHints | m.conditionalHints;
+        if (dos) {
+          const uint64_t afterCr = ends << 1 | crBefore;
+          const uint64_t onLineFeed = afterCr & m.lineFeeds;
+          starts = (afterCr & ~m.lineFeeds) | onLineFeed << 1 | startAtZero;
+          crBefore = ends >> 63;
+          startAtZero = onLineFeed >> 63;
+          uint64_t loneCr = ends & ~(m.lineFeeds >> 1);
+          if ((loneCr >> 63) != 0 && block + kMaskBlock < text.size() &&
+              text[block + kMaskBlock] == '\n') {
+            loneCr &= ~(uint64_t{1} << 63);
+          }
+          notable |= loneCr;
+        } else {
+          starts = ends << 1 | startAtZero;
+          startAtZero = ends >> 63;
         }
-        notable |= loneCr;
-      } else {
-        starts = ends << 1 | startAtZero;
-        startAtZero = ends >> 63;
-      }
-      if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
-      notable |= starts & m.headerLetters;
-      if (ends == 0) {
-        open = {open.mayEnd || m.endStarts != 0, open.mayDefault || m.defaultHints != 0,
-                open.mayConditional || m.conditionalHints != 0};
-        openNotable = openNotable || notable != 0;
-        continue;
-      }
-      // The line open before this block ends at its first line end; only
-      // that line can be longer than a block. (Its facts are notable bits
-      // too, so openNotable holds whenever one of them does.)
-      if (openNotable ||
-          block + static_cast<size_t>(std::countr_zero(ends)) - lineStart > kMaxLineLength) {
-        notable |= 1;
-      }
-      empty += std::popcount(ends & starts);
-      for (uint64_t todo = notable; todo != 0;) {
-        const int at = std::countr_zero(todo);
-        const uint64_t endsFrom = ends & (~uint64_t{0} << at);
-        if (endsFrom == 0) break;
-        const int bit = std::countr_zero(endsFrom);
-        const uint64_t below = (uint64_t{1} << bit) - 1;
-        const uint64_t startsBefore = starts & (below | uint64_t{1} << bit);
-        const bool carried = startsBefore == 0;
-        const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
-        const uint64_t bytes = below & (~uint64_t{0} << first);
-        const size_t end = block + static_cast<size_t>(bit);
-        size_t next = end + 1;
-        if (dos && next < text.size() && text[next] == '\n') ++next;
-        line(lines + std::popcount(ends & below) + 1,
-             carried ? lineStart : block + static_cast<size_t>(first), end, next,
-             LineFacts{(m.endStarts & bytes) != 0 || (carried && open.mayEnd),
-                       (m.defaultHints & bytes) != 0 || (carried && open.mayDefault),
-                       (m.conditionalHints & bytes) != 0 || (carried && open.mayConditional)});
-        todo = bit == 63 ? 0 : todo & (~uint64_t{0} << (bit + 1));
-      }
-      lines += std::popcount(ends);
-      const int last = 63 - std::countl_zero(ends);
-      lineStart = block + static_cast<size_t>(last) + 1;
-      if (dos && lineStart < text.size() && text[lineStart] == '\n') ++lineStart;
-      const uint64_t after = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
-      open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
-              (m.conditionalHints & after) != 0};
-      openNotable = (notable & after) != 0;
-    }
-  }
+        if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
+        notable |= starts & m.headerLetters;
+        if (ends == 0) {
+          open = {open.mayEnd || m.endStarts != 0, open.mayDefault || m.defaultHints != 0,
+                  open.mayConditional || m.conditionalHints != 0};
+          openNotable = openNotable || notable != 0;
+          return;
+        }
+        // The line open before this block ends at its first line end; only
+        // that line can be longer than a block. (Its facts are notable bits
+        // too, so openNotable holds whenever one of them does.)
+        if (openNotable ||
+            block + static_cast<size_t>(std::countr_zero(ends)) - lineStart > kMaxLineLength) {
+          notable |= 1;
+        }
+        empty += std::popcount(ends & starts);
+        for (uint64_t todo = notable; todo != 0;) {
+          const int at = std::countr_zero(todo);
+          const uint64_t endsFrom = ends & (~uint64_t{0} << at);
+          if (endsFrom == 0) break;
+          const int bit = std::countr_zero(endsFrom);
+          const uint64_t below = (uint64_t{1} << bit) - 1;
+          const uint64_t startsBefore = starts & (below | uint64_t{1} << bit);
+          const bool carried = startsBefore == 0;
+          const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
+          const uint64_t bytes = below & (~uint64_t{0} << first);
+          const size_t end = block + static_cast<size_t>(bit);
+          size_t next = end + 1;
+          if (dos && next < text.size() && text[next] == '\n') ++next;
+          line(lines + std::popcount(ends & below) + 1,
+               carried ? lineStart : block + static_cast<size_t>(first), end, next,
+               LineFacts{(m.endStarts & bytes) != 0 || (carried && open.mayEnd),
+                         (m.defaultHints & bytes) != 0 || (carried && open.mayDefault),
+                         (m.conditionalHints & bytes) != 0 || (carried && open.mayConditional)});
+          todo = bit == 63 ? 0 : todo & (~uint64_t{0} << (bit + 1));
+        }
+        lines += std::popcount(ends);
+        const int last = 63 - std::countl_zero(ends);
+        lineStart = block + static_cast<size_t>(last) + 1;
+        if (dos && lineStart < text.size() && text[lineStart] == '\n') ++lineStart;
+        const uint64_t after = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
+        open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
+                (m.conditionalHints & after) != 0};
+        openNotable = (notable & after) != 0;
+      });
   if (lineStart < to) {
     line(lines + 1, lineStart, to, to, open);
     ++lines;

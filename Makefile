@@ -119,3 +119,19 @@ windows-tests: windows-packages
 
 test-windows: windows-tests
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(WINDOWS_TEST_JOBS)
+
+# --- Fuzzing -----------------------------------------------------------------
+# libFuzzer targets for the line reader and the organizer, built with clang
+# and its fuzzer runtime; fuzz runs each for BASTIDY_FUZZ_SECONDS (20 s).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_PACKAGES ?= $(PACKAGES) clang libclang-rt-14-dev
+
+.PHONY: fuzz fuzz-packages
+
+fuzz-packages:
+	@$(MAKE) --no-print-directory packages PACKAGES="$(FUZZ_PACKAGES)"
+
+fuzz: fuzz-packages
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DBASTIDY_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_reader fuzz_organizer
+	ctest --test-dir $(FUZZ_BUILD) -R fuzz_ --output-on-failure

@@ -135,6 +135,23 @@ inline void CarryQuotes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& carry) {
   carry.known = carry.known || lineEnds != 0;
 }
 
+// Where a procedure's end may start in a block: where "end s" or "end f"
+// starts (`word`) outside quotes, and which of the quotes that follow the
+// start of an end text (`joinable`) may open one; the quote carry goes on
+// to the next block either way. The parity of each byte is worked out only
+// when one of them is there.
+inline uint64_t EndStartsOf(uint64_t word, uint64_t joinable, uint64_t quotes, uint64_t lineEnds,
+                            QuoteCarry& carry) {
+  if ((word | joinable) == 0) {
+    CarryQuotes(quotes, lineEnds, carry);
+    return 0;
+  }
+  const QuoteParity parity = QuotedBytes(quotes, lineEnds, carry);
+  const uint64_t outside = ~parity.odd | parity.unknown;
+  const uint64_t opening = parity.odd | parity.unknown;
+  return (word & outside) | (joinable & opening);
+}
+
 // The block's masks from the classes of its 64 bytes and of the blocks
 // before and after it (of which only the four nearest bytes count). An end
 // text may start where "end s" or "end f" stands outside quotes. Where
@@ -164,14 +181,7 @@ inline void CarryQuotes(uint64_t quotes, uint64_t lineEnds, QuoteCarry& carry) {
   const uint64_t joinable = at(&C::e, -1) | (at(&C::e, -2) & at(&C::n, -1)) |
                             (at(&C::e, -3) & at(&C::n, -2) & at(&C::d, -1)) |
                             (at(&C::e, -4) & at(&C::n, -3) & at(&C::d, -2) & at(&C::blank, -1));
-  if ((word | (here.quote & joinable)) == 0) {
-    CarryQuotes(here.quote, here.lineEnd, carry);
-    return masks;
-  }
-  const QuoteParity parity = QuotedBytes(here.quote, here.lineEnd, carry);
-  const uint64_t outside = ~parity.odd | parity.unknown;
-  const uint64_t opening = parity.odd | parity.unknown;
-  masks.endStarts = (word & outside) | (here.quote & opening & joinable);
+  masks.endStarts = EndStartsOf(word, here.quote & joinable, here.quote, here.lineEnd, carry);
   return masks;
 }
 
@@ -377,14 +387,7 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
   const __m512i lower4 = LowerAt(bytes + 4);
   const uint64_t word =
       AndIs(prefixes.endBlank, lower4, 's') | AndIs(prefixes.endBlank, lower4, 'f');
-  if ((word | joinable) == 0) {
-    CarryQuotes(quotes, lineEnds, carry);
-    return masks;
-  }
-  const QuoteParity parity = QuotedBytes(quotes, lineEnds, carry);
-  const uint64_t outside = ~parity.odd | parity.unknown;
-  const uint64_t opening = parity.odd | parity.unknown;
-  masks.endStarts = (word & outside) | (joinable & opening);
+  masks.endStarts = EndStartsOf(word, joinable, quotes, lineEnds, carry);
   return masks;
 }
 

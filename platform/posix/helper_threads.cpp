@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -162,32 +161,40 @@ bool Start(pthread_t& thread, void* stack, void* (*run)(void*), void* argument) 
   return started;
 }
 
+// Starts a helper on `stack` with a share of the team of its own, which
+// the helper takes over (ShareOf).
+bool StartHelper(const std::shared_ptr<Team>& team, void* stack, void* (*run)(void*)) {
+  auto* share = new std::shared_ptr<Team>(team);
+  pthread_t thread;
+  if (!Start(thread, stack, run, share)) {
+    delete share;
+    return false;
+  }
+  NoteInUse(stack, thread);
+  return true;
+}
+
+std::shared_ptr<Team> ShareOf(void* argument) {
+  const std::unique_ptr<std::shared_ptr<Team>> share(static_cast<std::shared_ptr<Team>*>(argument));
+  return std::move(*share);
+}
+
 void* RunHelper(void* argument) {
-  const std::unique_ptr<std::shared_ptr<Team>> team(static_cast<std::shared_ptr<Team>*>(argument));
-  RunOnce(**team);
+  RunOnce(*ShareOf(argument));
   return nullptr;
 }
 
 // The first helper starts the others, so that the calling thread sets to
 // work at once; none once the caller's run is over.
 void* RunFirstHelper(void* argument) {
-  const std::unique_ptr<std::shared_ptr<Team>> holder(
-      static_cast<std::shared_ptr<Team>*>(argument));
-  Team& team = **holder;
+  const std::shared_ptr<Team> team = ShareOf(argument);
   size_t next = 1;
-  for (; next < team.stacks.size() && (team.gate.load() & Team::kClosed) == 0; ++next) {
-    auto* share = new std::shared_ptr<Team>(*holder);
-    pthread_t thread;
-    if (!Start(thread, team.stacks[next], RunHelper, share)) {
-      delete share;
-      break;
-    }
-    NoteInUse(team.stacks[next], thread);
+  while (next < team->stacks.size() && (team->gate.load() & Team::kClosed) == 0 &&
+         StartHelper(team, team->stacks[next], RunHelper)) {
+    ++next;
   }
-  GiveBackStacks(
-      team.stacks.begin() + static_cast<std::ptrdiff_t>(std::min(next, team.stacks.size())),
-      team.stacks.end());
-  RunOnce(team);
+  GiveBackStacks(team->stacks.begin() + static_cast<std::ptrdiff_t>(next), team->stacks.end());
+  RunOnce(*team);
   return nullptr;
 }
 
@@ -197,15 +204,8 @@ int RunWithHelpers(int helpers, const std::function<void()>& work) {
   auto team = std::make_shared<Team>();
   team->work = &work;
   team->stacks = TakeStacks(helpers > 0 ? static_cast<size_t>(helpers) : 0);
-  if (!team->stacks.empty()) {
-    auto* share = new std::shared_ptr<Team>(team);
-    pthread_t first;
-    if (Start(first, team->stacks[0], RunFirstHelper, share)) {
-      NoteInUse(team->stacks[0], first);
-    } else {
-      delete share;
-      GiveBackStacks(team->stacks.begin(), team->stacks.end());
-    }
+  if (!team->stacks.empty() && !StartHelper(team, team->stacks[0], RunFirstHelper)) {
+    GiveBackStacks(team->stacks.begin(), team->stacks.end());
   }
   work();
   team->Close();

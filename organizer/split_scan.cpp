@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "organizer/line_walk.h"
@@ -53,6 +56,59 @@ struct NotedLine {
   bool IsComment(std::string_view) const { return false; }
 };
 
+// A list whose room is a slice of one block shared by all stretches (see
+// StretchesOf); past that room it goes on in a vector of its own.
+template <typename T>
+class StretchList {
+ public:
+  StretchList() = default;
+  // A copy would share the room.
+  StretchList(const StretchList&) = delete;
+  StretchList& operator=(const StretchList&) = delete;
+  StretchList(StretchList&&) noexcept = default;
+  StretchList& operator=(StretchList&&) noexcept = default;
+
+  void GiveRoom(T* room, size_t capacity) {
+    room_ = room;
+    capacity_ = capacity;
+  }
+  void push_back(const T& item) {
+    if (size_ < capacity_) {
+      std::construct_at(room_ + size_++, item);
+    } else {
+      Spill(item);
+    }
+  }
+  size_t size() const { return spilled_.empty() ? size_ : spilled_.size(); }
+  const T* begin() const { return spilled_.empty() ? room_ : spilled_.data(); }
+  const T* end() const { return begin() + size(); }
+
+ private:
+  void Spill(const T& item) {
+    if (spilled_.empty()) spilled_.assign(room_, room_ + size_);
+    spilled_.push_back(item);
+  }
+
+  T* room_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  std::vector<T> spilled_;
+};
+
+// Memory for items of a type that needs no destructor, none of it touched
+// until an item is put there.
+struct FreeRoom {
+  void operator()(void* room) const { ::operator delete(room); }
+};
+template <typename T>
+using Room = std::unique_ptr<T, FreeRoom>;
+
+template <typename T>
+Room<T> RoomFor(size_t count) {
+  static_assert(std::is_trivially_destructible_v<T>);
+  return Room<T>(static_cast<T*>(::operator new(count * sizeof(T))));
+}
+
 struct Stretch {
   size_t from = 0;
   size_t to = 0;
@@ -60,9 +116,16 @@ struct Stretch {
   bool holdsCr = false;  // looked for in a Unix file only
   int64_t lines = 0;
   int64_t nonEmptyLines = 0;
-  std::vector<NotedLine> noted;
+  StretchList<NotedLine> noted;
   // For each noted header line, in turn, the head of its sort key.
-  std::vector<SortKeyHead> keyHeads;
+  StretchList<SortKeyHead> keyHeads;
+};
+
+// The stretches of a text, and the room their lists take.
+struct Stretches {
+  std::vector<Stretch> list;
+  Room<NotedLine> notedRoom;
+  Room<SortKeyHead> keyHeadRoom;
 };
 
 // With `textUnsure`, the text may still hold its end mark: the stretch
@@ -82,7 +145,7 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
     }
   }
   const size_t lineEndSize = LineEndBytes(lineEnd).size();
-  std::vector<NotedLine>& noted = stretch.noted;
+  StretchList<NotedLine>& noted = stretch.noted;
   // The last line noted only for its line end: up to the next line noted
   // for another reason, more such lines change nothing (the procedure they
   // lie in, if any, is rewritten already), so they are not noted.
@@ -130,22 +193,41 @@ size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
 }
 
 // Stretches of about `stretchBytes` each, from line start to line start.
-std::vector<Stretch> StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchBytes) {
-  std::vector<Stretch> stretches;
+Stretches StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchBytes) {
+  Stretches stretches;
   const size_t step = std::min(stretchBytes == 0 ? text.size() : stretchBytes, kLongestStretch);
   for (size_t from = 0; from < text.size();) {
     const size_t to =
         text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
-    stretches.push_back({from, to, false, false, 0, 0, {}, {}});
-    // Room, taken here, for twice the noted lines and header lines of a
-    // typical source (about four and one per KB): the first memory a
-    // walking thread asks for makes the C library set up an arena of its
-    // own for that thread, and the mprotect that does so holds up every
-    // other thread's page faults on the source meanwhile. Room not used is
-    // never touched.
-    stretches.back().noted.reserve((to - from) / 128);
-    stretches.back().keyHeads.reserve((to - from) / 512);
+    stretches.list.push_back({from, to, false, false, 0, 0, {}, {}});
     from = to;
+  }
+  // Room, taken here, for twice the noted lines and header lines of a
+  // typical source (about four and one per KB): the first memory a walking
+  // thread asks for makes the C library set up an arena of its own for that
+  // thread, and the mprotect that does so holds up every other thread's page
+  // faults on the source meanwhile. It is one block for all stretches: a
+  // request for each stretch cost this thread, which all the others wait
+  // for, about 0.6 ms on a 20 MB text. Room not used is never touched.
+  const auto notedRoomOf = [](const Stretch& stretch) { return (stretch.to - stretch.from) / 128; };
+  const auto keyHeadRoomOf = [](const Stretch& stretch) {
+    return (stretch.to - stretch.from) / 512;
+  };
+  size_t noted = 0;
+  size_t keyHeads = 0;
+  for (const Stretch& stretch : stretches.list) {
+    noted += notedRoomOf(stretch);
+    keyHeads += keyHeadRoomOf(stretch);
+  }
+  stretches.notedRoom = RoomFor<NotedLine>(noted);
+  stretches.keyHeadRoom = RoomFor<SortKeyHead>(keyHeads);
+  NotedLine* notedRoom = stretches.notedRoom.get();
+  SortKeyHead* keyHeadRoom = stretches.keyHeadRoom.get();
+  for (Stretch& stretch : stretches.list) {
+    stretch.noted.GiveRoom(notedRoom, notedRoomOf(stretch));
+    stretch.keyHeads.GiveRoom(keyHeadRoom, keyHeadRoomOf(stretch));
+    notedRoom += notedRoomOf(stretch);
+    keyHeadRoom += keyHeadRoomOf(stretch);
   }
   return stretches;
 }
@@ -176,22 +258,23 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
 }  // namespace
 
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
-  std::vector<Stretch> stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
-  WalkStretches(scan.text, scan.lineEnd, textUnsure, stretches, split.threads);
-  for (size_t i = 0; i < stretches.size(); ++i) {
-    if (stretches[i].endMark) {
-      scan.text = scan.text.substr(0, stretches[i].to);
-      stretches.resize(i + 1);
+  Stretches all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads);
+  for (size_t i = 0; i < all.list.size(); ++i) {
+    if (all.list[i].endMark) {
+      scan.text = scan.text.substr(0, all.list[i].to);
+      all.list.resize(i + 1);
       break;
     }
   }
-  if (std::any_of(stretches.begin(), stretches.end(),
+  if (std::any_of(all.list.begin(), all.list.end(),
                   [](const Stretch& stretch) { return stretch.holdsCr; })) {
     // A CR further on: the lines end at CRs after all.
     scan.lineEnd = LineEnd::kCrLf;
-    stretches = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
-    WalkStretches(scan.text, scan.lineEnd, false, stretches, split.threads);
+    all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+    WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads);
   }
+  const std::vector<Stretch>& stretches = all.list;
   size_t headerLines = 0;
   for (const Stretch& stretch : stretches) headerLines += stretch.keyHeads.size();
   scan.procedures.reserve(headerLines);

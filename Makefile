@@ -87,8 +87,10 @@ $(WINDOWS_BUILD)/CMakeCache.txt: | windows-packages
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release
 
+# The build keeps its own -j, out of the jobserver of a parallel make that
+# runs this beside the wine prefix (windows-tests).
 windows: windows-packages $(WINDOWS_BUILD)/CMakeCache.txt
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bastidy
+	MAKEFLAGS= cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bastidy
 	cd $(WINDOWS_BUILD) && rm -f $(WINDOWS_ZIP) && zip -q -j $(WINDOWS_ZIP) bastidy.exe && \
 	  zip -q -j -l $(WINDOWS_ZIP) ../README.md
 

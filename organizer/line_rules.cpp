@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 
 #include "organizer/byte_search.h"
 
@@ -48,15 +50,21 @@ size_t KeywordLength(std::string_view line) {
 }
 
 // Quoted text and its quotes dropped; no lower-casing, no comment cut.
-void AppendUnquoted(std::string_view line, std::string& out) {
+// Hands `append` each piece of the line outside quotes, in order.
+template <typename Append>
+void ForEachUnquotedPiece(std::string_view line, Append append) {
   while (!line.empty()) {
     size_t open = line.find('"');
-    out.append(line.substr(0, open));
+    append(line.substr(0, open));
     if (open == std::string_view::npos) return;
     size_t close = line.find('"', open + 1);
     if (close == std::string_view::npos) return;  // an unclosed quote drops the rest
     line.remove_prefix(close + 1);
   }
+}
+
+void AppendUnquoted(std::string_view line, std::string& out) {
+  ForEachUnquotedPiece(line, [&](std::string_view piece) { out.append(piece); });
 }
 
 bool EndTextAtBlank(std::string_view code, size_t blank) {
@@ -128,11 +136,23 @@ bool IsProcedureEnd(std::string_view line) {
   }
   if (hit == std::string_view::npos) return false;
   // Removing quoted text can join the pieces around it into one word, so
-  // the rest is checked on the unquoted text.
-  thread_local std::string unquoted;
-  unquoted.clear();
-  AppendUnquoted(line, unquoted);
-  return EndBeforeComment(unquoted);
+  // the rest is checked on the unquoted text. A line of usual length is
+  // unquoted on the stack: the threads of a split scan ask the C library
+  // for no memory, as a thread's first request makes it set up an arena
+  // for that thread, which holds up the page faults of all the others.
+  constexpr size_t kOnStack = 1024;
+  if (line.size() > kOnStack) {
+    std::string unquoted;
+    AppendUnquoted(line, unquoted);
+    return EndBeforeComment(unquoted);
+  }
+  char unquoted[kOnStack];
+  size_t length = 0;
+  ForEachUnquotedPiece(line, [&](std::string_view piece) {
+    std::memcpy(unquoted + length, piece.data(), piece.size());
+    length += piece.size();
+  });
+  return EndBeforeComment(std::string_view(unquoted, length));
 }
 
 bool HeaderEndsProcedure(std::string_view headerLine) {

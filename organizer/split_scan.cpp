@@ -209,9 +209,9 @@ Stretches StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchByte
   // faults on the source meanwhile. It is one block for all stretches: a
   // request for each stretch cost this thread, which all the others wait
   // for, about 0.6 ms on a 20 MB text. Room not used is never touched.
-  const auto notedRoomOf = [](const Stretch& stretch) { return (stretch.to - stretch.from) / 128; };
+  const auto notedRoomOf = [](const Stretch& stretch) { return (stretch.to - stretch.from) / 64; };
   const auto keyHeadRoomOf = [](const Stretch& stretch) {
-    return (stretch.to - stretch.from) / 512;
+    return (stretch.to - stretch.from) / 256;
   };
   size_t noted = 0;
   size_t keyHeads = 0;

@@ -18,14 +18,25 @@ namespace {
 // pages a helper touches take memory.
 constexpr size_t kStackBytes = size_t{1} << 20;
 
+struct Team;
+
 // The stacks the process has mapped, never unmapped: the spare ones, and
-// those of helpers that may still be running, each with its thread. A
-// helper is joined only when its stack is wanted again. Never destroyed,
-// as a helper may still be ending while the process exits.
+// those of helpers that may still be running, each with its thread and the
+// team it helps, which its record keeps alive. A helper is joined only when
+// its stack is wanted again, and its team let go then, by the thread that
+// joins it. Never destroyed, as a helper may still be ending while the
+// process exits.
+//
+// A helper itself neither asks the C library for memory nor gives any
+// back, and starts no thread (pthread_create asks for some): the first
+// time a thread does either, the library sets up an arena of its own for
+// that thread, and the mmap and mprotect that does so hold up the page
+// faults of every thread already at work.
 struct Stacks {
   struct InUse {
     void* stack;
     pthread_t thread;
+    std::shared_ptr<Team> team;
   };
   std::mutex mutex;
   std::vector<void*> spare;
@@ -107,17 +118,16 @@ void GiveBackStacks(std::vector<void*>::const_iterator from,
   stacks.spare.insert(stacks.spare.end(), from, to);
 }
 
-void NoteInUse(void* stack, pthread_t thread) {
+void NoteInUse(void* stack, pthread_t thread, std::shared_ptr<Team> team) {
   Stacks& stacks = TheStacks();
   std::lock_guard hold(stacks.mutex);
-  stacks.inUse.push_back({stack, thread});
+  stacks.inUse.push_back({stack, thread, std::move(team)});
 }
 
 // What the caller and its helpers share, on the heap: a helper that a busy
 // machine starts late may find the caller gone.
 struct Team {
   const std::function<void()>* work = nullptr;
-  std::vector<void*> stacks;  // stacks[0] is the first helper's
   // The helpers inside `work`, and kClosed once the caller's own run has
   // returned: a helper that comes later has nothing left to do, and does
   // not touch `work`.
@@ -161,41 +171,18 @@ bool Start(pthread_t& thread, void* stack, void* (*run)(void*), void* argument) 
   return started;
 }
 
-// Starts a helper on `stack` with a share of the team of its own, which
-// the helper takes over (ShareOf).
-bool StartHelper(const std::shared_ptr<Team>& team, void* stack, void* (*run)(void*)) {
-  auto* share = new std::shared_ptr<Team>(team);
-  pthread_t thread;
-  if (!Start(thread, stack, run, share)) {
-    delete share;
-    return false;
-  }
-  NoteInUse(stack, thread);
-  return true;
-}
-
-std::shared_ptr<Team> ShareOf(void* argument) {
-  const std::unique_ptr<std::shared_ptr<Team>> share(static_cast<std::shared_ptr<Team>*>(argument));
-  return std::move(*share);
-}
-
 void* RunHelper(void* argument) {
-  RunOnce(*ShareOf(argument));
+  RunOnce(*static_cast<Team*>(argument));
   return nullptr;
 }
 
-// The first helper starts the others, so that the calling thread sets to
-// work at once; none once the caller's run is over.
-void* RunFirstHelper(void* argument) {
-  const std::shared_ptr<Team> team = ShareOf(argument);
-  size_t next = 1;
-  while (next < team->stacks.size() && (team->gate.load() & Team::kClosed) == 0 &&
-         StartHelper(team, team->stacks[next], RunHelper)) {
-    ++next;
-  }
-  GiveBackStacks(team->stacks.begin() + static_cast<std::ptrdiff_t>(next), team->stacks.end());
-  RunOnce(*team);
-  return nullptr;
+// Starts a helper of `team` on `stack`; its record keeps the team alive
+// from here until it is joined.
+bool StartHelper(const std::shared_ptr<Team>& team, void* stack) {
+  pthread_t thread;
+  if (!Start(thread, stack, RunHelper, team.get())) return false;
+  NoteInUse(stack, thread, team);
+  return true;
 }
 
 }  // namespace
@@ -203,10 +190,12 @@ void* RunFirstHelper(void* argument) {
 int RunWithHelpers(int helpers, const std::function<void()>& work) {
   auto team = std::make_shared<Team>();
   team->work = &work;
-  team->stacks = TakeStacks(helpers > 0 ? static_cast<size_t>(helpers) : 0);
-  if (!team->stacks.empty() && !StartHelper(team, team->stacks[0], RunFirstHelper)) {
-    GiveBackStacks(team->stacks.begin(), team->stacks.end());
-  }
+  // Every helper is started from here, for the reason given at Stacks;
+  // starting one takes this thread a few dozen microseconds.
+  const std::vector<void*> stacks = TakeStacks(helpers > 0 ? static_cast<size_t>(helpers) : 0);
+  size_t started = 0;
+  while (started < stacks.size() && StartHelper(team, stacks[started])) ++started;
+  GiveBackStacks(stacks.begin() + static_cast<std::ptrdiff_t>(started), stacks.end());
   work();
   team->Close();
   return team->ran.load();

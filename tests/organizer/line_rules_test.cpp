@@ -47,6 +47,16 @@ TEST_P(ProcedureEndTest, FindsEndTextOnlyInCode) {
   EXPECT_EQ(IsProcedureEnd(GetParam().line), GetParam().end) << GetParam().line;
 }
 
+// A line with quotes is unquoted on the stack up to a length, and in a
+// string beyond it.
+TEST_P(ProcedureEndTest, AnswersAlikeForLongLines) {
+  for (size_t blanks : {1000, 1030, 5000}) {
+    const std::string line = std::string(blanks, ' ') + GetParam().line;
+    EXPECT_EQ(IsProcedureEnd(line), GetParam().end)
+        << blanks << " blanks, then " << GetParam().line;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProcedureEndTest,
     ::testing::Values(EndCase{"END SUB", true}, EndCase{"  End Function", true},

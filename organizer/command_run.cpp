@@ -240,6 +240,13 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
   };
 
+  // A single file is the whole run: the exit that follows takes its
+  // mapping down for less than unmapping it would cost the job.
+  struct LeftToExit {
+    explicit LeftToExit(bool leave) { LeaveMappingsToExit(leave); }
+    ~LeftToExit() { LeaveMappingsToExit(false); }
+  } leftToExit(list.tasks.size() == 1);
+
   // --stdout writes each text straight to standard output, so its files
   // go one at a time; so does a single file, whose output then needs no
   // copy.

@@ -99,6 +99,12 @@ bool StatusOfName(const std::string& name, FileStatus& status, bool followLinks)
 // stays valid after the descriptor is closed.
 const char* MapFileReadOnly(int fd, std::size_t size);
 void UnmapFile(const char* view, std::size_t size);
+// From now on, UnmapFile leaves the views for the process's exit to take
+// down, until this is called with false. For a run that ends with its one
+// job: unmapping a large file that several threads have read costs the
+// job more than the exit that follows pays for the same. Does nothing where
+// views are not mappings (Windows).
+void LeaveMappingsToExit(bool leave);
 
 ssize_t WritePieces(int fd, const WritePiece* pieces, int count);
 ssize_t ReadFromFile(int fd, void* buffer, std::size_t size);

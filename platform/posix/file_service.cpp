@@ -46,6 +46,9 @@ void Fill(const struct stat& info, FileStatus& status) {
       static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
 }
 
+// Set by LeaveMappingsToExit.
+bool gLeaveMappings = false;
+
 }  // namespace
 
 int OpenFileForReading(const std::string& name) {
@@ -90,7 +93,11 @@ const char* MapFileReadOnly(int fd, std::size_t size) {
 }
 
 void UnmapFile(const char* view, std::size_t size) {
-  ::munmap(const_cast<char*>(view), size);
+  if (!gLeaveMappings) ::munmap(const_cast<char*>(view), size);
+}
+
+void LeaveMappingsToExit(bool leave) {
+  gLeaveMappings = leave;
 }
 
 ssize_t WritePieces(int fd, const WritePiece* pieces, int count) {

@@ -227,6 +227,9 @@ void UnmapFile(const char* view, std::size_t /*size*/) {
   VirtualFree(const_cast<char*>(view), 0, MEM_RELEASE);
 }
 
+// A view here is a copy of the file's bytes, freed at once.
+void LeaveMappingsToExit(bool /*leave*/) {}
+
 ssize_t WritePieces(int fd, const WritePiece* pieces, int count) {
   HANDLE handle = HandleOf(fd);
   ssize_t done = 0;

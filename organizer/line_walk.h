@@ -46,6 +46,10 @@ struct LineFacts {
   }
   bool MayDefault() const { return mayDefault; }
   bool IsComment(std::string_view line) const { return IsCommentLine(line); }
+  // For a header line starting at `start`: what the text holds before it.
+  uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd) const {
+    return bastidy::LeadBefore(text, start, lineEnd);
+  }
 };
 
 // Calls block(at, masks) for each 64-byte block from `from` on that starts

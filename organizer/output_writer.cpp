@@ -49,6 +49,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
                             LineWriter& work, const ShouldAbandon& shouldAbandon) {
   if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
   LineCursor cursor(source.text, source.lineEnd);
+  const size_t lineEndSize = LineEndBytes(source.lineEnd).size();
   auto next = headerLines.begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
@@ -64,6 +65,15 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       }
       ++next;
       justSkipped = true;
+      if (next == headerLines.end()) break;
+      // Between two procedures of an organized text stand only the empty
+      // line and the divider before the second, which the scan saw there:
+      // left out as they would be once read, without reading them.
+      const uint64_t gap = StartOffset(source, *next) - cursor.Offset();
+      if ((gap == lineEndSize && (next->leadBefore & kLeadLineEnd) != 0) ||
+          (gap == 2 * lineEndSize + DividerLine.size() && (next->leadBefore & kLeadDivider) != 0)) {
+        cursor.SeekTo(StartOffset(source, *next));
+      }
     }
     if (block != source.keptBlocks.end() &&
         cursor.Offset() == static_cast<uint64_t>(block->data() - source.text.data())) {
@@ -102,6 +112,7 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   std::string lead(lineEnd);
   if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
+  const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < headerLines.size(); ++k) {
     const Procedure& procedure = headerLines[k];
     if (k + kReadAhead < headerLines.size()) {
@@ -112,9 +123,10 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
       // Where the source holds those very bytes right before the procedure
-      // (the line end of the line above, say), they go out with it as one
-      // stretch: every separate stretch costs the write a little.
-      if (start >= lead.size() && source.text.substr(start - lead.size(), lead.size()) == lead) {
+      // (the line end of the line above, say), as the scan saw, they go out
+      // with it as one stretch: every separate stretch costs the write a
+      // little.
+      if ((procedure.leadBefore & leadBit) != 0) {
         work.WriteBorrowed(
             {procedure.lines.data() - lead.size(), procedure.lines.size() + lead.size()});
       } else {

@@ -7,7 +7,9 @@
 // the number of procedures. A procedure whose lines all end in the file's own
 // line end is copied as one block (with the empty line and divider before
 // it, when the source holds those bytes right before it); any other is
-// rewritten line by line.
+// rewritten line by line. What the source holds right before each
+// procedure comes from the scan (Procedure::leadBefore), so neither pass
+// reads it again.
 //
 // Each pass asks `shouldAbandon` once per line it reads, and once per
 // procedure it copies as a block; the interactive job passes one that polls

@@ -72,7 +72,8 @@ void ProcedureFinder::CommentLineSeen(bool comment, size_t start, bool ownLineEn
   }
 }
 
-void ProcedureFinder::OpenProcedure(std::string_view line, size_t start, bool ownLineEnd) {
+void ProcedureFinder::OpenProcedure(std::string_view line, size_t start, bool ownLineEnd,
+                                    uint8_t lead) {
   openSince_ = lineNumber_;
   openHeader_ = line;
   if (depth_ > 0) {
@@ -93,10 +94,12 @@ void ProcedureFinder::OpenProcedure(std::string_view line, size_t start, bool ow
     commentLength = static_cast<uint32_t>(start - commentStart_);
     openStart_ = commentStart_;
     verbatim_ = verbatim_ && commentVerbatim_;
+    // The procedure starts at its comment block.
+    lead = LeadBefore(scan_.text, openStart_, scan_.lineEnd);
   }
   commentStart_ = kNoRun;
   scan_.procedures.push_back({scan_.text.substr(openStart_, start + line.size() - openStart_),
-                              static_cast<uint32_t>(line.size()), verbatim_, commentLength,
+                              static_cast<uint32_t>(line.size()), verbatim_, lead, commentLength,
                               defaults_.MovedHeader()});
 }
 

@@ -49,7 +49,7 @@ class ProcedureFinder {
         if (facts.MayDefault()) defaults_.Line(line, lineNumber_, nullptr);
         return;
       }
-      OpenProcedure(line, start, ownLineEnd);
+      OpenProcedure(line, start, ownLineEnd, facts.LeadBefore(scan_.text, start, scan_.lineEnd));
       if (facts.MayDefault()) defaults_.Line(line, lineNumber_, owner_);
       if (facts.HeaderEnds(line)) CloseProcedure(next);
       return;
@@ -71,7 +71,8 @@ class ProcedureFinder {
   // A line outside every procedure may belong to the comment block of a
   // procedure below.
   void CommentLineSeen(bool comment, size_t start, bool ownLineEnd);
-  void OpenProcedure(std::string_view line, size_t start, bool ownLineEnd);
+  // `lead` is what the text holds before the header line (LeadBefore).
+  void OpenProcedure(std::string_view line, size_t start, bool ownLineEnd, uint8_t lead);
   void CloseProcedure(size_t next);
 
   static constexpr size_t kNoRun = static_cast<size_t>(-1);

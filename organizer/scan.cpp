@@ -81,6 +81,16 @@ std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
 
 }  // namespace
 
+uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd) {
+  const std::string_view ending = LineEndBytes(lineEnd);
+  std::string_view before = text.substr(0, start);
+  if (!before.ends_with(ending)) return 0;
+  before.remove_suffix(ending.size());
+  if (!before.ends_with(DividerLine)) return kLeadLineEnd;
+  before.remove_suffix(DividerLine.size());
+  return before.ends_with(ending) ? kLeadLineEnd | kLeadDivider : kLeadLineEnd;
+}
+
 ScanSplit SplitFor(size_t bytes, int budget) {
   const size_t threads =
       std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinBytesPerThread);

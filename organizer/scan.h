@@ -47,12 +47,24 @@ struct Procedure {
   // Every line ends in the file's own line end, so `lines` already is what
   // the rewritten file holds.
   bool verbatim;
+  // What the source holds right before `lines` (LeadBefore): the writing
+  // passes take it from here instead of reading those bytes again.
+  uint8_t leadBefore = 0;
   uint32_t commentLength = 0;     // the bytes of the comment block before the header
   uint32_t defaultsAtHeader = 0;  // the entry of TypeDefaults::atHeaders in effect there
 
   // The header line exactly as read.
   std::string_view HeaderLine() const { return lines.substr(commentLength, headerLength); }
 };
+
+// Bits of Procedure::leadBefore: right before the procedure the source
+// holds its own line end (kLeadLineEnd), or a line end, DividerLine and a
+// line end (kLeadDivider), the empty line and divider an organized text
+// puts before each procedure.
+enum : uint8_t { kLeadLineEnd = 1, kLeadDivider = 2 };
+
+// The kLead bits for what `text` holds right before `start`.
+uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd);
 
 // The first bytes of a procedure's sort key as the sort compares them
 // first: the key's first 12 bytes with a-z folded to A-Z, as two big-endian

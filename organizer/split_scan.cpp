@@ -39,11 +39,14 @@ struct NotedLine {
   uint32_t offset;  // of its start, from the stretch's start
   uint32_t number;  // in its stretch, from 1
   uint16_t length;  // at most one past the longest a line may be
-  uint8_t answers;  // and, from bit 4 on, the size of its line end (0-2)
+  // and, in bits 4-5, the size of its line end (0-2); in bits 6-7 a header
+  // line's LeadBefore
+  uint8_t answers;
   ConditionalLine conditional;
 
   static constexpr int kLineEndShift = 4;
-  size_t LineEndSize() const { return answers >> kLineEndShift; }
+  static constexpr int kLeadShift = 6;
+  size_t LineEndSize() const { return (answers >> kLineEndShift) & 3; }
 
   static_assert(kMaxLineLength + 1 <= UINT16_MAX);
 
@@ -52,6 +55,7 @@ struct NotedLine {
   bool Ends(std::string_view) const { return (answers & kEnds) != 0; }
   ConditionalLine Conditional(std::string_view) const { return conditional; }
   bool MayDefault() const { return (answers & kMayDefault) != 0; }
+  uint8_t LeadBefore(std::string_view, size_t, LineEnd) const { return answers >> kLeadShift; }
   // Only asked when comments are kept, which this scan never is.
   bool IsComment(std::string_view) const { return false; }
 };
@@ -157,7 +161,8 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
             const std::string_view line(text.data() + start, end - start);
             uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
             if (facts.IsHeader(line)) {
-              answers |= kHeader;
+              answers |= kHeader | static_cast<uint8_t>(LeadBefore(text, start, lineEnd)
+                                                        << NotedLine::kLeadShift);
               stretch.keyHeads.push_back(SortKeyHeadOf(line, text.size() - start));
               if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
             }

@@ -37,8 +37,9 @@ inline std::string Describe(const SourceScan& scan) {
             : SortKeyHeadOf(header,
                             static_cast<size_t>(p.lines.data() + p.lines.size() - header.data()));
     out << "procedure " << place(p.lines) << " header " << p.headerLength << " verbatim "
-        << p.verbatim << " comment " << p.commentLength << " defaults " << p.defaultsAtHeader
-        << " key " << head.high << "/" << head.low << "/" << head.further << "\n";
+        << p.verbatim << " lead " << int{p.leadBefore} << " comment " << p.commentLength
+        << " defaults " << p.defaultsAtHeader << " key " << head.high << "/" << head.low << "/"
+        << head.further << "\n";
   }
   for (std::string_view block : scan.keptBlocks) out << "block " << place(block) << "\n";
   const TypeDefaults& d = scan.typeDefaults;

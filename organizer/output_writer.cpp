@@ -29,6 +29,16 @@ uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
   return static_cast<uint64_t>(procedure.lines.data() - source.text.data());
 }
 
+// Whether the lines from `after` to the procedure `next` are only what the
+// scan saw right before it (Procedure::leadBefore): the empty line, or the
+// empty line and divider line, that an organized text puts there.
+bool OnlyLeadBetween(const SourceScan& source, uint64_t after, const Procedure& next) {
+  const uint64_t gap = StartOffset(source, next) - after;
+  const uint64_t lineEndSize = LineEndBytes(source.lineEnd).size();
+  return (gap == lineEndSize && (next.leadBefore & kLeadLineEnd) != 0) ||
+         (gap == 2 * lineEndSize + DividerLine.size() && (next.leadBefore & kLeadDivider) != 0);
+}
+
 // A file without a byte-order mark whose first written line starts with the
 // mark's bytes: read again, they would be the mark, and the line would lose
 // them (a header line among them would start a procedure). Refused before
@@ -49,7 +59,6 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
                             LineWriter& work, const ShouldAbandon& shouldAbandon) {
   if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
   LineCursor cursor(source.text, source.lineEnd);
-  const size_t lineEndSize = LineEndBytes(source.lineEnd).size();
   auto next = headerLines.begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
@@ -58,20 +67,21 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       // The header line, the body and the end line are all left out.
       cursor.SeekTo(cursor.Offset() + next->lines.size());
       // The line after a procedure lies far from the last one read: asked
-      // for early, it is there by the time the pass comes to it.
-      if (static_cast<size_t>(headerLines.end() - next) > kReadAhead) {
+      // for early, it is there by the time the pass comes to it. Not when
+      // it is left unread (below): asking costs about as much as reading.
+      if (static_cast<size_t>(headerLines.end() - next) > kReadAhead + 1) {
         const std::string_view later = next[kReadAhead].lines;
-        __builtin_prefetch(later.data() + later.size());
+        const uint64_t laterEnd = StartOffset(source, next[kReadAhead]) + later.size();
+        if (!OnlyLeadBetween(source, laterEnd, next[kReadAhead + 1])) {
+          __builtin_prefetch(later.data() + later.size());
+        }
       }
       ++next;
       justSkipped = true;
-      if (next == headerLines.end()) break;
       // Between two procedures of an organized text stand only the empty
-      // line and the divider before the second, which the scan saw there:
-      // left out as they would be once read, without reading them.
-      const uint64_t gap = StartOffset(source, *next) - cursor.Offset();
-      if ((gap == lineEndSize && (next->leadBefore & kLeadLineEnd) != 0) ||
-          (gap == 2 * lineEndSize + DividerLine.size() && (next->leadBefore & kLeadDivider) != 0)) {
+      // line and the divider before the second: left out as they would be
+      // once read, without reading them.
+      if (next != headerLines.end() && OnlyLeadBetween(source, cursor.Offset(), *next)) {
         cursor.SeekTo(StartOffset(source, *next));
       }
     }
@@ -115,8 +125,10 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < headerLines.size(); ++k) {
     const Procedure& procedure = headerLines[k];
-    if (k + kReadAhead < headerLines.size()) {
-      // In written order the procedures lie scattered in the source.
+    if (k + kReadAhead < headerLines.size() && !work.Comparing()) {
+      // In written order the procedures lie scattered in the source: asked
+      // for early, the write finds them at hand. A comparison does not
+      // read them (LineWriter::Compare).
       __builtin_prefetch(headerLines[k + kReadAhead].lines.data() - lead.size());
     }
     const uint64_t start = StartOffset(source, procedure);

@@ -126,6 +126,7 @@ class LineWriter {
   // When comparing: how many of the bytes written first are the expected
   // text's first bytes; BytesWritten() while no byte has differed.
   uint64_t MatchingBytes() const { return matching_; }
+  bool Comparing() const { return comparing_; }
 
  private:
   void AddPiece(const char* bytes, size_t count);

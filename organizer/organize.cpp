@@ -21,11 +21,15 @@ struct HeaderLists {
   std::vector<Procedure> sorted;
 };
 
+void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
+  lists.sorted = SortedProcedures(lists.inFileOrder, scan.keyHeads);
+  CheckDefaultReach(scan, lists.sorted);
+}
+
 HeaderLists SortedHeaderLines(SourceScan& scan) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
-  lists.sorted = SortedProcedures(lists.inFileOrder, scan.keyHeads);
-  CheckDefaultReach(scan, lists.sorted);
+  SortHeaderLines(scan, lists);
   return lists;
 }
 
@@ -176,7 +180,13 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   SourceScan scan = ScanSource(sourceName, options.keepComments);
   // Without procedures the text passes through as it is.
   if (scan.procedureCount == 0) return true;
-  const HeaderLists headerLines = SortedHeaderLines(scan);
+  HeaderLists headerLines;
+  headerLines.inFileOrder = CollectHeaders(scan);
+  // The sort refuses a source only for where its default-type statements
+  // would reach: a source without any whose main section already differs
+  // is not organized, and needs no sort to say so.
+  const bool sortMayRefuse = !scan.typeDefaults.statements.empty();
+  if (sortMayRefuse) SortHeaderLines(scan, headerLines);
   const std::string_view original = scan.file->Bytes();
   const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
 
@@ -189,6 +199,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
                         }) == PassResult::kDone;
   const uint64_t mainBytes = main.BytesWritten();
   if (!mainDone || main.MatchingBytes() < mainBytes) return false;
+  if (!sortMayRefuse) SortHeaderLines(scan, headerLines);
 
   // Where the procedures start in the source: right after the main section
   // when the two texts are the same, one line end earlier when the organized

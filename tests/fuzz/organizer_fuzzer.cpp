@@ -64,7 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         error.Number() != kTypeMismatch) {
       std::abort();
     }
-    return 0;
+    // --check refuses it with the same error, whether or not its main
+    // section already differs.
+    try {
+      SourceIsOrganized(source.Name(), options);
+    } catch (const BasicError& checked) {
+      if (checked.Number() != error.Number()) std::abort();
+      return 0;
+    }
+    std::abort();
   }
   MappedFile original;
   original.Open(source.Name());

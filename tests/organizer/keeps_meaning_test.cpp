@@ -202,6 +202,17 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
     EXPECT_TRUE(outcome.refusal);
     EXPECT_EQ(outcome.explanation, c.explanation);
     EXPECT_EQ(outcome.text, "");
+    // --check refuses it too, though most of these main sections differ
+    // from the source's first lines before anything is sorted.
+    ScratchDir dir;
+    WriteFile(dir.Path("s.bas"), Text(c.source));
+    try {
+      SourceIsOrganized(dir.Path("s.bas"), OrganizeOptions{});
+      ADD_FAILURE() << "--check did not refuse " << c.explanation;
+    } catch (const BasicError& error) {
+      EXPECT_EQ(error.Number(), kTypeMismatch);
+      EXPECT_EQ(error.Explanation(), c.explanation);
+    }
   }
 }
 

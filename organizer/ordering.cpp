@@ -439,6 +439,38 @@ void SortProcedures(std::vector<Procedure>& headerLines) {
   Rearrange(headerLines, SortedOrder(headerLines, {}));
 }
 
+bool InSortedOrder(const std::vector<Procedure>& headerLines,
+                   const std::vector<SortKeyHead>& keyHeads) {
+  const bool headsGiven = keyHeads.size() == headerLines.size();
+  auto headAt = [&](size_t k) {
+    if (headsGiven) return keyHeads[k];
+    const std::string_view header = headerLines[k].HeaderLine();
+    return SortKeyHeadOf(header, static_cast<size_t>(headerLines[k].lines.data() +
+                                                     headerLines[k].lines.size() - header.data()));
+  };
+  if (headerLines.empty()) return true;
+  SortKeyHead before = headAt(0);
+  for (size_t k = 1; k < headerLines.size(); ++k) {
+    const SortKeyHead head = headAt(k);
+    // As the sort compares: the prefix, the bytes kept beside it, then the
+    // rest of the keys. Equal keys in file order are where it leaves them.
+    if (before.high != head.high || before.low != head.low) {
+      if (before.high > head.high || (before.high == head.high && before.low > head.low)) {
+        return false;
+      }
+    } else if (before.further != head.further) {
+      if (before.further > head.further) return false;
+    } else {
+      const std::string_view a = KeyTextOf(headerLines[k - 1].HeaderLine());
+      const std::string_view b = KeyTextOf(headerLines[k].HeaderLine());
+      const size_t known = std::min({kPrefixBytes + 8, a.size(), b.size()});
+      if (KeyOrder(a.substr(known), b.substr(known)) == Order::kAfter) return false;
+    }
+    before = head;
+  }
+  return true;
+}
+
 std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines,
                                         const std::vector<SortKeyHead>& keyHeads) {
   const std::vector<uint32_t> order = SortedOrder(headerLines, keyHeads);

@@ -38,6 +38,12 @@ void SortProcedures(std::vector<Procedure>& headerLines);
 std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines,
                                         const std::vector<SortKeyHead>& keyHeads = {});
 
+// Whether headerLines already stand in the order SortedProcedures gives,
+// which then would only copy them: no key is greater than the next.
+// `keyHeads` as for SortedProcedures.
+bool InSortedOrder(const std::vector<Procedure>& headerLines,
+                   const std::vector<SortKeyHead>& keyHeads = {});
+
 // The head of a header line's sort key. `readable` is how many bytes from
 // the line's start may be read, at least the line's length.
 SortKeyHead SortKeyHeadOf(std::string_view headerLine, size_t readable);

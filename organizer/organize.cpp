@@ -15,15 +15,20 @@ namespace {
 // order in which the procedures are written; the sort takes the heads of
 // the keys the scan worked out, or reads them from the header lines, so no
 // list of keys is held. A source whose default types that order would
-// change is refused here.
+// change is refused here. Procedures that already stand in the written
+// order (an organized source) are not copied into it.
 struct HeaderLists {
   std::vector<Procedure> inFileOrder;
-  std::vector<Procedure> sorted;
+  std::vector<Procedure> sortedCopy;  // empty when inOrder
+  bool inOrder = false;
+
+  const std::vector<Procedure>& Sorted() const { return inOrder ? inFileOrder : sortedCopy; }
 };
 
 void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
-  lists.sorted = SortedProcedures(lists.inFileOrder, scan.keyHeads);
-  CheckDefaultReach(scan, lists.sorted);
+  lists.inOrder = InSortedOrder(lists.inFileOrder, scan.keyHeads);
+  if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.keyHeads);
+  CheckDefaultReach(scan, lists.Sorted());
 }
 
 HeaderLists SortedHeaderLines(SourceScan& scan) {
@@ -44,7 +49,7 @@ bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool us
                  LineWriter& work, const ShouldAbandon& shouldAbandon) {
   return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon) ==
              PassResult::kDone &&
-         WriteProcedures(scan, headerLines.sorted, useDividers, work, shouldAbandon) ==
+         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon) ==
              PassResult::kDone;
 }
 
@@ -164,7 +169,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     try {
       WriteMainSection(scan, headerLines.inFileOrder, out);
       organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, headerLines.sorted, options.useDividers, out);
+      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;
@@ -217,7 +222,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
     LineWriter procedures;
     procedures.CompareWith(rest, sourceName, scan.lineEnd);
     const bool done =
-        WriteProcedures(scan, headerLines.sorted, options.useDividers, procedures, [&] {
+        WriteProcedures(scan, headerLines.Sorted(), options.useDividers, procedures, [&] {
           return procedures.MatchingBytes() < procedures.BytesWritten();
         }) == PassResult::kDone;
     if (done && procedures.MatchingBytes() == rest.size() &&

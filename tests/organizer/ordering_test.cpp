@@ -187,6 +187,16 @@ TEST_P(SortedProceduresTest, MatchesThePlainShellSortAndKeepsTheList) {
           << family.name << " round " << round << " at " << p;
       ASSERT_EQ(inFileOrder[p].lines.data(), kept[p].lines.data()) << "the list was reordered";
     }
+    // A list is found in order exactly when the sort would leave it as it
+    // stands, and the sorted list always is.
+    bool unmoved = true;
+    for (size_t p = 0; p < n; ++p) unmoved = unmoved && expected[p] == p;
+    EXPECT_EQ(InSortedOrder(inFileOrder, heads), unmoved) << family.name << " round " << round;
+    EXPECT_EQ(InSortedOrder(inFileOrder), unmoved) << family.name << " round " << round;
+    std::vector<SortKeyHead> sortedHeads;
+    for (size_t p = 0; p < n; ++p) sortedHeads.push_back(heads[expected[p]]);
+    EXPECT_TRUE(InSortedOrder(sortedByHeads, sortedHeads)) << family.name << " round " << round;
+    EXPECT_TRUE(InSortedOrder(sorted)) << family.name << " round " << round;
   }
 }
 
@@ -225,6 +235,40 @@ TEST(SortProceduresTest, KeysFromTheHeadersGiveTheSameOrder) {
   std::vector<std::string> sorted;
   for (const Procedure& procedure : fromHeaders) sorted.emplace_back(procedure.HeaderLine());
   EXPECT_EQ(sorted, SortedHeaders(headers));
+}
+
+// Every pair of keys that part in the first bytes the sort compares, in
+// the bytes kept beside them, or only after both, or not at all: the pair
+// is found in order exactly when the sort leaves it so.
+TEST(InSortedOrderTest, AgreesWithTheSortOnEveryPair) {
+  const std::string twelve = "abcdefghijkl";
+  const std::string twenty = twelve + "mnopqrst";
+  const std::vector<std::string> headers{"SUB a",
+                                         "SUB b",
+                                         "sub A",
+                                         "FUNCTION a",
+                                         "SUB " + twelve,
+                                         "SUB " + twelve + "a",
+                                         "SUB " + twelve + "b",
+                                         "SUB " + twenty,
+                                         "SUB " + twenty + "a",
+                                         "SUB " + twenty + "B",
+                                         "SUB " + twenty + "ab",
+                                         "SUB " + twenty + "b\x84",
+                                         "SUB " + twenty + "b\x8E"};
+  for (const std::string& first : headers) {
+    for (const std::string& second : headers) {
+      const std::vector<std::string> pair{first, second};
+      std::vector<Procedure> lines{ProcedureOf(first), ProcedureOf(second)};
+      std::vector<SortKeyHead> heads;
+      for (const Procedure& line : lines) {
+        heads.push_back(SortKeyHeadOf(line.HeaderLine(), line.headerLength));
+      }
+      const bool unmoved = SortedHeaders(pair) == pair;
+      EXPECT_EQ(InSortedOrder(lines, heads), unmoved) << first << " | " << second;
+      EXPECT_EQ(InSortedOrder(lines), unmoved) << first << " | " << second;
+    }
+  }
 }
 
 TEST(SortProceduresTest, LeavesAnOrderedListAlone) {

@@ -59,7 +59,7 @@ Stacks& TheStacks() {
 void JoinHelpersAtExit() {
   Stacks& stacks = TheStacks();
   while (true) {
-    // A first helper that is still starting the others may add some.
+    // A thread still starting helpers may add some meanwhile.
     std::vector<Stacks::InUse> inUse;
     {
       std::lock_guard hold(stacks.mutex);

@@ -197,15 +197,15 @@ size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
   return next;
 }
 
-// Stretches of `stretchBytes` each, the last one shorter, with the room
-// for their lists. Their edges are moved on to line starts only by the
-// threads that walk them (SettleEdges).
-Stretches StretchesOf(std::string_view text, size_t stretchBytes) {
+// Stretches of about `stretchBytes` each, from line start to line start.
+Stretches StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchBytes) {
   Stretches stretches;
   const size_t step = std::min(stretchBytes == 0 ? text.size() : stretchBytes, kLongestStretch);
-  for (size_t from = 0; from < text.size(); from += step) {
-    stretches.list.push_back(
-        {from, std::min(from + step, text.size()), false, false, 0, 0, {}, {}});
+  for (size_t from = 0; from < text.size();) {
+    const size_t to =
+        text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
+    stretches.list.push_back({from, to, false, false, 0, 0, {}, {}});
+    from = to;
   }
   // Room, taken here, for four times the noted lines and header lines of a
   // typical source (about four and one per KB), so that a stretch of short
@@ -238,17 +238,6 @@ Stretches StretchesOf(std::string_view text, size_t stretchBytes) {
   return stretches;
 }
 
-// Moves the edges of a stretch from StretchesOf on to the first line start
-// after the line end at or after the byte before each, as the walk of the
-// stretch beside it does with the same edge; the text's own ends stay.
-// Found here, not beforehand on the calling thread, which would take a
-// page fault for each stretch while the others wait. A stretch whose edges
-// meet (inside a line longer than the stretches) holds no line.
-void SettleEdges(std::string_view text, LineEnd lineEnd, Stretch& stretch) {
-  if (stretch.from > 0) stretch.from = LineStartFrom(text, stretch.from - 1, lineEnd);
-  if (stretch.to < text.size()) stretch.to = LineStartFrom(text, stretch.to - 1, lineEnd);
-}
-
 // Walks every stretch on up to `threads` threads, the calling one among
 // them; an exception on any of them is raised here once all are done.
 void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
@@ -259,7 +248,6 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
   auto work = [&] {
     try {
       for (size_t i = next++; i < stretches.size(); i = next++) {
-        SettleEdges(text, lineEnd, stretches[i]);
         WalkStretch(text, lineEnd, textUnsure, stretches[i]);
       }
     } catch (...) {
@@ -276,7 +264,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
 }  // namespace
 
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
-  Stretches all = StretchesOf(scan.text, split.stretchBytes);
+  Stretches all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
   WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads);
   for (size_t i = 0; i < all.list.size(); ++i) {
     if (all.list[i].endMark) {
@@ -289,7 +277,7 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
                   [](const Stretch& stretch) { return stretch.holdsCr; })) {
     // A CR further on: the lines end at CRs after all.
     scan.lineEnd = LineEnd::kCrLf;
-    all = StretchesOf(scan.text, split.stretchBytes);
+    all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
     WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads);
   }
   const std::vector<Stretch>& stretches = all.list;

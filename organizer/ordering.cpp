@@ -264,6 +264,18 @@ std::vector<uint32_t> ShellSortInRankOrder(std::vector<uint64_t>& entries,
   return positions;
 }
 
+// How keys a and b of equal prefixes compare: by the bytes kept beside the
+// prefixes, and where those are equal too, by the keys (keyAt) past the
+// bytes known to be equal.
+template <class KeyAt>
+Order OrderPastPrefix(uint64_t furtherA, uint64_t furtherB, KeyAt keyAt, uint32_t a, uint32_t b) {
+  if (furtherA != furtherB) return furtherA < furtherB ? Order::kBefore : Order::kAfter;
+  const std::string_view keyA = keyAt(a);
+  const std::string_view keyB = keyAt(b);
+  const size_t known = std::min({kPrefixBytes + 8, keyA.size(), keyB.size()});
+  return KeyOrder(keyA.substr(known), keyB.substr(known));
+}
+
 // order[p]: the first position of the entry that the Shell sort leaves at p;
 // byKey[k] holds PrefixOf(keyAt(k)) and k, and is used up.
 template <class KeyAt>
@@ -275,13 +287,8 @@ std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
   // and where those are equal too, of the whole keys past the bytes known
   // to be equal; equal keys stay in the order of their first positions.
   auto order = [&](const SortEntry& a, const SortEntry& b) {
-    const uint64_t x = furtherBytes[a.position];
-    const uint64_t y = furtherBytes[b.position];
-    if (x != y) return x < y ? Order::kBefore : Order::kAfter;
-    std::string_view keyA = keyAt(a.position);
-    std::string_view keyB = keyAt(b.position);
-    const size_t known = std::min({kPrefixBytes + 8, keyA.size(), keyB.size()});
-    return KeyOrder(keyA.substr(known), keyB.substr(known));
+    return OrderPastPrefix(furtherBytes[a.position], furtherBytes[b.position], keyAt, a.position,
+                           b.position);
   };
   auto beforeOrFirst = [&](const SortEntry& a, const SortEntry& b) {
     const Order result = order(a, b);
@@ -397,11 +404,24 @@ void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& 
 
 namespace {
 
+// The head of a procedure's key, read from its header line; the
+// procedure's own lines go on past the header.
+SortKeyHead HeadOfProcedure(const Procedure& procedure) {
+  const std::string_view header = procedure.HeaderLine();
+  return SortKeyHeadOf(
+      header, static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data()));
+}
+
+// The key of headerLines[k] as the sort compares it.
+auto KeysOf(const std::vector<Procedure>& headerLines) {
+  return [&headerLines](uint32_t k) { return KeyTextOf(headerLines[k].HeaderLine()); };
+}
+
 // The order in which the procedures are written: order[p] is the position
 // in headerLines of the one written p-th.
 std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines,
                                   const std::vector<SortKeyHead>& keyHeads) {
-  auto keyAt = [&](uint32_t k) { return KeyTextOf(headerLines[k].HeaderLine()); };
+  const auto keyAt = KeysOf(headerLines);
   if (keyHeads.size() == headerLines.size()) {
     return OrderByHeads(
         keyHeads.size(), [&](size_t k) { return keyHeads[k]; }, keyAt);
@@ -419,11 +439,7 @@ std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines,
           __builtin_prefetch(ahead);
           __builtin_prefetch(ahead + 24);
         }
-        const Procedure& procedure = headerLines[k];
-        const std::string_view header = procedure.HeaderLine();
-        // The procedure's own lines go on past its header.
-        return SortKeyHeadOf(header, static_cast<size_t>(procedure.lines.data() +
-                                                         procedure.lines.size() - header.data()));
+        return HeadOfProcedure(headerLines[k]);
       },
       keyAt);
 }
@@ -441,30 +457,23 @@ void SortProcedures(std::vector<Procedure>& headerLines) {
 
 bool InSortedOrder(const std::vector<Procedure>& headerLines,
                    const std::vector<SortKeyHead>& keyHeads) {
+  if (headerLines.empty()) return true;
   const bool headsGiven = keyHeads.size() == headerLines.size();
   auto headAt = [&](size_t k) {
-    if (headsGiven) return keyHeads[k];
-    const std::string_view header = headerLines[k].HeaderLine();
-    return SortKeyHeadOf(header, static_cast<size_t>(headerLines[k].lines.data() +
-                                                     headerLines[k].lines.size() - header.data()));
+    return headsGiven ? keyHeads[k] : HeadOfProcedure(headerLines[k]);
   };
-  if (headerLines.empty()) return true;
+  const auto keyAt = KeysOf(headerLines);
   SortKeyHead before = headAt(0);
-  for (size_t k = 1; k < headerLines.size(); ++k) {
+  for (uint32_t k = 1; k < headerLines.size(); ++k) {
     const SortKeyHead head = headAt(k);
-    // As the sort compares: the prefix, the bytes kept beside it, then the
-    // rest of the keys. Equal keys in file order are where it leaves them.
+    // As the sort compares: the prefix, then past it. Equal keys in file
+    // order are where it leaves them.
     if (before.high != head.high || before.low != head.low) {
       if (before.high > head.high || (before.high == head.high && before.low > head.low)) {
         return false;
       }
-    } else if (before.further != head.further) {
-      if (before.further > head.further) return false;
-    } else {
-      const std::string_view a = KeyTextOf(headerLines[k - 1].HeaderLine());
-      const std::string_view b = KeyTextOf(headerLines[k].HeaderLine());
-      const size_t known = std::min({kPrefixBytes + 8, a.size(), b.size()});
-      if (KeyOrder(a.substr(known), b.substr(known)) == Order::kAfter) return false;
+    } else if (OrderPastPrefix(before.further, head.further, keyAt, k - 1, k) == Order::kAfter) {
+      return false;
     }
     before = head;
   }

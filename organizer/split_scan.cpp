@@ -210,12 +210,12 @@ Stretches StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchByte
   // Room, taken here, for twice the noted lines and four times the header
   // lines of a typical source (about four and one per KB: the header lines
   // of a stretch of short procedures ran past twice), so that a stretch
-  // seldom needs more: the first memory a walking thread asks
-  // for makes the C library set up an arena of its own for that thread, and
-  // the mmap and mprotect that do so hold up every other thread's page
-  // faults on the source meanwhile. It is one block for all stretches: a
-  // request for each stretch cost this thread, which all the others wait
-  // for, about 0.6 ms on a 20 MB text. Room not used is never touched.
+  // seldom needs more: the first memory a walking thread asks for makes the
+  // C library set up an arena of its own for that thread, and the mmap and
+  // mprotect that do so hold up every other thread's page faults on the
+  // source meanwhile. It is one block for all stretches: a request for each
+  // stretch cost this thread, which all the others wait for, about 0.6 ms
+  // on a 20 MB text. Room not used is never touched.
   const auto notedRoomOf = [](const Stretch& stretch) { return (stretch.to - stretch.from) / 128; };
   const auto keyHeadRoomOf = [](const Stretch& stretch) {
     return (stretch.to - stretch.from) / 256;

@@ -1,5 +1,7 @@
 #include "organizer/organize.h"
 
+#include <algorithm>
+
 #include "organizer/default_reach.h"
 #include "organizer/file_names.h"
 #include "organizer/ordering.h"
@@ -36,6 +38,13 @@ HeaderLists SortedHeaderLines(SourceScan& scan) {
   lists.inFileOrder = CollectHeaders(scan);
   SortHeaderLines(scan, lists);
   return lists;
+}
+
+// The writers copy scattered procedures into their buffers on up to four
+// threads besides the calling one (LineWriter::GatherOnThreads), within the
+// scan's share of the cores: more do not copy faster than one thread writes.
+int WritingThreads() {
+  return std::min(ScanThreadBudget(), 5);
 }
 
 JobResult& Refused(JobResult& result, const BasicError& error) {
@@ -102,6 +111,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
 
   LineWriter work;
   CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
+  work.GatherOnThreads(WritingThreads());
   Call(hooks.writing);
   try {
     if (!WritePasses(scan, headerLines, options.useDividers, work, hooks.shouldAbandon)) {
@@ -162,6 +172,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
   LineWriter out;
   out.UseDescriptor(fd, outputName, scan.lineEnd);
+  out.GatherOnThreads(WritingThreads());
   if (scan.procedureCount == 0) {
     out.WriteBytes(scan.file->Bytes());
   } else {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "organizer/errors.h"
+#include "organizer/gathered_write.h"
 #include "organizer/mapping_faults.h"
 #include "organizer/system_calls.h"
 
@@ -19,6 +20,14 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBufferSize = 256 * 1024;
 constexpr size_t kMaxPieces = 1024;  // IOV_MAX on Linux
+// A writer that gathers keeps the pieces of a whole pass, up to this many,
+// for one gathered write: the helpers then start once.
+constexpr size_t kMaxGatheredPieces = 64 * 1024;
+// A batch is gathered from this size on, when its pieces are on average
+// smaller than kScatteredPiece: larger ones the kernel copies as fast
+// from where they are.
+constexpr uint64_t kGatherFrom = 4 << 20;
+constexpr uint64_t kScatteredPiece = 16 * 1024;
 constexpr size_t kShortestBorrowed = 256;
 constexpr uint64_t kWritebackStep = 4 << 20;
 
@@ -157,11 +166,11 @@ void LineWriter::WriteBytes(std::string_view bytes) {
   if (comparing_) return Compare(bytes);
   if (bytes.size() > kWriteBufferSize / 4) {
     // Too long to copy: written at once, while the caller still holds it.
-    if (pieces_.size() == kMaxPieces) Flush();
+    if (BatchFull()) Flush();
     AddPiece(bytes.data(), bytes.size());
     return Flush();
   }
-  if (buffer_.size() + bytes.size() > kWriteBufferSize || pieces_.size() == kMaxPieces) Flush();
+  if (buffer_.size() + bytes.size() > kWriteBufferSize || BatchFull()) Flush();
   // The buffer was reserved for kWriteBufferSize bytes and the check above
   // keeps it within that, so the insert never reallocates: the pieces that
   // point into it stay valid.
@@ -174,7 +183,7 @@ void LineWriter::WriteBorrowed(std::string_view bytes) {
   if (comparing_) return Compare(bytes);
   // Short texts cost less to copy than to list.
   if (bytes.size() < kShortestBorrowed) return WriteBytes(bytes);
-  if (pieces_.size() == kMaxPieces) Flush();
+  if (BatchFull()) Flush();
   AddPiece(bytes.data(), bytes.size());
 }
 
@@ -193,38 +202,22 @@ void LineWriter::AddPiece(const char* bytes, size_t count) {
   pendingBytes_ += count;
 }
 
+bool LineWriter::BatchFull() const {
+  return pieces_.size() >= (gatherThreads_ > 1 ? kMaxGatheredPieces : kMaxPieces);
+}
+
+bool LineWriter::Gathering() const {
+  return gatherThreads_ > 1 && pendingBytes_ >= kGatherFrom &&
+         pieces_.size() * kScatteredPiece > pendingBytes_;
+}
+
 void LineWriter::Flush() {
   // Emptied even when the write fails: the next flush must not repeat it.
-  size_t first = 0;
-  bool touched = false;
   try {
-    while (first < pieces_.size()) {
-      int count = static_cast<int>(std::min(pieces_.size() - first, kMaxPieces));
-      ssize_t done = SystemCalls.writev(fd_, &pieces_[first], count);
-      if (done < 0 && errno == EINTR) continue;
-      if (done < 0 && errno == EFAULT && !touched) {
-        // A borrowed piece of a source that another program has cut short:
-        // reading it here puts zeros in place of the lost part, and the
-        // source is then found changed before anything is replaced.
-        for (size_t k = first; k < pieces_.size(); ++k) {
-          TouchEveryPage(pieces_[k].iov_base, pieces_[k].iov_len);
-        }
-        touched = true;
-        continue;
-      }
-      if (done < 0) RaiseErrno(errno, "cannot write " + name_);
-      // A write that stores nothing is a full disk.
-      if (done == 0) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
-      written_ += static_cast<uint64_t>(done);
-      pendingBytes_ -= static_cast<uint64_t>(done);
-      for (size_t left = static_cast<size_t>(done); left > 0;) {
-        WritePiece& piece = pieces_[first];
-        size_t taken = std::min(left, piece.iov_len);
-        piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
-        piece.iov_len -= taken;
-        left -= taken;
-        if (piece.iov_len == 0) ++first;
-      }
+    if (Gathering()) {
+      WriteGatheredPieces();
+    } else {
+      WritePiecesInTurn();
     }
   } catch (...) {
     pieces_.clear();
@@ -234,7 +227,55 @@ void LineWriter::Flush() {
   }
   pieces_.clear();
   buffer_.clear();
-  StartWriteback();
+}
+
+void LineWriter::WritePiecesInTurn() {
+  size_t first = 0;
+  bool touched = false;
+  while (first < pieces_.size()) {
+    int count = static_cast<int>(std::min(pieces_.size() - first, kMaxPieces));
+    ssize_t done = SystemCalls.writev(fd_, &pieces_[first], count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno == EFAULT && !touched) {
+      // A borrowed piece of a source that another program has cut short:
+      // reading it here puts zeros in place of the lost part, and the
+      // source is then found changed before anything is replaced.
+      for (size_t k = first; k < pieces_.size(); ++k) {
+        TouchEveryPage(pieces_[k].iov_base, pieces_[k].iov_len);
+      }
+      touched = true;
+      continue;
+    }
+    if (done < 0) RaiseErrno(errno, "cannot write " + name_);
+    // A write that stores nothing is a full disk.
+    if (done == 0) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
+    written_ += static_cast<uint64_t>(done);
+    pendingBytes_ -= static_cast<uint64_t>(done);
+    for (size_t left = static_cast<size_t>(done); left > 0;) {
+      WritePiece& piece = pieces_[first];
+      size_t taken = std::min(left, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      left -= taken;
+      if (piece.iov_len == 0) ++first;
+    }
+    StartWriteback();
+  }
+}
+
+// The copying threads read the borrowed pieces themselves; a source cut
+// short meanwhile reads as zeros there too (WatchMapping).
+void LineWriter::WriteGatheredPieces() {
+  const uint64_t before = written_;
+  const GatheredWrite outcome =
+      WriteGathered(fd_, pieces_.data(), pieces_.size(), gatherThreads_ - 1, [&](uint64_t done) {
+        written_ = before + done;
+        StartWriteback();
+      });
+  written_ = before + outcome.written;
+  pendingBytes_ -= outcome.written;
+  if (outcome.error != 0) RaiseErrno(outcome.error, "cannot write " + name_);
+  if (outcome.stalled) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
 }
 
 // A file of our own is synced at its end, so the disk may as well start on

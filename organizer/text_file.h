@@ -107,6 +107,10 @@ class LineWriter {
   // are until the next Flush, Sync or Close (a mapped source does).
   void WriteBorrowed(std::string_view bytes);
   void Flush();
+  // With more than one thread, a large batch of scattered pieces is copied
+  // into buffers on helper threads and written from there (WriteGathered);
+  // with one, the default, every piece is handed to the kernel as it is.
+  void GatherOnThreads(int threads) { gatherThreads_ = threads; }
   // Flushes and makes the written bytes durable (fsync).
   void Sync();
   // Flushes and closes; a failing flush is error 61 (disk full) or another
@@ -130,6 +134,10 @@ class LineWriter {
 
  private:
   void AddPiece(const char* bytes, size_t count);
+  bool BatchFull() const;
+  bool Gathering() const;
+  void WritePiecesInTurn();
+  void WriteGatheredPieces();
   void Compare(std::string_view bytes);
   void StartWriteback();
 
@@ -146,6 +154,7 @@ class LineWriter {
   uint64_t pendingBytes_ = 0;
   uint64_t written_ = 0;
   uint64_t writebackFrom_ = 0;  // what is written before has been handed to the disk
+  int gatherThreads_ = 1;
   bool comparing_ = false;
   std::string_view expected_;
   uint64_t matching_ = 0;

@@ -134,13 +134,20 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingIsAChangeNotACrash) {
   EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
 }
 
-// A main section longer than the work file's buffer, cut off after the
-// first write: the rest of it reads as zeros, which look like one endless
-// line; the error is still that the file changed.
-TEST_F(ChangedSourceTest, ASourceCutShortDuringTheMainSectionIsAChange) {
-  std::string source;
-  for (int k = 0; k < 30000; ++k) source += "PRINT " + std::to_string(k) + "\r\n";
-  source += Text({"SUB B", "END SUB", "SUB A", "END SUB"});
+// Cut off after the first write: a main section longer than the work
+// file's buffer, whose rest reads as zeros, which look like one endless
+// line; and thousands of procedures in reverse order, which the writer
+// copies on helper threads (LineWriter::GatherOnThreads) from a source that
+// is no longer there. The error is still that the file changed.
+TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingPassesIsAChange) {
+  std::string longMainSection;
+  for (int k = 0; k < 30000; ++k) longMainSection += "PRINT " + std::to_string(k) + "\r\n";
+  longMainSection += Text({"SUB B", "END SUB", "SUB A", "END SUB"});
+  std::string scatteredProcedures = "PRINT 1\r\n";
+  const std::string body = "  PRINT \"" + std::string(1200, '.') + "\"\r\n";
+  for (int k = 6000; k > 0; --k) {
+    scatteredProcedures += "SUB P" + std::to_string(k) + "\r\n" + body + "END SUB\r\n";
+  }
   const std::string name = dir.Path("p.bas");
   struct Case {
     std::string face;
@@ -162,21 +169,23 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheMainSectionIsAChange) {
          return std::nullopt;
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.face);
-    WriteFile(name, source);
-    gChanged = false;
-    gChange = [&] { ::truncate(name.c_str(), 100); };
-    SystemCalls.writev = ChangingWritev;
-    std::optional<BasicError> error = c.run();
-    ResetSystemCalls();
-    ASSERT_TRUE(gChanged);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->Number(), kPermissionDenied) << error->Explanation();
-    EXPECT_NE(error->Explanation().find("changed by another program"), std::string::npos)
-        << error->Explanation();
-    EXPECT_EQ(ReadFile(name), source.substr(0, 100));
-    EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
+  for (const std::string* source : {&longMainSection, &scatteredProcedures}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.face + (source == &longMainSection ? ", long main section" : ", scattered"));
+      WriteFile(name, *source);
+      gChanged = false;
+      gChange = [&] { ::truncate(name.c_str(), 100); };
+      SystemCalls.writev = ChangingWritev;
+      std::optional<BasicError> error = c.run();
+      ResetSystemCalls();
+      ASSERT_TRUE(gChanged);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->Number(), kPermissionDenied) << error->Explanation();
+      EXPECT_NE(error->Explanation().find("changed by another program"), std::string::npos)
+          << error->Explanation();
+      EXPECT_EQ(ReadFile(name), source->substr(0, 100));
+      EXPECT_TRUE(RunFilesIn(dir.Path()).empty());
+    }
   }
 }
 

@@ -14,9 +14,10 @@ namespace bastidy {
 
 namespace {
 
-// Eight buffers of 128 KB: a buffer is written in a few dozen microseconds,
-// and 1 MB in all is soon paged in. Larger or more buffers were no faster.
-constexpr size_t kBufferBytes = 128 * 1024;
+// Eight buffers of 256 KB. The kernel takes larger writes faster (the 20 MB
+// of the benchmark file in 4.4-5 ms, against 5.5-6 ms in writes of 128 KB),
+// but more memory, or memory for fewer buffers, made the whole job slower.
+constexpr size_t kBufferBytes = 256 * 1024;
 constexpr size_t kBuffers = 8;
 constexpr size_t kNone = SIZE_MAX;
 // How many pieces ahead a copying thread asks for the bytes it will copy.

@@ -16,7 +16,7 @@
 namespace bastidy {
 namespace {
 
-constexpr size_t kBuffer = 128 * 1024;  // the ring's buffer size
+constexpr size_t kBuffer = 256 * 1024;  // the ring's buffer size
 
 // A text whose every byte tells where it came from, so a piece out of place
 // or copied twice shows.

@@ -1,6 +1,8 @@
 #include "organizer/organize.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 
 #include "organizer/default_reach.h"
 #include "organizer/file_names.h"
@@ -8,6 +10,7 @@
 #include "organizer/replace_original.h"
 #include "organizer/scan.h"
 #include "organizer/work_file.h"
+#include "platform/helper_threads.h"
 
 namespace bastidy {
 
@@ -45,6 +48,37 @@ HeaderLists SortedHeaderLines(SourceScan& scan) {
 // scan's share of the cores: more do not copy faster than one thread writes.
 int WritingThreads() {
   return std::min(ScanThreadBudget(), 5);
+}
+
+// The headers in file order, sorted while the main section is written to
+// `out`, which does not wait for the sort: the calling thread sorts, and a
+// helper, or the calling thread once the sort is done if no helper has come
+// by then, writes the main section. Only for a source without default-type
+// statements: nothing else makes the sort refuse a source, and a refusal
+// must come before anything is written.
+HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
+  HeaderLists lists;
+  lists.inFileOrder = CollectHeaders(scan);
+  std::atomic<int> next{0};
+  std::exception_ptr failures[2];
+  auto work = [&] {
+    for (int task = next++; task < 2; task = next++) {
+      try {
+        if (task == 0) {
+          SortHeaderLines(scan, lists);
+        } else {
+          WriteMainSection(scan, lists.inFileOrder, out);
+        }
+      } catch (...) {
+        failures[task] = std::current_exception();
+      }
+    }
+  };
+  RunWithHelpers(1, work);
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return lists;
 }
 
 JobResult& Refused(JobResult& result, const BasicError& error) {
@@ -176,9 +210,15 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   if (scan.procedureCount == 0) {
     out.WriteBytes(scan.file->Bytes());
   } else {
-    const HeaderLists headerLines = SortedHeaderLines(scan);
+    const bool sortMayRefuse = !scan.typeDefaults.statements.empty();
+    HeaderLists headerLines;
+    if (sortMayRefuse) headerLines = SortedHeaderLines(scan);
     try {
-      WriteMainSection(scan, headerLines.inFileOrder, out);
+      if (sortMayRefuse) {
+        WriteMainSection(scan, headerLines.inFileOrder, out);
+      } else {
+        headerLines = SortWhileWritingMainSection(scan, out);
+      }
       organized.mainSectionBytes = out.BytesWritten();
       WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out);
     } catch (const BasicError&) {

@@ -50,6 +50,10 @@ int WritingThreads() {
   return std::min(ScanThreadBudget(), 5);
 }
 
+// From this many procedures on, the sort takes long enough (about 0.1 ms
+// per thousand) to pay for starting a helper.
+constexpr int64_t kSortAlongsideFrom = 4096;
+
 // The headers in file order, sorted while the main section is written to
 // `out`, which does not wait for the sort: the calling thread sorts, and a
 // helper, or the calling thread once the sort is done if no helper has come
@@ -210,11 +214,12 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   if (scan.procedureCount == 0) {
     out.WriteBytes(scan.file->Bytes());
   } else {
-    const bool sortMayRefuse = !scan.typeDefaults.statements.empty();
+    const bool sortFirst =
+        !scan.typeDefaults.statements.empty() || scan.procedureCount < kSortAlongsideFrom;
     HeaderLists headerLines;
-    if (sortMayRefuse) headerLines = SortedHeaderLines(scan);
+    if (sortFirst) headerLines = SortedHeaderLines(scan);
     try {
-      if (sortMayRefuse) {
+      if (sortFirst) {
         WriteMainSection(scan, headerLines.inFileOrder, out);
       } else {
         headerLines = SortWhileWritingMainSection(scan, out);

@@ -256,6 +256,8 @@ TEST(ByteOrderMarkTest, MarkBytesThatWouldComeFirstRefuseTheFile) {
   const std::string refusal =
       " starts with the bytes of a byte-order mark (EF BB BF) and would come first after "
       "organizing, where they would read as the mark; remove them and run again";
+  std::string manyProcedures;
+  for (int k = 5000; k > 0; --k) manyProcedures += Text({"SUB P" + std::to_string(k), "END SUB"});
   const Case cases[] = {
       {Text({"SUB B", "END SUB", markBytes + "SUB A", "END SUB"}), "line 3" + refusal},
       {"SUB B\nEND SUB\n\n" + markBytes + "PRINT 1\n", "line 4" + refusal},
@@ -266,6 +268,10 @@ TEST(ByteOrderMarkTest, MarkBytesThatWouldComeFirstRefuseTheFile) {
       {Text({"", "SUB B", "END SUB", markBytes + "CLS"}), ""},
       // A file with a mark keeps it in front of the line.
       {markBytes + Text({"SUB B", "END SUB", markBytes + "CLS"}), ""},
+      // With thousands of procedures the main section is written while they
+      // are sorted, and refused the same way, before anything is written.
+      {Text({"SUB B", "END SUB", markBytes + "CLS"}) + manyProcedures, "line 3" + refusal},
+      {Text({"CLS", "SUB B", "END SUB", markBytes + "CLS"}) + manyProcedures, ""},
   };
   for (const Case& c : cases) {
     Outcome outcome = Organize(c.source);

@@ -14,9 +14,9 @@ namespace bastidy {
 
 namespace {
 
-// Eight buffers of 256 KB. The kernel takes larger writes faster (the 20 MB
-// of the benchmark file in 4.4-5 ms, against 5.5-6 ms in writes of 128 KB),
-// but more memory, or memory for fewer buffers, made the whole job slower.
+// Eight buffers of 256 KB. The kernel takes them faster than buffers of
+// 128 KB (the 20 MB of the benchmark file in 4.4-5 ms of writes, against
+// 5.5-6 ms), and rings of larger or more buffers made the whole job slower.
 constexpr size_t kBufferBytes = 256 * 1024;
 constexpr size_t kBuffers = 8;
 constexpr size_t kNone = SIZE_MAX;

@@ -17,7 +17,7 @@ namespace {
 // Eight buffers of 256 KB. The kernel takes them faster than buffers of
 // 128 KB (the 20 MB of the benchmark file in 4.4-5 ms of writes, against
 // 5.5-6 ms), and rings of larger or more buffers made the whole job slower.
-constexpr size_t kBufferBytes = 256 * 1024;
+constexpr size_t kBufferBytes = size_t{256} * 1024;
 constexpr size_t kBuffers = 8;
 constexpr size_t kNone = SIZE_MAX;
 // How many pieces ahead a copying thread asks for the bytes it will copy.

@@ -125,10 +125,11 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < headerLines.size(); ++k) {
     const Procedure& procedure = headerLines[k];
-    if (k + kReadAhead < headerLines.size() && !work.Comparing()) {
+    if (k + kReadAhead < headerLines.size() && !work.Comparing() && !work.Gathers()) {
       // In written order the procedures lie scattered in the source: asked
       // for early, the write finds them at hand. A comparison does not
-      // read them (LineWriter::Compare).
+      // read them (LineWriter::Compare), and a gathering writer reads them
+      // on its helpers, not here.
       __builtin_prefetch(headerLines[k + kReadAhead].lines.data() - lead.size());
     }
     const uint64_t start = StartOffset(source, procedure);

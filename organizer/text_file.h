@@ -111,6 +111,7 @@ class LineWriter {
   // into buffers on helper threads and written from there (WriteGathered);
   // with one, the default, every piece is handed to the kernel as it is.
   void GatherOnThreads(int threads) { gatherThreads_ = threads; }
+  bool Gathers() const { return gatherThreads_ > 1; }
   // Flushes and makes the written bytes durable (fsync).
   void Sync();
   // Flushes and closes; a failing flush is error 61 (disk full) or another

@@ -1,7 +1,9 @@
 #include "organizer/gathered_write.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>

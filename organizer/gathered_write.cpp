@@ -47,9 +47,6 @@ class Ring {
  public:
   Ring(int fd, const WritePiece* pieces, size_t count, const std::function<void(uint64_t)>& wrote)
       : fd_(fd), pieces_(pieces), count_(count), wrote_(wrote) {
-    uint64_t total = 0;
-    for (size_t i = 0; i < count; ++i) total += pieces[i].iov_len;
-    total_ = total;
     // Buffer b holds the bytes from b * kBufferBytes on.
     uint64_t at = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -60,6 +57,7 @@ class Ring {
       }
       at = end;
     }
+    total_ = at;
     memory_ = std::make_unique_for_overwrite<char[]>(kBufferBytes * kBuffers);
     for (std::atomic<size_t>& holds : holds_) holds.store(kNone);
   }

@@ -30,6 +30,12 @@ struct HeaderLists {
   const std::vector<Procedure>& Sorted() const { return inOrder ? inFileOrder : sortedCopy; }
 };
 
+// Only where its default-type statements would reach does the sort refuse
+// a source; without any, the sort always succeeds.
+bool SortMayRefuse(const SourceScan& scan) {
+  return !scan.typeDefaults.statements.empty();
+}
+
 void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
   lists.inOrder = InSortedOrder(lists.inFileOrder, scan.keyHeads);
   if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.keyHeads);
@@ -57,9 +63,8 @@ constexpr int64_t kSortAlongsideFrom = 4096;
 // The headers in file order, sorted while the main section is written to
 // `out`, which does not wait for the sort: the calling thread sorts, and a
 // helper, or the calling thread once the sort is done if no helper has come
-// by then, writes the main section. Only for a source without default-type
-// statements: nothing else makes the sort refuse a source, and a refusal
-// must come before anything is written.
+// by then, writes the main section. Only for a source the sort cannot
+// refuse (SortMayRefuse): a refusal must come before anything is written.
 HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
@@ -214,8 +219,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   if (scan.procedureCount == 0) {
     out.WriteBytes(scan.file->Bytes());
   } else {
-    const bool sortFirst =
-        !scan.typeDefaults.statements.empty() || scan.procedureCount < kSortAlongsideFrom;
+    const bool sortFirst = SortMayRefuse(scan) || scan.procedureCount < kSortAlongsideFrom;
     HeaderLists headerLines;
     if (sortFirst) headerLines = SortedHeaderLines(scan);
     try {
@@ -243,10 +247,9 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   if (scan.procedureCount == 0) return true;
   HeaderLists headerLines;
   headerLines.inFileOrder = CollectHeaders(scan);
-  // The sort refuses a source only for where its default-type statements
-  // would reach: a source without any whose main section already differs
-  // is not organized, and needs no sort to say so.
-  const bool sortMayRefuse = !scan.typeDefaults.statements.empty();
+  // A source the sort cannot refuse whose main section already differs is
+  // not organized, and needs no sort to say so.
+  const bool sortMayRefuse = SortMayRefuse(scan);
   if (sortMayRefuse) SortHeaderLines(scan, headerLines);
   const std::string_view original = scan.file->Bytes();
   const std::string_view lineEnd = LineEndBytes(scan.lineEnd);

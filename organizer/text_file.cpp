@@ -205,12 +205,19 @@ void LineWriter::AddPiece(const char* bytes, size_t count) {
 }
 
 bool LineWriter::BatchFull() const {
-  return pieces_.size() >= (gatherThreads_ > 1 ? kMaxGatheredPieces : kMaxPieces);
+  return pieces_.size() >= (Gathers() ? kMaxGatheredPieces : kMaxPieces);
 }
 
 bool LineWriter::Gathering() const {
-  return gatherThreads_ > 1 && pendingBytes_ >= kGatherFrom &&
+  return Gathers() && pendingBytes_ >= kGatherFrom &&
          pieces_.size() * kScatteredPiece > pendingBytes_;
+}
+
+// A write that failed with `errnoValue`; 0 stands for one that stored
+// nothing, which is a full disk.
+void LineWriter::RaiseWriteFailure(int errnoValue) const {
+  if (errnoValue != 0) RaiseErrno(errnoValue, "cannot write " + name_);
+  RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
 }
 
 void LineWriter::Flush() {
@@ -248,9 +255,7 @@ void LineWriter::WritePiecesInTurn() {
       touched = true;
       continue;
     }
-    if (done < 0) RaiseErrno(errno, "cannot write " + name_);
-    // A write that stores nothing is a full disk.
-    if (done == 0) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
+    if (done <= 0) RaiseWriteFailure(done < 0 ? errno : 0);
     written_ += static_cast<uint64_t>(done);
     pendingBytes_ -= static_cast<uint64_t>(done);
     for (size_t left = static_cast<size_t>(done); left > 0;) {
@@ -276,8 +281,7 @@ void LineWriter::WriteGatheredPieces() {
       });
   written_ = before + outcome.written;
   pendingBytes_ -= outcome.written;
-  if (outcome.error != 0) RaiseErrno(outcome.error, "cannot write " + name_);
-  if (outcome.stalled) RaiseError(kDiskFull, "cannot write " + name_ + ": the disk is full");
+  if (outcome.error != 0 || outcome.stalled) RaiseWriteFailure(outcome.error);
 }
 
 // A file of our own is synced at its end, so the disk may as well start on

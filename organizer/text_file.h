@@ -139,6 +139,7 @@ class LineWriter {
   bool Gathering() const;
   void WritePiecesInTurn();
   void WriteGatheredPieces();
+  [[noreturn]] void RaiseWriteFailure(int errnoValue) const;
   void Compare(std::string_view bytes);
   void StartWriteback();
 

@@ -31,8 +31,9 @@ struct BufferStart {
   size_t offset;  // into that piece
 };
 
-// Waits a little, and after many turns lets another thread have the core:
-// the thread waited for may be the one that was put off it.
+// Waits a little for a copy about to be done, and after many turns lets
+// another thread have the core: the thread waited for may be the one that
+// was put off it.
 void Pause(unsigned& turns) {
   if (++turns % 1024 == 0) {
     std::this_thread::yield();
@@ -104,15 +105,19 @@ class Ring {
     return next_.compare_exchange_strong(expected, buffer + 1);
   }
 
+  // The copying threads are mostly ahead of the writes, so they often find
+  // the ring full. They sleep until the calling thread has written another
+  // buffer: on a busy machine a thread that spins there keeps a core from
+  // the ones at work, the writer's among them.
   void CopyWhileWanted() {
-    unsigned turns = 0;
     for (;;) {
       const size_t buffer = next_.load();
       if (buffer >= Buffers() || stop_.load()) return;
       // The ring is full until the calling thread has written the buffer
       // that held this slot before.
-      if (buffer >= done_.load(std::memory_order_acquire) + kBuffers) {
-        Pause(turns);
+      const size_t done = done_.load(std::memory_order_acquire);
+      if (buffer >= done + kBuffers) {
+        done_.wait(done, std::memory_order_acquire);
         continue;
       }
       if (Take(buffer)) Copy(buffer);
@@ -127,9 +132,13 @@ class Ring {
       while (holds_[buffer % kBuffers].load(std::memory_order_acquire) != buffer) Pause(turns);
       if (!WriteOut(Slot(buffer), BytesIn(buffer))) break;
       done_.store(buffer + 1, std::memory_order_release);
+      done_.notify_all();
       if (wrote_) wrote_(outcome_.written);
     }
+    // Wakes the copying threads that wait for room, to find the job over.
     stop_.store(true);
+    done_.store(Buffers(), std::memory_order_release);
+    done_.notify_all();
   }
 
   bool WriteOut(char* bytes, size_t size) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "organizer/errors.h"
@@ -137,10 +139,13 @@ ssize_t ShortAndInterrupted(int fd, const WritePiece* pieces, int count) {
 }
 
 // Full once 300,000 bytes are stored: ENOSPC, or a write that stores nothing.
+// The failing write takes a while, so the helpers have found the ring full
+// and are waiting for room when it fails.
 template <bool kStoresNothing>
 ssize_t FullAfter300000(int fd, const WritePiece* pieces, int count) {
   const uint64_t room = 300000 - std::min<uint64_t>(gTaken, 300000);
   if (room == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (kStoresNothing) return 0;
     errno = ENOSPC;
     return -1;

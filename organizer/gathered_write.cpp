@@ -31,19 +31,6 @@ struct BufferStart {
   size_t offset;  // into that piece
 };
 
-// Waits a little for a copy about to be done, and after many turns lets
-// another thread have the core: the thread waited for may be the one that
-// was put off it.
-void Pause(unsigned& turns) {
-  if (++turns % 1024 == 0) {
-    std::this_thread::yield();
-  } else {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-}
-
 class Ring {
  public:
   Ring(int fd, const WritePiece* pieces, size_t count, const std::function<void(uint64_t)>& wrote)
@@ -129,7 +116,8 @@ class Ring {
       // A buffer no helper has come for yet is copied here.
       if (Take(buffer)) Copy(buffer);
       unsigned turns = 0;
-      while (holds_[buffer % kBuffers].load(std::memory_order_acquire) != buffer) Pause(turns);
+      while (holds_[buffer % kBuffers].load(std::memory_order_acquire) != buffer)
+        PauseWhileWaiting(turns);
       if (!WriteOut(Slot(buffer), BytesIn(buffer))) break;
       done_.store(buffer + 1, std::memory_order_release);
       done_.notify_all();

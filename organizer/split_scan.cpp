@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -239,34 +241,153 @@ Stretches StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchByte
   return stretches;
 }
 
+// The noted lines of walked stretches, taken through the finder in file
+// order with their line numbers in the file.
+class InOrderPass {
+ public:
+  InOrderPass(SourceScan& scan, size_t stretches)
+      : scan_(scan), stretches_(stretches), finder_(scan, false) {}
+
+  void Take(const Stretch& stretch) {
+    if (scan_.procedures.capacity() == 0) {
+      // As many header lines in every stretch as in the first, and some.
+      const size_t expected = (stretch.keyHeads.size() + 1) * stretches_ / 4 * 5;
+      scan_.procedures.reserve(expected);
+      scan_.keyHeads.reserve(expected);
+    }
+    auto keyHead = stretch.keyHeads.begin();
+    for (const NotedLine& line : stretch.noted) {
+      const size_t start = stretch.from + line.offset;
+      const size_t end = start + line.length;
+      const size_t procedures = scan_.procedures.size();
+      finder_.Line(linesBefore_ + line.number, start, end, end + line.LineEndSize(), line);
+      if ((line.answers & kHeader) != 0) {
+        // Not every header line opens a procedure to move: one inside a
+        // body, or in a conditional block, does not.
+        if (scan_.procedures.size() > procedures) scan_.keyHeads.push_back(*keyHead);
+        ++keyHead;
+      }
+    }
+    linesBefore_ += stretch.lines;
+    nonEmptyLines_ += stretch.nonEmptyLines;
+  }
+
+  void Finish() { finder_.Finish(nonEmptyLines_); }
+
+ private:
+  SourceScan& scan_;
+  const size_t stretches_;
+  ProcedureFinder finder_;
+  int64_t linesBefore_ = 0;
+  int64_t nonEmptyLines_ = 0;
+};
+
 // Walks every stretch on up to `threads` threads, the calling one among
-// them; an exception on any of them is raised here once all are done.
+// them. With a `pass`, the calling thread also takes each stretch through
+// it as soon as that and every stretch before it are walked, up to the
+// stretch that holds the end mark, and walks stretches itself while the
+// next one is not walked yet: the pass, which must go in file order, is
+// mostly done when the last stretch is. When `crMayTurnUp` (a Unix file
+// that may hold a CR), the pass stops before a stretch that holds one, as
+// the whole text is then walked anew, and an error of the pass waits until
+// every stretch is walked. A walk's exception on any thread is raised here
+// once all are done; then the pass's.
 void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
-                   std::vector<Stretch>& stretches, int threads) {
+                   std::vector<Stretch>& stretches, int threads, InOrderPass* pass = nullptr,
+                   bool crMayTurnUp = false) {
+  const size_t count = stretches.size();
   std::atomic<size_t> next{0};
   std::mutex failing;
   std::exception_ptr failure;
-  auto work = [&] {
+  std::atomic<bool> failed{false};
+  const std::unique_ptr<std::atomic<bool>[]> walked(pass != nullptr ? new std::atomic<bool>[count]
+                                                                    : nullptr);
+  if (pass != nullptr) {
+    for (size_t i = 0; i < count; ++i) walked[i].store(false, std::memory_order_relaxed);
+  }
+  // Walks stretch i; false once a walk has failed.
+  auto walk = [&](size_t i) {
     try {
-      for (size_t i = next++; i < stretches.size(); i = next++) {
-        WalkStretch(text, lineEnd, textUnsure, stretches[i]);
-      }
+      WalkStretch(text, lineEnd, textUnsure, stretches[i]);
+      if (pass != nullptr) walked[i].store(true, std::memory_order_release);
+      return true;
     } catch (...) {
       std::lock_guard hold(failing);
       if (!failure) failure = std::current_exception();
-      next = stretches.size();
+      next = count;
+      failed = true;
+      return false;
     }
   };
-  const size_t wanted = std::min(stretches.size(), static_cast<size_t>(std::max(threads, 1)));
+  std::exception_ptr passFailure;
+  auto feed = [&] {
+    bool feeding = true;
+    unsigned turns = 0;
+    for (size_t fed = 0; fed < count;) {
+      if (!walked[fed].load(std::memory_order_acquire)) {
+        if (const size_t i = next++; i < count) {
+          if (!walk(i)) return;
+        } else if (failed.load()) {
+          return;
+        } else {
+          PauseWhileWaiting(turns);
+        }
+        continue;
+      }
+      const Stretch& stretch = stretches[fed++];
+      if (crMayTurnUp && stretch.holdsCr) feeding = false;
+      if (feeding) {
+        try {
+          pass->Take(stretch);
+        } catch (...) {
+          passFailure = std::current_exception();
+          feeding = false;
+          if (!crMayTurnUp) {
+            next = count;
+            return;
+          }
+        }
+      }
+      if (stretch.endMark) {
+        // What follows the end mark is not the text's.
+        next = count;
+        return;
+      }
+    }
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  auto work = [&] {
+    if (pass != nullptr && std::this_thread::get_id() == caller) {
+      feed();
+      return;
+    }
+    for (size_t i = next++; i < count; i = next++) {
+      if (!walk(i)) return;
+    }
+  };
+  const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1)));
   RunWithHelpers(static_cast<int>(wanted) - 1, work);
   if (failure) std::rethrow_exception(failure);
+  if (passFailure) {
+    // A stretch before the end mark that holds a CR makes the pass's
+    // answer void, error and all.
+    bool voided = false;
+    for (const Stretch& stretch : stretches) {
+      voided = voided || (crMayTurnUp && stretch.holdsCr);
+      if (stretch.endMark) break;
+    }
+    if (!voided) std::rethrow_exception(passFailure);
+  }
 }
 
 }  // namespace
 
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
   Stretches all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
-  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads);
+  const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
+  std::optional<InOrderPass> pass;
+  pass.emplace(scan, all.list.size());
+  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, &*pass, crMayTurnUp);
   for (size_t i = 0; i < all.list.size(); ++i) {
     if (all.list[i].endMark) {
       scan.text = scan.text.substr(0, all.list[i].to);
@@ -276,37 +397,19 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
   }
   if (std::any_of(all.list.begin(), all.list.end(),
                   [](const Stretch& stretch) { return stretch.holdsCr; })) {
-    // A CR further on: the lines end at CRs after all.
+    // A CR further on: the lines end at CRs after all, and what the pass
+    // found so far goes.
     scan.lineEnd = LineEnd::kCrLf;
+    scan.procedures.clear();
+    scan.keyHeads.clear();
+    scan.keptBlocks.clear();
+    scan.keptProcedureCount = 0;
     all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
     WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads);
+    pass.emplace(scan, all.list.size());
+    for (const Stretch& stretch : all.list) pass->Take(stretch);
   }
-  const std::vector<Stretch>& stretches = all.list;
-  size_t headerLines = 0;
-  for (const Stretch& stretch : stretches) headerLines += stretch.keyHeads.size();
-  scan.procedures.reserve(headerLines);
-  scan.keyHeads.reserve(headerLines);
-  ProcedureFinder finder(scan, false);
-  int64_t linesBefore = 0;
-  int64_t nonEmptyLines = 0;
-  for (const Stretch& stretch : stretches) {
-    auto keyHead = stretch.keyHeads.begin();
-    for (const NotedLine& line : stretch.noted) {
-      const size_t start = stretch.from + line.offset;
-      const size_t end = start + line.length;
-      const size_t procedures = scan.procedures.size();
-      finder.Line(linesBefore + line.number, start, end, end + line.LineEndSize(), line);
-      if ((line.answers & kHeader) != 0) {
-        // Not every header line opens a procedure to move: one inside a
-        // body, or in a conditional block, does not.
-        if (scan.procedures.size() > procedures) scan.keyHeads.push_back(*keyHead);
-        ++keyHead;
-      }
-    }
-    linesBefore += stretch.lines;
-    nonEmptyLines += stretch.nonEmptyLines;
-  }
-  finder.Finish(nonEmptyLines);
+  pass->Finish();
 }
 
 }  // namespace bastidy

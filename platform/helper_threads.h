@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 namespace bastidy {
 
@@ -22,5 +23,18 @@ namespace bastidy {
 // to give, those started share the work. Returns the number of helpers that
 // ran `work`. `work` must not throw.
 int RunWithHelpers(int helpers, const std::function<void()>& work);
+
+// One turn of a wait for another thread that is about to be done: a short
+// pause, and after many turns the core for another thread, as the thread
+// waited for may be the one that was put off it. `turns` counts them.
+inline void PauseWhileWaiting(unsigned& turns) {
+  if (++turns % 1024 == 0) {
+    std::this_thread::yield();
+  } else {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
 
 }  // namespace bastidy

@@ -101,6 +101,12 @@ const std::vector<std::string> kTrickyTexts = {
     "SUB A\r\n" + kLongLine + "\r\nEND SUB\r\n",
     "SUB A\n" + kLongLine + "\nEND SUB\n",
     "x\r\n" + kLongLine + "\n\r\n",
+    // An error in a Unix file that a CR further on makes void, and one
+    // past the end mark.
+    "SUB A\n" + kLongLine + "x\nEND SUB\nq\rz\n",
+    "SUB A\nEND SUB\n\x1A" + kLongLine + "x\n",
+    // A block kept in a Unix file that is none once a CR makes it a DOS one.
+    "x\n$IF X THEN\nSUB K\nEND SUB\n$END IF\n\r\nSUB A\r\nEND SUB\r\n",
     "FUNCTION F\r\n",
     "\r\n\r\n",
     "\n",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,10 @@ constexpr size_t kBuffers = 8;
 constexpr size_t kNone = SIZE_MAX;
 // How many pieces ahead a copying thread asks for the bytes it will copy.
 constexpr size_t kReadAhead = 8;
+// How long a copying thread that finds the ring full sleeps before it
+// looks again: less than the ring takes to write, so it is full again
+// before the writer runs short.
+constexpr std::chrono::microseconds kWhileFull{100};
 
 // Where a buffer's bytes begin among the pieces.
 struct BufferStart {
@@ -93,18 +98,19 @@ class Ring {
   }
 
   // The copying threads are mostly ahead of the writes, so they often find
-  // the ring full. They sleep until the calling thread has written another
-  // buffer: on a busy machine a thread that spins there keeps a core from
-  // the ones at work, the writer's among them.
+  // the ring full. They sleep a little then and look again. Spinning there
+  // keeps a core from the threads at work on a busy machine, the writer's
+  // among them; being woken costs the writer a system call for every
+  // buffer it writes, which on an idle machine made the whole job slower
+  // than spinning did.
   void CopyWhileWanted() {
     for (;;) {
       const size_t buffer = next_.load();
       if (buffer >= Buffers() || stop_.load()) return;
       // The ring is full until the calling thread has written the buffer
       // that held this slot before.
-      const size_t done = done_.load(std::memory_order_acquire);
-      if (buffer >= done + kBuffers) {
-        done_.wait(done, std::memory_order_acquire);
+      if (buffer >= done_.load(std::memory_order_acquire) + kBuffers) {
+        std::this_thread::sleep_for(kWhileFull);
         continue;
       }
       if (Take(buffer)) Copy(buffer);
@@ -120,13 +126,9 @@ class Ring {
         PauseWhileWaiting(turns);
       if (!WriteOut(Slot(buffer), BytesIn(buffer))) break;
       done_.store(buffer + 1, std::memory_order_release);
-      done_.notify_all();
       if (wrote_) wrote_(outcome_.written);
     }
-    // Wakes the copying threads that wait for room, to find the job over.
     stop_.store(true);
-    done_.store(Buffers(), std::memory_order_release);
-    done_.notify_all();
   }
 
   bool WriteOut(char* bytes, size_t size) {

@@ -155,6 +155,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   LineWriter work;
   CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
   work.GatherOnThreads(WritingThreads());
+  work.ExpectBytes(scan.file->Bytes().size());
   Call(hooks.writing);
   try {
     if (!WritePasses(scan, headerLines, options.useDividers, work, hooks.shouldAbandon)) {
@@ -216,6 +217,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   LineWriter out;
   out.UseDescriptor(fd, outputName, scan.lineEnd);
   out.GatherOnThreads(WritingThreads());
+  out.ExpectBytes(scan.file->Bytes().size());
   if (scan.procedureCount == 0) {
     out.WriteBytes(scan.file->Bytes());
   } else {

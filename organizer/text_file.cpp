@@ -2,11 +2,15 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "organizer/errors.h"
 #include "organizer/gathered_write.h"
@@ -32,6 +36,12 @@ constexpr uint64_t kGatherFrom = 4 << 20;
 constexpr uint64_t kScatteredPiece = 16 * 1024;
 constexpr size_t kShortestBorrowed = 256;
 constexpr uint64_t kWritebackStep = 4 << 20;
+// Texts from this size on have room set aside before they are written: for
+// small ones the calls cost more than they save.
+constexpr uint64_t kSetAsideFrom = 1 << 20;
+#if defined(__linux__)
+constexpr decltype(statfs::f_type) kExt4Magic = 0xEF53;  // ext2, ext3 and ext4
+#endif
 
 const char* Find(std::string_view text, char c) {
   if (text.empty()) return nullptr;  // an empty file has no mapping at all
@@ -296,6 +306,47 @@ void LineWriter::StartWriteback() {
 #endif
 }
 
+// Only at the file's end, so that nothing past what is written here can be
+// in the room set aside, and only on ext4, where it costs a few
+// microseconds; tmpfs, for one, fills the room with zeroed pages at once.
+void LineWriter::ExpectBytes(uint64_t count) {
+#if defined(__linux__)
+  if (fd_ < 0 || comparing_ || count < kSetAsideFrom || roomEnd_ != 0 || BytesWritten() != 0) {
+    return;
+  }
+  struct stat info {};
+  struct statfs system {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (::fstatfs(fd_, &system) != 0 || system.f_type != kExt4Magic) return;
+  if (::lseek(fd_, 0, SEEK_CUR) != info.st_size) return;
+  const auto at = static_cast<uint64_t>(info.st_size);
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(count)) !=
+      0) {
+    return;
+  }
+  roomFrom_ = at;
+  roomEnd_ = at + count;
+#else
+  (void)count;
+#endif
+}
+
+// The room past the file's end, where fewer bytes came than were expected:
+// cutting the file at its own size gives it back. Not when the file has
+// grown past what this writer wrote (another writer at its end).
+void LineWriter::GiveBackUnusedRoom() {
+#if defined(__linux__)
+  const uint64_t end = roomFrom_ + written_;
+  const uint64_t roomEnd = std::exchange(roomEnd_, 0);
+  roomFrom_ = 0;
+  struct stat info {};
+  if (end >= roomEnd || fd_ < 0 || ::fstat(fd_, &info) != 0) return;
+  if (static_cast<uint64_t>(info.st_size) == end) {
+    [[maybe_unused]] const int ignored = ::ftruncate(fd_, info.st_size);
+  }
+#endif
+}
+
 void LineWriter::Sync() {
   Flush();
   if (SystemCalls.fsync(fd_) != 0) RaiseErrno(errno, "cannot save " + name_ + " to disk");
@@ -309,6 +360,7 @@ void LineWriter::Close() {
     Discard();
     throw;
   }
+  GiveBackUnusedRoom();
   int fd = fd_;
   bool owned = ownsDescriptor_;
   fd_ = -1;
@@ -321,6 +373,7 @@ void LineWriter::Discard() {
   pendingBytes_ = 0;
   comparing_ = false;
   expected_ = {};
+  GiveBackUnusedRoom();
   if (fd_ >= 0 && ownsDescriptor_) CloseFile(fd_);
   fd_ = -1;
 }

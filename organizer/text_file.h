@@ -112,6 +112,12 @@ class LineWriter {
   // with one, the default, every piece is handed to the kernel as it is.
   void GatherOnThreads(int threads) { gatherThreads_ = threads; }
   bool Gathers() const { return gatherThreads_ > 1; }
+  // About `count` bytes are coming. For a large text written at the end of
+  // a Linux ext4 file, that much room is set aside on the disk first (the
+  // file's size stays as it is): the kernel takes writes into set-aside
+  // blocks in about two thirds of the time. Close gives back what was not
+  // used. Elsewhere, or when it fails, nothing happens.
+  void ExpectBytes(uint64_t count);
   // Flushes and makes the written bytes durable (fsync).
   void Sync();
   // Flushes and closes; a failing flush is error 61 (disk full) or another
@@ -142,6 +148,7 @@ class LineWriter {
   [[noreturn]] void RaiseWriteFailure(int errnoValue) const;
   void Compare(std::string_view bytes);
   void StartWriteback();
+  void GiveBackUnusedRoom();
 
   int fd_ = -1;
   bool ownsDescriptor_ = false;
@@ -157,6 +164,10 @@ class LineWriter {
   uint64_t written_ = 0;
   uint64_t writebackFrom_ = 0;  // what is written before has been handed to the disk
   int gatherThreads_ = 1;
+  // Set aside by ExpectBytes: from where, and up to where; 0 and 0 when
+  // nothing is.
+  uint64_t roomFrom_ = 0;
+  uint64_t roomEnd_ = 0;
   bool comparing_ = false;
   std::string_view expected_;
   uint64_t matching_ = 0;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/vfs.h>
 #endif
 
 #include <algorithm>
@@ -184,6 +189,67 @@ TEST(LineWriterTest, DoesNotWriteThroughASymbolicLink) {
   LineWriter writer;
   EXPECT_THROW(writer.CreateForWriting(dir.Path("out")), BasicError);
   EXPECT_EQ(testing::ReadFile(dir.Path("victim")), "keep");
+}
+#endif
+
+#if defined(__linux__)
+bool OnExt4(const std::string& name) {
+  struct statfs system {};
+  return ::statfs(name.c_str(), &system) == 0 && system.f_type == 0xEF53;
+}
+
+// Room set aside for the bytes expected (on ext4) never changes what the
+// file holds: fewer bytes than expected, more, none at all after an error,
+// and a descriptor that is not at the file's end, where the bytes after
+// what is written stay. What was not used is given back.
+TEST(LineWriterTest, RoomSetAsideForExpectedBytesLeavesTheFileAsWritten) {
+  const std::string big(3 << 20, 'b');
+  const std::string before(1 << 20, 'o');
+  struct Case {
+    const char* name;
+    uint64_t expected;
+    size_t writes;
+    bool discard;
+    bool fromStart;  // of an existing file, not at its end
+  };
+  const Case cases[] = {
+      {"fewer than expected", 8 << 20, 2 << 20, false, false},
+      {"more than expected", 1 << 20, 3 << 20, false, false},
+      {"as expected", 3 << 20, 3 << 20, false, false},
+      {"discarded after an error", 8 << 20, 1 << 20, true, false},
+      {"within an existing file", 8 << 20, 512 << 10, false, true},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = dir.Path("out");
+    WriteFile(name, before);
+    const int fd = ::open(name.c_str(), c.fromStart ? O_WRONLY : O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    if (!c.fromStart) {
+      ASSERT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(before.size()));
+    }
+    LineWriter writer;
+    writer.UseDescriptor(fd, name, LineEnd::kCrLf);
+    writer.ExpectBytes(c.expected);
+    const std::string text = big.substr(0, c.writes);
+    writer.WriteBytes(text);
+    if (c.discard) {
+      writer.Flush();
+      writer.Discard();
+    } else {
+      writer.Close();
+    }
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    ::close(fd);
+    const std::string expected = c.fromStart ? text + before.substr(text.size()) : before + text;
+    EXPECT_TRUE(testing::ReadFile(name) == expected);
+    if (OnExt4(name)) {
+      // The blocks hold the file's bytes and little more.
+      EXPECT_LE(static_cast<uint64_t>(info.st_blocks) * 512, expected.size() + (64 << 10));
+    }
+  }
 }
 #endif
 

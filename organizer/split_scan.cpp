@@ -116,6 +116,8 @@ Room<T> RoomFor(size_t count) {
 }
 
 struct Stretch {
+  // Where the stretch was cut, until it is walked; from then on its first
+  // and last line start past the cuts (the text's start and end stay).
   size_t from = 0;
   size_t to = 0;
   bool endMark = false;  // the text ends at `to`, where its end mark stands
@@ -137,7 +139,14 @@ struct Stretches {
 // With `textUnsure`, the text may still hold its end mark: the stretch
 // then ends where one stands; and in a Unix file whether the stretch holds
 // a CR is noted.
+size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd);
+
 void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretch& stretch) {
+  // The line starts that follow the cuts, found here rather than before
+  // the walk: each is a page fault, which the walking threads share out.
+  // The stretch on each side of a cut finds the same line start.
+  if (stretch.from != 0) stretch.from = LineStartFrom(text, stretch.from - 1, lineEnd);
+  if (stretch.to != text.size()) stretch.to = LineStartFrom(text, stretch.to - 1, lineEnd);
   if (textUnsure) {
     if (const void* mark =
             std::memchr(text.data() + stretch.from, kEndMark, stretch.to - stretch.from)) {
@@ -199,15 +208,15 @@ size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
   return next;
 }
 
-// Stretches of about `stretchBytes` each, from line start to line start.
-Stretches StretchesOf(std::string_view text, LineEnd lineEnd, size_t stretchBytes) {
+// Stretches of about `stretchBytes` each, cut every `stretchBytes`; each
+// runs from the first line start at or after its cut to the one at or after
+// the next (WalkStretch), so a line far longer than that leaves some empty.
+Stretches StretchesOf(std::string_view text, size_t stretchBytes) {
   Stretches stretches;
   const size_t step = std::min(stretchBytes == 0 ? text.size() : stretchBytes, kLongestStretch);
-  for (size_t from = 0; from < text.size();) {
-    const size_t to =
-        text.size() - from <= step ? text.size() : LineStartFrom(text, from + step - 1, lineEnd);
-    stretches.list.push_back({from, to, false, false, 0, 0, {}, {}});
-    from = to;
+  for (size_t from = 0; from < text.size(); from += std::min(step, text.size() - from)) {
+    stretches.list.push_back(
+        {from, from + std::min(step, text.size() - from), false, false, 0, 0, {}, {}});
   }
   // Room, taken here, for twice the noted lines and four times the header
   // lines of a typical source (about four and one per KB: the header lines
@@ -383,7 +392,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
 }  // namespace
 
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
-  Stretches all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+  Stretches all = StretchesOf(scan.text, split.stretchBytes);
   const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
   std::optional<InOrderPass> pass;
   pass.emplace(scan, all.list.size());
@@ -404,7 +413,7 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     scan.keyHeads.clear();
     scan.keptBlocks.clear();
     scan.keptProcedureCount = 0;
-    all = StretchesOf(scan.text, scan.lineEnd, split.stretchBytes);
+    all = StretchesOf(scan.text, split.stretchBytes);
     WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads);
     pass.emplace(scan, all.list.size());
     for (const Stretch& stretch : all.list) pass->Take(stretch);

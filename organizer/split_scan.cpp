@@ -136,11 +136,20 @@ struct Stretches {
   Room<SortKeyHead> keyHeadRoom;
 };
 
+// The first line start after the line end at or after `at`, or the text's
+// end.
+size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
+  const bool dos = lineEnd == LineEnd::kCrLf;
+  const void* found = std::memchr(text.data() + at, dos ? '\r' : '\n', text.size() - at);
+  if (found == nullptr) return text.size();
+  size_t next = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
+  if (dos && next < text.size() && text[next] == '\n') ++next;
+  return next;
+}
+
 // With `textUnsure`, the text may still hold its end mark: the stretch
 // then ends where one stands; and in a Unix file whether the stretch holds
 // a CR is noted.
-size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd);
-
 void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretch& stretch) {
   // The line starts that follow the cuts, found here rather than before
   // the walk: each is a page fault, which the walking threads share out.
@@ -197,17 +206,6 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
   stretch.nonEmptyLines = counts.nonEmpty;
 }
 
-// The first line start after the line end at or after `at`, or the text's
-// end.
-size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
-  const bool dos = lineEnd == LineEnd::kCrLf;
-  const void* found = std::memchr(text.data() + at, dos ? '\r' : '\n', text.size() - at);
-  if (found == nullptr) return text.size();
-  size_t next = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
-  if (dos && next < text.size() && text[next] == '\n') ++next;
-  return next;
-}
-
 // Stretches of about `stretchBytes` each, cut every `stretchBytes`; each
 // runs from the first line start at or after its cut to the one at or after
 // the next (WalkStretch), so a line far longer than that leaves some empty.
@@ -259,8 +257,10 @@ class InOrderPass {
 
   void Take(const Stretch& stretch) {
     if (scan_.procedures.capacity() == 0) {
-      // As many header lines in every stretch as in the first, and some.
-      const size_t expected = (stretch.keyHeads.size() + 1) * stretches_ / 4 * 5;
+      // As many header lines in every stretch as in the first, and some;
+      // but no more than the room the stretches took for key heads.
+      const size_t expected = std::min((stretch.keyHeads.size() + 1) * stretches_ / 4 * 5,
+                                       scan_.text.size() / 256 + 16);
       scan_.procedures.reserve(expected);
       scan_.keyHeads.reserve(expected);
     }

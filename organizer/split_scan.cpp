@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -294,13 +295,12 @@ class InOrderPass {
 // Walks every stretch on up to `threads` threads, the calling one among
 // them. With a `pass`, the calling thread also takes each stretch through
 // it as soon as that and every stretch before it are walked, up to the
-// stretch that holds the end mark, and walks stretches itself while the
-// next one is not walked yet: the pass, which must go in file order, is
-// mostly done when the last stretch is. When `crMayTurnUp` (a Unix file
-// that may hold a CR), the pass stops before a stretch that holds one, as
-// the whole text is then walked anew, and an error of the pass waits until
-// every stretch is walked. A walk's exception on any thread is raised here
-// once all are done; then the pass's.
+// stretch that holds the end mark, between the helpers it starts and then
+// walking stretches itself while the next one is not walked yet: the pass, which must go in file
+// order, is mostly done when the last stretch is. When `crMayTurnUp` (a Unix file that may hold a
+// CR), the pass stops before a stretch that holds one, as the whole text is then walked anew, and
+// an error of the pass waits until every stretch is walked. A walk's exception on any thread is
+// raised here once all are done; then the pass's.
 void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
                    std::vector<Stretch>& stretches, int threads, InOrderPass* pass = nullptr,
                    bool crMayTurnUp = false) {
@@ -329,20 +329,13 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
     }
   };
   std::exception_ptr passFailure;
-  auto feed = [&] {
-    bool feeding = true;
-    unsigned turns = 0;
-    for (size_t fed = 0; fed < count;) {
-      if (!walked[fed].load(std::memory_order_acquire)) {
-        if (const size_t i = next++; i < count) {
-          if (!walk(i)) return;
-        } else if (failed.load()) {
-          return;
-        } else {
-          PauseWhileWaiting(turns);
-        }
-        continue;
-      }
+  size_t fed = 0;       // stretches taken through the pass
+  bool feeding = true;  // false once the pass's answer is void or failed
+  bool fedAll = false;  // the pass has gone as far as it goes
+  // Takes the walked stretches that follow those taken so far; waits for
+  // none.
+  auto feedWalked = [&] {
+    while (!fedAll && fed < count && walked[fed].load(std::memory_order_acquire)) {
       const Stretch& stretch = stretches[fed++];
       if (crMayTurnUp && stretch.holdsCr) feeding = false;
       if (feeding) {
@@ -353,14 +346,28 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
           feeding = false;
           if (!crMayTurnUp) {
             next = count;
-            return;
+            fedAll = true;
           }
         }
       }
       if (stretch.endMark) {
         // What follows the end mark is not the text's.
         next = count;
+        fedAll = true;
+      }
+    }
+    if (fed == count) fedAll = true;
+  };
+  // Walks the next stretch while the one the pass needs is not walked yet.
+  auto feed = [&] {
+    unsigned turns = 0;
+    for (feedWalked(); !fedAll; feedWalked()) {
+      if (const size_t i = next++; i < count) {
+        if (!walk(i)) return;
+      } else if (failed.load()) {
         return;
+      } else {
+        PauseWhileWaiting(turns);
       }
     }
   };
@@ -375,7 +382,10 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
     }
   };
   const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1)));
-  RunWithHelpers(static_cast<int>(wanted) - 1, work);
+  // While it starts the helpers, the calling thread passes on what the
+  // ones already started have walked.
+  RunWithHelpers(static_cast<int>(wanted) - 1, work,
+                 pass != nullptr ? std::function<void()>(feedWalked) : std::function<void()>());
   if (failure) std::rethrow_exception(failure);
   if (passFailure) {
     // A stretch before the end mark that holds a CR makes the pass's

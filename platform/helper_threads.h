@@ -22,7 +22,14 @@ namespace bastidy {
 // `work` at all, nor is it waited for. When the system has no more threads
 // to give, those started share the work. Returns the number of helpers that
 // ran `work`. `work` must not throw.
-int RunWithHelpers(int helpers, const std::function<void()>& work);
+//
+// Starting a helper takes the calling thread tens of microseconds, and a
+// millisecond and more on a busy machine. `whileStarting`, when given, runs
+// on the calling thread after each helper it starts, before its own run of
+// `work`: a step that does not wait, such as passing on what the helpers
+// started so far have done. It must not throw either.
+int RunWithHelpers(int helpers, const std::function<void()>& work,
+                   const std::function<void()>& whileStarting = {});
 
 // One turn of a wait for another thread that is about to be done: a short
 // pause, and after many turns the core for another thread, as the thread

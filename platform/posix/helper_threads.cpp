@@ -187,14 +187,18 @@ bool StartHelper(const std::shared_ptr<Team>& team, void* stack) {
 
 }  // namespace
 
-int RunWithHelpers(int helpers, const std::function<void()>& work) {
+int RunWithHelpers(int helpers, const std::function<void()>& work,
+                   const std::function<void()>& whileStarting) {
   auto team = std::make_shared<Team>();
   team->work = &work;
   // Every helper is started from here, for the reason given at Stacks;
   // starting one takes this thread a few dozen microseconds.
   const std::vector<void*> stacks = TakeStacks(helpers > 0 ? static_cast<size_t>(helpers) : 0);
   size_t started = 0;
-  while (started < stacks.size() && StartHelper(team, stacks[started])) ++started;
+  while (started < stacks.size() && StartHelper(team, stacks[started])) {
+    ++started;
+    if (whileStarting) whileStarting();
+  }
   GiveBackStacks(stacks.begin() + static_cast<std::ptrdiff_t>(started), stacks.end());
   work();
   team->Close();

@@ -6,7 +6,8 @@
 
 namespace bastidy {
 
-int RunWithHelpers(int helpers, const std::function<void()>& work) {
+int RunWithHelpers(int helpers, const std::function<void()>& work,
+                   const std::function<void()>& whileStarting) {
   std::vector<std::jthread> started;
   for (int i = 0; i < helpers; ++i) {
     try {
@@ -14,6 +15,7 @@ int RunWithHelpers(int helpers, const std::function<void()>& work) {
     } catch (const std::system_error&) {
       break;  // no more threads to be had
     }
+    if (whileStarting) whileStarting();
   }
   work();
   const int count = static_cast<int>(started.size());

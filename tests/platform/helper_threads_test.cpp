@@ -52,6 +52,29 @@ TEST(HelperThreadsTest, RunsTheWorkOnTheCallerAndEveryHelperOnce) {
   }
 }
 
+// The step between starts runs on the calling thread, once for each helper
+// it started, and all of them before its own run of the work.
+TEST(HelperThreadsTest, RunsTheStepBetweenStartsOnTheCallerBeforeItsOwnRun) {
+  for (int helpers : {0, 1, 6}) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> steps{0};
+    std::atomic<int> stepsOffTheCaller{0};
+    int stepsBeforeOwnRun = -1;
+    const int started = RunWithHelpers(
+        helpers,
+        [&] {
+          if (std::this_thread::get_id() == caller) stepsBeforeOwnRun = steps.load();
+        },
+        [&] {
+          ++steps;
+          if (std::this_thread::get_id() != caller) ++stepsOffTheCaller;
+        });
+    EXPECT_EQ(steps, started) << helpers << " helpers";
+    EXPECT_EQ(stepsBeforeOwnRun, started) << helpers << " helpers";
+    EXPECT_EQ(stepsOffTheCaller, 0) << helpers << " helpers";
+  }
+}
+
 TEST(HelperThreadsTest, RunsFromSeveralThreadsAtOnce) {
   // Workers of a run over many files each share out their own scan. (The
   // two calls' threads may have the same ids: a helper that has ended

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace bastidy {
@@ -53,14 +54,16 @@ TEST(HelperThreadsTest, RunsTheWorkOnTheCallerAndEveryHelperOnce) {
 }
 
 // The step between starts runs on the calling thread, once for each helper
-// it started, and all of them before its own run of the work.
+// it starts (whether or not that helper comes in time to run the work), and
+// all of them before its own run of the work.
 TEST(HelperThreadsTest, RunsTheStepBetweenStartsOnTheCallerBeforeItsOwnRun) {
   for (int helpers : {0, 1, 6}) {
+    SCOPED_TRACE(std::to_string(helpers) + " helpers");
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> steps{0};
     std::atomic<int> stepsOffTheCaller{0};
     int stepsBeforeOwnRun = -1;
-    const int started = RunWithHelpers(
+    RunWithHelpers(
         helpers,
         [&] {
           if (std::this_thread::get_id() == caller) stepsBeforeOwnRun = steps.load();
@@ -69,9 +72,9 @@ TEST(HelperThreadsTest, RunsTheStepBetweenStartsOnTheCallerBeforeItsOwnRun) {
           ++steps;
           if (std::this_thread::get_id() != caller) ++stepsOffTheCaller;
         });
-    EXPECT_EQ(steps, started) << helpers << " helpers";
-    EXPECT_EQ(stepsBeforeOwnRun, started) << helpers << " helpers";
-    EXPECT_EQ(stepsOffTheCaller, 0) << helpers << " helpers";
+    EXPECT_EQ(steps, helpers);
+    EXPECT_EQ(stepsBeforeOwnRun, helpers);
+    EXPECT_EQ(stepsOffTheCaller, 0);
   }
 }
 

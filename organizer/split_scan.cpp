@@ -293,32 +293,31 @@ class InOrderPass {
 };
 
 // Walks every stretch on up to `threads` threads, the calling one among
-// them. With a `pass`, the calling thread also takes each stretch through
-// it as soon as that and every stretch before it are walked, up to the
-// stretch that holds the end mark, between the helpers it starts and then
-// walking stretches itself while the next one is not walked yet: the pass, which must go in file
-// order, is mostly done when the last stretch is. When `crMayTurnUp` (a Unix file that may hold a
-// CR), the pass stops before a stretch that holds one, as the whole text is then walked anew, and
-// an error of the pass waits until every stretch is walked. A walk's exception on any thread is
-// raised here once all are done; then the pass's.
+// them, and takes the stretches through `pass` in file order on the
+// calling thread: each as soon as it and every stretch before it are
+// walked, up to the stretch that holds the end mark. The calling thread
+// does so between the helpers it starts, and then walks stretches itself
+// while the next one is not walked yet, so the pass is mostly done when
+// the last stretch is. When `crMayTurnUp` (a Unix file that may hold a
+// CR), the pass stops before a stretch that holds one, as the whole text
+// is then walked anew, and an error of the pass waits until every stretch
+// is walked. A walk's exception on any thread is raised here once all are
+// done; then the pass's.
 void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
-                   std::vector<Stretch>& stretches, int threads, InOrderPass* pass = nullptr,
-                   bool crMayTurnUp = false) {
+                   std::vector<Stretch>& stretches, int threads, InOrderPass& pass,
+                   bool crMayTurnUp) {
   const size_t count = stretches.size();
   std::atomic<size_t> next{0};
   std::mutex failing;
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
-  const std::unique_ptr<std::atomic<bool>[]> walked(pass != nullptr ? new std::atomic<bool>[count]
-                                                                    : nullptr);
-  if (pass != nullptr) {
-    for (size_t i = 0; i < count; ++i) walked[i].store(false, std::memory_order_relaxed);
-  }
+  const std::unique_ptr<std::atomic<bool>[]> walked(new std::atomic<bool>[count]);
+  for (size_t i = 0; i < count; ++i) walked[i].store(false, std::memory_order_relaxed);
   // Walks stretch i; false once a walk has failed.
   auto walk = [&](size_t i) {
     try {
       WalkStretch(text, lineEnd, textUnsure, stretches[i]);
-      if (pass != nullptr) walked[i].store(true, std::memory_order_release);
+      walked[i].store(true, std::memory_order_release);
       return true;
     } catch (...) {
       std::lock_guard hold(failing);
@@ -340,7 +339,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
       if (crMayTurnUp && stretch.holdsCr) feeding = false;
       if (feeding) {
         try {
-          pass->Take(stretch);
+          pass.Take(stretch);
         } catch (...) {
           passFailure = std::current_exception();
           feeding = false;
@@ -373,7 +372,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
   };
   const std::thread::id caller = std::this_thread::get_id();
   auto work = [&] {
-    if (pass != nullptr && std::this_thread::get_id() == caller) {
+    if (std::this_thread::get_id() == caller) {
       feed();
       return;
     }
@@ -384,8 +383,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
   const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1)));
   // While it starts the helpers, the calling thread passes on what the
   // ones already started have walked.
-  RunWithHelpers(static_cast<int>(wanted) - 1, work,
-                 pass != nullptr ? std::function<void()>(feedWalked) : std::function<void()>());
+  RunWithHelpers(static_cast<int>(wanted) - 1, work, feedWalked);
   if (failure) std::rethrow_exception(failure);
   if (passFailure) {
     // A stretch before the end mark that holds a CR makes the pass's
@@ -404,9 +402,8 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
   Stretches all = StretchesOf(scan.text, split.stretchBytes);
   const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
-  std::optional<InOrderPass> pass;
-  pass.emplace(scan, all.list.size());
-  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, &*pass, crMayTurnUp);
+  std::optional<InOrderPass> pass(std::in_place, scan, all.list.size());
+  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, *pass, crMayTurnUp);
   for (size_t i = 0; i < all.list.size(); ++i) {
     if (all.list[i].endMark) {
       scan.text = scan.text.substr(0, all.list[i].to);
@@ -424,9 +421,8 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     scan.keptBlocks.clear();
     scan.keptProcedureCount = 0;
     all = StretchesOf(scan.text, split.stretchBytes);
-    WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads);
     pass.emplace(scan, all.list.size());
-    for (const Stretch& stretch : all.list) pass->Take(stretch);
+    WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads, *pass, false);
   }
   pass->Finish();
 }

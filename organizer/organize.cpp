@@ -56,6 +56,13 @@ int WritingThreads() {
   return std::min(ScanThreadBudget(), 5);
 }
 
+// A writer of the organized text: its copying helpers, and room for about
+// the source's size.
+void PrepareWriter(LineWriter& writer, const SourceScan& scan) {
+  writer.GatherOnThreads(WritingThreads());
+  writer.ExpectBytes(scan.file->Bytes().size());
+}
+
 // From this many procedures on, the sort takes long enough (about 0.1 ms
 // per thousand) to pay for starting a helper.
 constexpr int64_t kSortAlongsideFrom = 4096;
@@ -154,8 +161,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
 
   LineWriter work;
   CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
-  work.GatherOnThreads(WritingThreads());
-  work.ExpectBytes(scan.file->Bytes().size());
+  PrepareWriter(work, scan);
   Call(hooks.writing);
   try {
     if (!WritePasses(scan, headerLines, options.useDividers, work, hooks.shouldAbandon)) {
@@ -216,8 +222,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
   LineWriter out;
   out.UseDescriptor(fd, outputName, scan.lineEnd);
-  out.GatherOnThreads(WritingThreads());
-  out.ExpectBytes(scan.file->Bytes().size());
+  PrepareWriter(out, scan);
   if (scan.procedureCount == 0) {
     out.WriteBytes(scan.file->Bytes());
   } else {

@@ -4,7 +4,7 @@ if(CMAKE_CROSSCOMPILING)
   # The Windows build: Debian has these header-only libraries for the host
   # alone, and their headers serve the target as they are, each seen through
   # a directory of its own so that no other host header is. libgit2 has no
-  # MinGW build; the engine does without it (see organizer/CMakeLists.txt).
+  # MinGW build; the engine does without it (see engine/CMakeLists.txt).
   function(bastidy_host_headers target directory)
     set(root ${CMAKE_BINARY_DIR}/host-headers/${target})
     file(MAKE_DIRECTORY ${root})
@@ -62,7 +62,7 @@ endforeach()
 message(STATUS "libgit2 is loaded as ${BASTIDY_LIBGIT2_SONAME}; the .deb depends on ${BASTIDY_LIBGIT2_DEPENDENCY}")
 # toml++: the .bastidy.toml configuration file. Debian's package also has a
 # compiled library, but the program uses the header alone
-# (TOML_HEADER_ONLY=1; only organizer/config_file.cpp includes it): one
+# (TOML_HEADER_ONLY=1; only engine/tree/config_file.cpp includes it): one
 # shared library less to map at every start, and libstdc++ can then be
 # linked statically.
 find_package(tomlplusplus REQUIRED)

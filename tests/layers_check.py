@@ -16,7 +16,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
 def read_layers(path, source_dir):
-    layers = {}
+    layers, folders = {}, {}
     with open(path) as f:
         for line in f:
             if not line.strip():
@@ -25,7 +25,8 @@ def read_layers(path, source_dir):
             files = [os.path.relpath(os.path.join(folder, s), source_dir)
                      for s in sources.split(";") if s]
             layers[name] = (files, [l for l in links.split(";") if l])
-    return layers
+            folders[name] = folder
+    return layers, folders
 
 
 def reachable(layers, name):
@@ -44,19 +45,20 @@ def main():
         print(__doc__)
         return 2
     source_dir = os.path.abspath(sys.argv[2])
-    layers = read_layers(sys.argv[1], source_dir)
+    layers, folders = read_layers(sys.argv[1], source_dir)
     owner = {}
     for name, (files, _) in layers.items():
         for source in files:
             owner[source] = name
             owner[os.path.splitext(source)[0] + ".h"] = name
-    # Headers without a source file of their own belong to their folder's
-    # bottom layer.
-    for folder, name in (("platform/", "bastidy_platform"),):
-        for root, _, names in os.walk(os.path.join(source_dir, folder)):
+    # Every file under a library's folder belongs to it, headers without a
+    # source file of their own included.
+    for name, folder in folders.items():
+        for root, _, names in os.walk(folder):
             for n in names:
-                path = os.path.relpath(os.path.join(root, n), source_dir)
-                owner.setdefault(path, name)
+                if n.endswith((".h", ".cpp")):
+                    path = os.path.relpath(os.path.join(root, n), source_dir)
+                    owner.setdefault(path, name)
 
     wrong = []
     for path, name in sorted(owner.items()):

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "organizer/ordering.h"
-#include "organizer/organize.h"
-#include "organizer/output_writer.h"
-#include "organizer/scan.h"
+#include "engine/sort/ordering.h"
+#include "engine/job/organize.h"
+#include "engine/write/output_writer.h"
+#include "engine/scan/scan.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // of its file's kind, and the lines with their line ends make up the text.
 #include <cstdlib>
 
-#include "organizer/errors.h"
-#include "organizer/text_file.h"
+#include "text/errors.h"
+#include "text/text_file.h"
 #include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,9 +1,9 @@
 #include "tests/support/program_state.h"
 
-#include "organizer/errors.h"
-#include "organizer/main_driver.h"
-#include "organizer/system_calls.h"
-#include "organizer/work_file.h"
+#include "text/errors.h"
+#include "app/fullscreen/main_driver.h"
+#include "text/system_calls.h"
+#include "engine/job/work_file.h"
 #include "platform/video_memory.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "organizer/errors.h"
+#include "text/errors.h"
 #include "platform/console_backend.h"
 #include "platform/video_memory.h"
 

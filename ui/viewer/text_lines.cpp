@@ -5,8 +5,8 @@
 #include <limits>
 #include <new>
 
-#include "organizer/errors.h"
-#include "organizer/text_file.h"
+#include "text/errors.h"
+#include "text/text_file.h"
 
 namespace bastidy {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "organizer/errors.h"
+#include "text/errors.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 #include "ui/mouse/press_tracker.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "organizer/organize.h"
-#include "organizer/scratch_file.h"
+#include "engine/job/organize.h"
+#include "engine/job/scratch_file.h"
 #include "platform/file_service.h"
 #include "platform/windows/wide_text.h"
 #include "tests/support/scratch_dir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "organizer/errors.h"
+#include "text/errors.h"
 #include "platform/video_memory.h"
 #include "tests/support/memory_console.h"
 

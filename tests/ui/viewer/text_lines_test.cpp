@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "organizer/errors.h"
+#include "text/errors.h"
 #include "tests/ui/viewer/viewer_fixture.h"
 
 namespace bastidy {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "organizer/errors.h"
+#include "text/errors.h"
 #include "platform/console_backend.h"
 #include "platform/video_memory.h"
 #include "tests/support/memory_console.h"

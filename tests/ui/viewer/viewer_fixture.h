@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "organizer/errors.h"
+#include "text/errors.h"
 #include "tests/support/files.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/scratch_dir.h"

@@ -1,0 +1,65 @@
+// bastidy [options] FILE...: organizing files without the screen.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/job/organize.h"
+
+namespace bastidy {
+
+enum class CommandMode { kInPlace, kStdout, kCheck, kDiff };
+
+enum class ColorChoice { kAuto, kAlways, kNever };
+
+struct CommandLine {
+  CommandMode mode = CommandMode::kInPlace;
+  // Given on the command line; unset ones come from .bastidy.toml, then
+  // from the defaults of OrganizeOptions.
+  std::optional<bool> dividers;
+  std::optional<bool> backup;
+  std::optional<bool> keepComments;
+  bool quiet = false;
+  bool showHelp = false;
+  bool showVersion = false;
+  bool fullScreen = false;  // only --keep-comments, no FILE: the full-screen program
+  int jobs = 0;             // files organized at once; 0 for one per core
+  ColorChoice color = ColorChoice::kAuto;
+  std::string stdinFilename;          // names standard input, "" for none
+  std::vector<std::string> excludes;  // --exclude patterns
+  std::vector<std::string> files;     // "-" is standard input
+  std::string usageError;             // set when the arguments cannot be used
+};
+
+// Exit statuses of the command-line mode.
+enum ExitStatus : int {
+  kExitFine = 0,
+  kExitChangesFound = 1,  // --check or --diff found a file to change
+  kExitUsage = 2,
+  kExitFileFailed = 3,
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+
+// The options of one file: the command line's, else the configuration
+// file's (`config` may be null), else the defaults.
+struct ConfigFile;
+OrganizeOptions OptionsFor(const CommandLine& command, const ConfigFile* config);
+
+// Runs the parsed arguments (without the program name) on standard output
+// and standard error; returns the exit status. A failed write to standard
+// output is error 61 and exit status 3.
+int RunCommandLine(const std::vector<std::string>& arguments);
+
+// Closes standard output at the end of the program: a failure there is the
+// failure above. Returns the exit status to end with.
+int FinishStandardOutput(int status);
+
+// The line under an error report: «PROG.BAS: <message>.» and what the user
+// can do about error `number`, where there is something to say.
+std::string FailureLine(const std::string& display, const std::string& message, int number);
+
+}  // namespace bastidy

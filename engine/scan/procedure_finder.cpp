@@ -1,0 +1,116 @@
+#include "engine/scan/procedure_finder.h"
+
+#include <string>
+
+#include "text/errors.h"
+#include "engine/rules/line_rules.h"
+
+namespace bastidy {
+
+namespace {
+
+// "SUB without END SUB" or "FUNCTION without END FUNCTION".
+std::string MissingEndText(std::string_view headerLine) {
+  std::string keyword = LowerCase(headerLine.substr(0, 4)) == "sub " ? "SUB" : "FUNCTION";
+  return keyword + " without END " + keyword;
+}
+
+// "$IF without $END IF" or "#IFDEF without #ENDIF", in the line's own words.
+std::string UnclosedBlockText(std::string_view openingLine) {
+  std::string_view word = openingLine.substr(openingLine.find_first_not_of(" \t"));
+  std::string keyword(word.substr(0, word.find_first_of(" \t")));
+  for (char& c : keyword) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  return keyword + " without " + (keyword[0] == '$' ? "$END IF" : "#ENDIF");
+}
+
+}  // namespace
+
+void ProcedureFinder::Finish(int64_t lineCount) {
+  if (openSince_ != 0) {
+    RaiseError(kReadPastEnd,
+               "line " + std::to_string(openSince_) + ": " + MissingEndText(openHeader_));
+  }
+  if (depth_ != 0) {
+    RefuseSource(kReadPastEnd,
+                 "line " + std::to_string(blockSince_) + ": " + UnclosedBlockText(blockOpening_));
+  }
+  scan_.lineCount = lineCount;
+  scan_.procedureCount = static_cast<int64_t>(scan_.procedures.size());
+  scan_.typeDefaults = defaults_.Finish();
+}
+
+void ProcedureFinder::LineTooLong() const {
+  RaiseError(kStringTooLong, "line " + std::to_string(lineNumber_) + " is longer than 32750 bytes");
+}
+
+void ProcedureFinder::ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start,
+                                          size_t next) {
+  if (kind == ConditionalLine::kOpen) {
+    if (depth_ == 0) {
+      blockSince_ = lineNumber_;
+      blockStart_ = start;
+      blockOpening_ = line;
+      blockHoldsProcedure_ = false;
+    }
+    ++depth_;
+  } else if (kind == ConditionalLine::kClose && depth_ > 0) {
+    // A closing line with no block open is ordinary text.
+    if (--depth_ == 0 && blockHoldsProcedure_) {
+      scan_.keptBlocks.push_back(scan_.text.substr(blockStart_, next - blockStart_));
+    }
+  }
+}
+
+void ProcedureFinder::CommentLineSeen(bool comment, size_t start, bool ownLineEnd) {
+  if (!comment) {
+    commentStart_ = kNoRun;
+  } else if (commentStart_ == kNoRun) {
+    commentStart_ = start;
+    commentVerbatim_ = ownLineEnd;
+  } else {
+    commentVerbatim_ = commentVerbatim_ && ownLineEnd;
+  }
+}
+
+void ProcedureFinder::OpenProcedure(std::string_view line, size_t start, bool ownLineEnd,
+                                    uint8_t lead) {
+  openSince_ = lineNumber_;
+  openHeader_ = line;
+  if (depth_ > 0) {
+    // Left in place with its whole block.
+    ++scan_.keptProcedureCount;
+    blockHoldsProcedure_ = true;
+    moved_ = false;
+    owner_ = nullptr;
+    defaults_.KeptHeader(line);
+    return;
+  }
+  moved_ = true;
+  owner_ = line.data();
+  openStart_ = start;
+  verbatim_ = ownLineEnd;
+  uint32_t commentLength = 0;
+  if (commentStart_ != kNoRun && start - commentStart_ <= UINT32_MAX) {
+    commentLength = static_cast<uint32_t>(start - commentStart_);
+    openStart_ = commentStart_;
+    verbatim_ = verbatim_ && commentVerbatim_;
+    // The procedure starts at its comment block.
+    lead = LeadBefore(scan_.text, openStart_, scan_.lineEnd);
+  }
+  commentStart_ = kNoRun;
+  scan_.procedures.push_back({scan_.text.substr(openStart_, start + line.size() - openStart_),
+                              static_cast<uint32_t>(line.size()), verbatim_, lead, commentLength,
+                              defaults_.MovedHeader()});
+}
+
+void ProcedureFinder::CloseProcedure(size_t next) {
+  if (moved_) {
+    Procedure& procedure = scan_.procedures.back();
+    procedure.lines = scan_.text.substr(openStart_, next - openStart_);
+    procedure.verbatim = verbatim_;
+  }
+  openSince_ = 0;
+  owner_ = nullptr;
+}
+
+}  // namespace bastidy

@@ -1,0 +1,103 @@
+// The rules of the scan as a state machine over the lines of a text, met in
+// file order: which line opens a procedure, which one closes it, how deep
+// conditional blocks are open, which default-type statements stand where.
+//
+// What the machine asks of a line depends on the line alone, not on the
+// state: whether it is a header line, whether its code ends a procedure,
+// whether it is a conditional line, and so on. It asks through a facts
+// object, so that the one-thread scan can answer each question when it is
+// asked (LineFacts, line_walk.h), and a scan split across threads can
+// answer them ahead, for every line, and later feed only the lines whose
+// answers matter (split_scan.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/rules/conditional_lines.h"
+#include "engine/scan/scan.h"
+#include "engine/rules/type_defaults.h"
+
+namespace bastidy {
+
+class ProcedureFinder {
+ public:
+  ProcedureFinder(SourceScan& scan, bool keepComments)
+      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()), keepComments_(keepComments) {}
+
+  // Line `number` (from 1) of the text, from `start` to `end` (its line end
+  // excluded), the next line starting at `next`. Without comments kept, a
+  // line whose answers are all false (or kNone) and that is not too long
+  // may be left out: it changes nothing but the counts, as long as it ends
+  // in the file's own line end, or another line that does not was fed after
+  // the last line with a true answer. With comments kept every line counts.
+  template <class Facts>
+  [[gnu::always_inline]] inline void Line(int64_t number, size_t start, size_t end, size_t next,
+                                          const Facts& facts) {
+    lineNumber_ = number;
+    const size_t length = end - start;
+    if (length > kMaxLineLength) LineTooLong();
+    const std::string_view line(scan_.text.data() + start, length);
+    const bool ownLineEnd = next - end == lineEndSize_;
+    if (openSince_ == 0) {
+      if (!facts.IsHeader(line)) {
+        if (const ConditionalLine kind = facts.Conditional(line); kind != ConditionalLine::kNone) {
+          ConditionalLineSeen(kind, line, start, next);
+        }
+        if (keepComments_) CommentLineSeen(facts.IsComment(line), start, ownLineEnd);
+        if (facts.MayDefault()) defaults_.Line(line, lineNumber_, nullptr);
+        return;
+      }
+      OpenProcedure(line, start, ownLineEnd, facts.LeadBefore(scan_.text, start, scan_.lineEnd));
+      if (facts.MayDefault()) defaults_.Line(line, lineNumber_, owner_);
+      if (facts.HeaderEnds(line)) CloseProcedure(next);
+      return;
+    }
+    // A lone CR, or a last line without its line end, is rewritten.
+    if (!ownLineEnd) verbatim_ = false;
+    if (facts.MayDefault()) defaults_.Line(line, lineNumber_, owner_);
+    if (facts.Ends(line)) CloseProcedure(next);
+  }
+
+  // After the last line; `lineCount` is the number of non-empty lines.
+  // Raises 62 for a procedure without its end line, and refuses a
+  // conditional block that is never closed.
+  void Finish(int64_t lineCount);
+
+ private:
+  [[noreturn]] void LineTooLong() const;
+  void ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start, size_t next);
+  // A line outside every procedure may belong to the comment block of a
+  // procedure below.
+  void CommentLineSeen(bool comment, size_t start, bool ownLineEnd);
+  // `lead` is what the text holds before the header line (LeadBefore).
+  void OpenProcedure(std::string_view line, size_t start, bool ownLineEnd, uint8_t lead);
+  void CloseProcedure(size_t next);
+
+  static constexpr size_t kNoRun = static_cast<size_t>(-1);
+
+  SourceScan& scan_;
+  const size_t lineEndSize_;
+  const bool keepComments_;
+  int64_t lineNumber_ = 0;
+  int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside
+  std::string_view openHeader_;
+  size_t openStart_ = 0;
+  bool moved_ = false;           // the open procedure is one to move
+  const char* owner_ = nullptr;  // its header line, for the statements inside it
+  bool verbatim_ = true;
+  // The run of comment lines just before the current line, when keeping
+  // comments.
+  size_t commentStart_ = kNoRun;
+  bool commentVerbatim_ = true;
+  // The conditional blocks open outside procedures, and the outermost one.
+  int64_t depth_ = 0;
+  int64_t blockSince_ = 0;
+  size_t blockStart_ = 0;
+  std::string_view blockOpening_;
+  bool blockHoldsProcedure_ = false;
+  TypeDefaultsRecorder defaults_;
+};
+
+}  // namespace bastidy

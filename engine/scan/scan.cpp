@@ -1,0 +1,171 @@
+#include "engine/scan/scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "text/errors.h"
+#include "engine/rules/line_rules.h"
+#include "engine/scan/line_walk.h"
+#include "engine/scan/procedure_finder.h"
+#include "engine/scan/split_scan.h"
+#include "platform/file_service.h"
+
+namespace bastidy {
+
+namespace {
+
+// " 7" or "-7": a sign position, then the digits.
+std::string NumberText(int64_t n) {
+  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  return (n < 0 ? "-" : " ") + std::to_string(magnitude);
+}
+
+// Below this much text per thread, a thread costs more to start than its
+// walk on another core saves.
+constexpr size_t kMinBytesPerThread = size_t{1} << 20;
+
+// The stretches are much smaller than a thread's share (an eighth of it,
+// but at least 256 KB): a thread may wait a millisecond or more for its
+// core to wake, and those running already take more of the stretches
+// meanwhile. Each stretch costs a little memory of its own, so a large text
+// is not cut finer than that.
+constexpr size_t kStretchBytes = size_t{1} << 18;
+constexpr size_t kStretchesPerThread = 8;
+
+thread_local int gScanThreadBudget = 0;
+
+// The lines in order, on the calling thread: every one of them when
+// comments are kept (or `everyLine` asks for it), else those that may
+// matter.
+void FindProceduresInOrder(SourceScan& scan, bool keepComments, bool everyLine) {
+  ProcedureFinder finder(scan, keepComments);
+  if (!keepComments && !everyLine) {
+    const LineCounts counts = ForEachNotableLine(
+        scan.text, 0, scan.text.size(), scan.lineEnd,
+        [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
+            __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
+    finder.Finish(counts.nonEmpty);
+    return;
+  }
+  int64_t number = 0;
+  int64_t nonEmpty = 0;
+  ForEachLine(
+      scan.text, 0, scan.text.size(), scan.lineEnd,
+      [&](size_t start, size_t end, size_t next, const LineFacts& facts)
+          __attribute__((always_inline)) {
+            nonEmpty += end != start;
+            finder.Line(++number, start, end, next, facts);
+          });
+  finder.Finish(nonEmpty);
+}
+
+// The line ends as the file's first line shows them, when no end mark
+// stands before its line end nor among the first three bytes (so a
+// byte-order mark in front is whole): a CR makes it a DOS file wherever its
+// end mark stands, an LF a Unix file unless a CR stands before the end mark
+// further on. Empty when the first line does not tell.
+std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const size_t window = std::min(bytes.size(), kMaxLineLength + 2 + ByteOrderMark.size());
+  const char* cr = static_cast<const char*>(std::memchr(bytes.data(), '\r', window));
+  const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', window));
+  const char* first = cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf);
+  if (first == nullptr) return std::nullopt;
+  const size_t before = static_cast<size_t>(first - bytes.data());
+  if (std::memchr(bytes.data(), 0x1A, std::max(before, std::min(bytes.size(), size_t{3})))) {
+    return std::nullopt;
+  }
+  return first == cr ? LineEnd::kCrLf : LineEnd::kLf;
+}
+
+}  // namespace
+
+uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd) {
+  const std::string_view ending = LineEndBytes(lineEnd);
+  std::string_view before = text.substr(0, start);
+  if (!before.ends_with(ending)) return 0;
+  before.remove_suffix(ending.size());
+  if (!before.ends_with(DividerLine)) return kLeadLineEnd;
+  before.remove_suffix(DividerLine.size());
+  return before.ends_with(ending) ? kLeadLineEnd | kLeadDivider : kLeadLineEnd;
+}
+
+ScanSplit SplitFor(size_t bytes, int budget) {
+  const size_t threads =
+      std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinBytesPerThread);
+  if (threads <= 1) return {};
+  return {static_cast<int>(threads),
+          std::max(kStretchBytes, bytes / (threads * kStretchesPerThread))};
+}
+
+void SetScanThreadBudget(int threads) {
+  gScanThreadBudget = threads;
+}
+
+int ScanThreadBudget() {
+  return gScanThreadBudget > 0 ? gScanThreadBudget : UsableCores();
+}
+
+SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
+                            bool keepComments, const ScanSplit& split) {
+  SourceScan scan;
+  scan.sourceName = sourceName;
+  scan.file = std::move(file);
+  const std::string_view bytes = scan.file->Bytes();
+  const bool splitting = split.threads > 1 && !keepComments && !split.everyLine;
+  // The searches for the end mark, and in a Unix file for a CR, are passes
+  // over every byte; a split scan makes them in each stretch when the first
+  // line tells enough.
+  const std::optional<LineEnd> firstLineEnd =
+      splitting ? FirstLineEnd(bytes) : std::optional<LineEnd>();
+  scan.text = firstLineEnd ? bytes : TextBeforeEndMark(bytes);
+  if (scan.text.starts_with(ByteOrderMark)) {
+    scan.byteOrderMark = true;
+    scan.text.remove_prefix(ByteOrderMark.size());
+  }
+  scan.lineEnd = firstLineEnd ? *firstLineEnd : LineEndOf(scan.text);
+  // A file cut short while it is scanned reads as zeros from the cut on;
+  // whatever the scan makes of them, the error is that the file changed.
+  try {
+    if (splitting) {
+      FindProceduresSplit(scan, split, firstLineEnd.has_value());
+    } else {
+      FindProceduresInOrder(scan, keepComments, split.everyLine);
+    }
+  } catch (const BasicError&) {
+    scan.file->CheckNotCutShort();
+    throw;
+  }
+  scan.file->CheckNotCutShort();
+  return scan;
+}
+
+SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
+  auto file = std::make_unique<MappedFile>();
+  file->Open(sourceName);
+  // Only a file large enough to split asks for the cores it may use.
+  const size_t size = file->Bytes().size();
+  const ScanSplit split = SplitFor(size, size < 2 * kMinBytesPerThread ? 1 : ScanThreadBudget());
+  return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
+}
+
+std::vector<Procedure> CollectHeaders(SourceScan& scan) {
+  return std::move(scan.procedures);
+}
+
+std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines) {
+  std::vector<std::string> sortKeys;
+  sortKeys.reserve(headerLines.size());
+  for (const Procedure& procedure : headerLines) {
+    sortKeys.push_back(SortKeyOf(procedure.HeaderLine()));
+  }
+  return sortKeys;
+}
+
+std::string SummaryText(int64_t lineCount, int64_t procedureCount) {
+  return NumberText(lineCount) + " lines and" + NumberText(procedureCount) +
+         " Subs/Functions Found.";
+}
+
+}  // namespace bastidy

@@ -1,0 +1,146 @@
+// The one reading pass before anything is written: it counts the lines and
+// procedures and records where each procedure's lines lie.
+//
+// A header line starts a procedure only outside a procedure; from there every
+// line up to and including the first end line belongs to it, so a line such
+// as "FUNCTION = 5" inside a body stays in that body. A header line whose own
+// code ends the procedure ("SUB Beep1: BEEP: END SUB") is a procedure of one
+// line.
+//
+// Procedures inside a conditional block ($IF ... $END IF, #IF ... #ENDIF)
+// are not moved: the outermost block that holds one stays in the main
+// section whole. Conditional lines count only outside procedures, and a
+// block that is never closed refuses the file (error 62), since the
+// procedures written after the main section would land inside it.
+//
+// A UTF-8 byte-order mark at the start is no part of the first line.
+//
+// The scan keeps the source mapped until it is destroyed: the writing passes
+// copy each procedure straight from there, and the header lines are views
+// into it.
+//
+// The rules are those of one state machine (procedure_finder.h), which the
+// scan drives in file order with the lines that may matter to it, the
+// others only counted (line_walk.h); a large file's lines are first walked
+// on several threads at once (split_scan.h), with the same result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/mapped_file.h"
+#include "text/text_file.h"
+#include "engine/rules/type_defaults.h"
+
+namespace bastidy {
+
+// A procedure as it lies in the scanned text: from the first byte of its
+// header line to the last byte of its end line's line end.
+// With comments kept, `lines` starts with the procedure's comment block: the
+// comment lines directly above its header line.
+struct Procedure {
+  std::string_view lines;
+  uint32_t headerLength;  // the header line's length, at most 32750
+  // Every line ends in the file's own line end, so `lines` already is what
+  // the rewritten file holds.
+  bool verbatim;
+  // What the source holds right before `lines` (LeadBefore): the writing
+  // passes take it from here instead of reading those bytes again.
+  uint8_t leadBefore = 0;
+  uint32_t commentLength = 0;     // the bytes of the comment block before the header
+  uint32_t defaultsAtHeader = 0;  // the entry of TypeDefaults::atHeaders in effect there
+
+  // The header line exactly as read.
+  std::string_view HeaderLine() const { return lines.substr(commentLength, headerLength); }
+};
+
+// Bits of Procedure::leadBefore: right before the procedure the source
+// holds its own line end (kLeadLineEnd), or a line end, DividerLine and a
+// line end (kLeadDivider), the empty line and divider an organized text
+// puts before each procedure.
+enum : uint8_t { kLeadLineEnd = 1, kLeadDivider = 2 };
+
+// The kLead bits for what `text` holds right before `start`.
+uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd);
+
+// The first bytes of a procedure's sort key as the sort compares them
+// first: the key's first 12 bytes with a-z folded to A-Z, as two big-endian
+// numbers (zero-padded), and the next 8 bytes the same way.
+struct SortKeyHead {
+  uint64_t high = 0;
+  uint64_t further = 0;
+  uint32_t low = 0;
+  bool operator==(const SortKeyHead&) const = default;
+};
+
+struct SourceScan {
+  std::string sourceName;
+  int64_t lineCount = 0;           // LineCount: the non-empty lines
+  int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
+  int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
+  LineEnd lineEnd = LineEnd::kCrLf;
+  bool byteOrderMark = false;         // the file starts with EF BB BF, kept out of `text`
+  std::string_view text;              // the source's lines, up to its end mark
+  std::vector<Procedure> procedures;  // in file order
+  // Each procedure's SortKeyHead, worked out by a split scan while its
+  // header line was at hand; empty when the scan left that to the sort.
+  std::vector<SortKeyHead> keyHeads;
+  // The outermost conditional blocks that hold a procedure, each from its
+  // opening line to its closing line's line end, in file order.
+  std::vector<std::string_view> keptBlocks;
+  TypeDefaults typeDefaults;
+  std::unique_ptr<MappedFile> file;  // keeps `text` readable
+};
+
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Raises 62 for a procedure that has no end line, with its starting line in
+// the explanation, and refuses (62) a conditional block that is never
+// closed; the file's own errors (53, 75, 15, ...) as the reader raises them.
+// With `keepComments`, each moved procedure takes its comment block along.
+SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
+
+// How the scan of one text is shared among threads: the text is cut into
+// stretches of about `stretchBytes` (all of it in one when 0), which up to
+// `threads` threads walk at once.
+// With `everyLine`, one thread walks and feeds every line in order, as a
+// scan that keeps comments must: the plain walk that the others are
+// checked against.
+struct ScanSplit {
+  int threads = 1;
+  size_t stretchBytes = 0;
+  bool everyLine = false;
+};
+
+// The split ScanSource uses for a text of `bytes` with `budget` threads at
+// most: none for a text too small to pay for the threads.
+ScanSplit SplitFor(size_t bytes, int budget);
+
+// The threads that a scan started on the calling thread may use, itself
+// among them; 0 (the default) for every usable core. A runner that works
+// on several files at once gives each of its threads a share. The setting
+// is the calling thread's own.
+void SetScanThreadBudget(int threads);
+int ScanThreadBudget();
+
+// ScanSource on a file opened already, whose bytes are scanned with
+// `split` (keepComments scans on one thread, whatever the split says).
+SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
+                            bool keepComments, const ScanSplit& split);
+
+// Hands the scanned procedures over as HeaderLines, in file order. They stay
+// valid as long as the scan does.
+std::vector<Procedure> CollectHeaders(SourceScan& scan);
+
+// SortKeys: entry k is SortKeyOf(headerLines[k].HeaderLine()). The job
+// reads each key from its header line and never holds this list; it is the
+// list that the two-list SortProcedures orders.
+std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines);
+
+// " 120 lines and 7 Subs/Functions Found."
+std::string SummaryText(int64_t lineCount, int64_t procedureCount);
+
+}  // namespace bastidy

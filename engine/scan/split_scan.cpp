@@ -1,0 +1,430 @@
+#include "engine/scan/split_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "engine/scan/line_walk.h"
+#include "engine/sort/ordering.h"
+#include "engine/scan/procedure_finder.h"
+#include "platform/helper_threads.h"
+
+namespace bastidy {
+
+namespace {
+
+constexpr char kEndMark = 0x1A;  // Ctrl+Z
+
+// The answers that are true for a noted line.
+enum : uint8_t {
+  kHeader = 1,
+  kHeaderEnds = 2,
+  kEnds = 4,
+  kMayDefault = 8,
+};
+
+// The bytes a stretch may have before its last line start: so that a noted
+// line's place and number in its stretch fit in 32 bits.
+constexpr size_t kLongestStretch = size_t{1} << 30;
+
+// A line the finder must meet, with what LineFacts said of it, in 12 bytes:
+// a large source has a few of them per procedure.
+struct NotedLine {
+  uint32_t offset;  // of its start, from the stretch's start
+  uint32_t number;  // in its stretch, from 1
+  uint16_t length;  // at most one past the longest a line may be
+  // and, in bits 4-5, the size of its line end (0-2); in bits 6-7 a header
+  // line's LeadBefore
+  uint8_t answers;
+  ConditionalLine conditional;
+
+  static constexpr int kLineEndShift = 4;
+  static constexpr int kLeadShift = 6;
+  size_t LineEndSize() const { return (answers >> kLineEndShift) & 3; }
+
+  static_assert(kMaxLineLength + 1 <= UINT16_MAX);
+
+  bool IsHeader(std::string_view) const { return (answers & kHeader) != 0; }
+  bool HeaderEnds(std::string_view) const { return (answers & kHeaderEnds) != 0; }
+  bool Ends(std::string_view) const { return (answers & kEnds) != 0; }
+  ConditionalLine Conditional(std::string_view) const { return conditional; }
+  bool MayDefault() const { return (answers & kMayDefault) != 0; }
+  uint8_t LeadBefore(std::string_view, size_t, LineEnd) const { return answers >> kLeadShift; }
+  // Only asked when comments are kept, which this scan never is.
+  bool IsComment(std::string_view) const { return false; }
+};
+
+// A list whose room is a slice of one block shared by all stretches (see
+// StretchesOf); past that room it goes on in a vector of its own.
+template <typename T>
+class StretchList {
+ public:
+  StretchList() = default;
+  // A copy would share the room.
+  StretchList(const StretchList&) = delete;
+  StretchList& operator=(const StretchList&) = delete;
+  StretchList(StretchList&&) noexcept = default;
+  StretchList& operator=(StretchList&&) noexcept = default;
+
+  void GiveRoom(T* room, size_t capacity) {
+    room_ = room;
+    capacity_ = capacity;
+  }
+  void push_back(const T& item) {
+    if (size_ < capacity_) {
+      std::construct_at(room_ + size_++, item);
+    } else {
+      Spill(item);
+    }
+  }
+  size_t size() const { return spilled_.empty() ? size_ : spilled_.size(); }
+  const T* begin() const { return spilled_.empty() ? room_ : spilled_.data(); }
+  const T* end() const { return begin() + size(); }
+
+ private:
+  void Spill(const T& item) {
+    if (spilled_.empty()) spilled_.assign(room_, room_ + size_);
+    spilled_.push_back(item);
+  }
+
+  T* room_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  std::vector<T> spilled_;
+};
+
+// Memory for items of a type that needs no destructor, none of it touched
+// until an item is put there.
+struct FreeRoom {
+  void operator()(void* room) const { ::operator delete(room); }
+};
+template <typename T>
+using Room = std::unique_ptr<T, FreeRoom>;
+
+template <typename T>
+Room<T> RoomFor(size_t count) {
+  static_assert(std::is_trivially_destructible_v<T>);
+  return Room<T>(static_cast<T*>(::operator new(count * sizeof(T))));
+}
+
+struct Stretch {
+  // Where the stretch was cut, until it is walked; from then on its first
+  // and last line start past the cuts (the text's start and end stay).
+  size_t from = 0;
+  size_t to = 0;
+  bool endMark = false;  // the text ends at `to`, where its end mark stands
+  bool holdsCr = false;  // looked for in a Unix file only
+  int64_t lines = 0;
+  int64_t nonEmptyLines = 0;
+  StretchList<NotedLine> noted;
+  // For each noted header line, in turn, the head of its sort key.
+  StretchList<SortKeyHead> keyHeads;
+};
+
+// The stretches of a text, and the room their lists take.
+struct Stretches {
+  std::vector<Stretch> list;
+  Room<NotedLine> notedRoom;
+  Room<SortKeyHead> keyHeadRoom;
+};
+
+// The first line start after the line end at or after `at`, or the text's
+// end.
+size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
+  const bool dos = lineEnd == LineEnd::kCrLf;
+  const void* found = std::memchr(text.data() + at, dos ? '\r' : '\n', text.size() - at);
+  if (found == nullptr) return text.size();
+  size_t next = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
+  if (dos && next < text.size() && text[next] == '\n') ++next;
+  return next;
+}
+
+// With `textUnsure`, the text may still hold its end mark: the stretch
+// then ends where one stands; and in a Unix file whether the stretch holds
+// a CR is noted.
+void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretch& stretch) {
+  // The line starts that follow the cuts, found here rather than before
+  // the walk: each is a page fault, which the walking threads share out.
+  // The stretch on each side of a cut finds the same line start.
+  if (stretch.from != 0) stretch.from = LineStartFrom(text, stretch.from - 1, lineEnd);
+  if (stretch.to != text.size()) stretch.to = LineStartFrom(text, stretch.to - 1, lineEnd);
+  if (textUnsure) {
+    if (const void* mark =
+            std::memchr(text.data() + stretch.from, kEndMark, stretch.to - stretch.from)) {
+      stretch.to = static_cast<size_t>(static_cast<const char*>(mark) - text.data());
+      stretch.endMark = true;
+      text = text.substr(0, stretch.to);
+    }
+    if (lineEnd == LineEnd::kLf && stretch.to > stretch.from) {
+      stretch.holdsCr =
+          std::memchr(text.data() + stretch.from, '\r', stretch.to - stretch.from) != nullptr;
+    }
+  }
+  const size_t lineEndSize = LineEndBytes(lineEnd).size();
+  StretchList<NotedLine>& noted = stretch.noted;
+  // The last line noted only for its line end: up to the next line noted
+  // for another reason, more such lines change nothing (the procedure they
+  // lie in, if any, is rewritten already), so they are not noted.
+  bool lineEndNoted = false;
+  const LineCounts counts = ForEachNotableLine(
+      text, stretch.from, stretch.to, lineEnd,
+      [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
+          __attribute__((always_inline)) {
+            const std::string_view line(text.data() + start, end - start);
+            uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
+            if (facts.IsHeader(line)) {
+              answers |= kHeader | static_cast<uint8_t>(LeadBefore(text, start, lineEnd)
+                                                        << NotedLine::kLeadShift);
+              stretch.keyHeads.push_back(SortKeyHeadOf(line, text.size() - start));
+              if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
+            }
+            if (facts.Ends(line)) answers |= kEnds;
+            const ConditionalLine conditional = facts.Conditional(line);
+            const bool meaningful = answers != 0 || conditional != ConditionalLine::kNone ||
+                                    line.size() > kMaxLineLength;
+            const bool otherLineEnd = next - end != lineEndSize;
+            if (meaningful || (otherLineEnd && !lineEndNoted)) {
+              lineEndNoted = !meaningful;
+              // The finder stops at a line too long before it looks
+              // at its length again.
+              const auto length = static_cast<uint16_t>(std::min(line.size(), kMaxLineLength + 1));
+              const auto lineEnd = static_cast<uint8_t>((next - end) << NotedLine::kLineEndShift);
+              noted.push_back({static_cast<uint32_t>(start - stretch.from),
+                               static_cast<uint32_t>(number), length,
+                               static_cast<uint8_t>(answers | lineEnd), conditional});
+            }
+          });
+  stretch.lines = counts.lines;
+  stretch.nonEmptyLines = counts.nonEmpty;
+}
+
+// Stretches of about `stretchBytes` each, cut every `stretchBytes`; each
+// runs from the first line start at or after its cut to the one at or after
+// the next (WalkStretch), so a line far longer than that leaves some empty.
+Stretches StretchesOf(std::string_view text, size_t stretchBytes) {
+  Stretches stretches;
+  const size_t step = std::min(stretchBytes == 0 ? text.size() : stretchBytes, kLongestStretch);
+  for (size_t from = 0; from < text.size(); from += std::min(step, text.size() - from)) {
+    stretches.list.push_back(
+        {from, from + std::min(step, text.size() - from), false, false, 0, 0, {}, {}});
+  }
+  // Room, taken here, for twice the noted lines and four times the header
+  // lines of a typical source (about four and one per KB: the header lines
+  // of a stretch of short procedures ran past twice), so that a stretch
+  // seldom needs more: the first memory a walking thread asks for makes the
+  // C library set up an arena of its own for that thread, and the mmap and
+  // mprotect that do so hold up every other thread's page faults on the
+  // source meanwhile. It is one block for all stretches: a request for each
+  // stretch cost this thread, which all the others wait for, about 0.6 ms
+  // on a 20 MB text. Room not used is never touched.
+  const auto notedRoomOf = [](const Stretch& stretch) { return (stretch.to - stretch.from) / 128; };
+  const auto keyHeadRoomOf = [](const Stretch& stretch) {
+    return (stretch.to - stretch.from) / 256;
+  };
+  size_t noted = 0;
+  size_t keyHeads = 0;
+  for (const Stretch& stretch : stretches.list) {
+    noted += notedRoomOf(stretch);
+    keyHeads += keyHeadRoomOf(stretch);
+  }
+  stretches.notedRoom = RoomFor<NotedLine>(noted);
+  stretches.keyHeadRoom = RoomFor<SortKeyHead>(keyHeads);
+  NotedLine* notedRoom = stretches.notedRoom.get();
+  SortKeyHead* keyHeadRoom = stretches.keyHeadRoom.get();
+  for (Stretch& stretch : stretches.list) {
+    stretch.noted.GiveRoom(notedRoom, notedRoomOf(stretch));
+    stretch.keyHeads.GiveRoom(keyHeadRoom, keyHeadRoomOf(stretch));
+    notedRoom += notedRoomOf(stretch);
+    keyHeadRoom += keyHeadRoomOf(stretch);
+  }
+  return stretches;
+}
+
+// The noted lines of walked stretches, taken through the finder in file
+// order with their line numbers in the file.
+class InOrderPass {
+ public:
+  InOrderPass(SourceScan& scan, size_t stretches)
+      : scan_(scan), stretches_(stretches), finder_(scan, false) {}
+
+  void Take(const Stretch& stretch) {
+    if (scan_.procedures.capacity() == 0) {
+      // As many header lines in every stretch as in the first, and some;
+      // but no more than the room the stretches took for key heads.
+      const size_t expected = std::min((stretch.keyHeads.size() + 1) * stretches_ / 4 * 5,
+                                       scan_.text.size() / 256 + 16);
+      scan_.procedures.reserve(expected);
+      scan_.keyHeads.reserve(expected);
+    }
+    auto keyHead = stretch.keyHeads.begin();
+    for (const NotedLine& line : stretch.noted) {
+      const size_t start = stretch.from + line.offset;
+      const size_t end = start + line.length;
+      const size_t procedures = scan_.procedures.size();
+      finder_.Line(linesBefore_ + line.number, start, end, end + line.LineEndSize(), line);
+      if ((line.answers & kHeader) != 0) {
+        // Not every header line opens a procedure to move: one inside a
+        // body, or in a conditional block, does not.
+        if (scan_.procedures.size() > procedures) scan_.keyHeads.push_back(*keyHead);
+        ++keyHead;
+      }
+    }
+    linesBefore_ += stretch.lines;
+    nonEmptyLines_ += stretch.nonEmptyLines;
+  }
+
+  void Finish() { finder_.Finish(nonEmptyLines_); }
+
+ private:
+  SourceScan& scan_;
+  const size_t stretches_;
+  ProcedureFinder finder_;
+  int64_t linesBefore_ = 0;
+  int64_t nonEmptyLines_ = 0;
+};
+
+// Walks every stretch on up to `threads` threads, the calling one among
+// them, and takes the stretches through `pass` in file order on the
+// calling thread: each as soon as it and every stretch before it are
+// walked, up to the stretch that holds the end mark. The calling thread
+// does so between the helpers it starts, and then walks stretches itself
+// while the next one is not walked yet, so the pass is mostly done when
+// the last stretch is. When `crMayTurnUp` (a Unix file that may hold a
+// CR), the pass stops before a stretch that holds one, as the whole text
+// is then walked anew, and an error of the pass waits until every stretch
+// is walked. A walk's exception on any thread is raised here once all are
+// done; then the pass's.
+void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
+                   std::vector<Stretch>& stretches, int threads, InOrderPass& pass,
+                   bool crMayTurnUp) {
+  const size_t count = stretches.size();
+  std::atomic<size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  const std::unique_ptr<std::atomic<bool>[]> walked(new std::atomic<bool>[count]);
+  for (size_t i = 0; i < count; ++i) walked[i].store(false, std::memory_order_relaxed);
+  // Walks stretch i; false once a walk has failed.
+  auto walk = [&](size_t i) {
+    try {
+      WalkStretch(text, lineEnd, textUnsure, stretches[i]);
+      walked[i].store(true, std::memory_order_release);
+      return true;
+    } catch (...) {
+      std::lock_guard hold(failing);
+      if (!failure) failure = std::current_exception();
+      next = count;
+      failed = true;
+      return false;
+    }
+  };
+  std::exception_ptr passFailure;
+  size_t fed = 0;       // stretches taken through the pass
+  bool feeding = true;  // false once the pass's answer is void or failed
+  bool fedAll = false;  // the pass has gone as far as it goes
+  // Takes the walked stretches that follow those taken so far; waits for
+  // none.
+  auto feedWalked = [&] {
+    while (!fedAll && fed < count && walked[fed].load(std::memory_order_acquire)) {
+      const Stretch& stretch = stretches[fed++];
+      if (crMayTurnUp && stretch.holdsCr) feeding = false;
+      if (feeding) {
+        try {
+          pass.Take(stretch);
+        } catch (...) {
+          passFailure = std::current_exception();
+          feeding = false;
+          if (!crMayTurnUp) {
+            next = count;
+            fedAll = true;
+          }
+        }
+      }
+      if (stretch.endMark) {
+        // What follows the end mark is not the text's.
+        next = count;
+        fedAll = true;
+      }
+    }
+    if (fed == count) fedAll = true;
+  };
+  // Walks the next stretch while the one the pass needs is not walked yet.
+  auto feed = [&] {
+    unsigned turns = 0;
+    for (feedWalked(); !fedAll; feedWalked()) {
+      if (const size_t i = next++; i < count) {
+        if (!walk(i)) return;
+      } else if (failed.load()) {
+        return;
+      } else {
+        PauseWhileWaiting(turns);
+      }
+    }
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  auto work = [&] {
+    if (std::this_thread::get_id() == caller) {
+      feed();
+      return;
+    }
+    for (size_t i = next++; i < count; i = next++) {
+      if (!walk(i)) return;
+    }
+  };
+  const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1)));
+  // While it starts the helpers, the calling thread passes on what the
+  // ones already started have walked.
+  RunWithHelpers(static_cast<int>(wanted) - 1, work, feedWalked);
+  if (failure) std::rethrow_exception(failure);
+  if (passFailure) {
+    // A stretch before the end mark that holds a CR makes the pass's
+    // answer void, error and all.
+    bool voided = false;
+    for (const Stretch& stretch : stretches) {
+      voided = voided || (crMayTurnUp && stretch.holdsCr);
+      if (stretch.endMark) break;
+    }
+    if (!voided) std::rethrow_exception(passFailure);
+  }
+}
+
+}  // namespace
+
+void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
+  Stretches all = StretchesOf(scan.text, split.stretchBytes);
+  const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
+  std::optional<InOrderPass> pass(std::in_place, scan, all.list.size());
+  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, *pass, crMayTurnUp);
+  for (size_t i = 0; i < all.list.size(); ++i) {
+    if (all.list[i].endMark) {
+      scan.text = scan.text.substr(0, all.list[i].to);
+      all.list.resize(i + 1);
+      break;
+    }
+  }
+  if (std::any_of(all.list.begin(), all.list.end(),
+                  [](const Stretch& stretch) { return stretch.holdsCr; })) {
+    // A CR further on: the lines end at CRs after all, and what the pass
+    // found so far goes.
+    scan.lineEnd = LineEnd::kCrLf;
+    scan.procedures.clear();
+    scan.keyHeads.clear();
+    scan.keptBlocks.clear();
+    scan.keptProcedureCount = 0;
+    all = StretchesOf(scan.text, split.stretchBytes);
+    pass.emplace(scan, all.list.size());
+    WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads, *pass, false);
+  }
+  pass->Finish();
+}
+
+}  // namespace bastidy

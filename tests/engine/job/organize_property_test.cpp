@@ -1,0 +1,385 @@
+// Properties of organizing, over generated sources: nothing is lost or
+// doubled, procedures come out whole and in key order (with their comment
+// blocks when those are kept), conditional blocks that hold procedures stay
+// whole where they stand, the main section keeps its order, repeated type
+// defaults never refuse a file, an unclosed block always does, and a re-run
+// changes only the one empty line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/rules/conditional_lines.h"
+#include "text/errors.h"
+#include "engine/rules/line_rules.h"
+#include "engine/sort/ordering.h"
+#include "engine/scan/scan.h"
+#include "engine/diff/text_compare.h"
+#include "tests/support/organizer_test_support.h"
+
+namespace bastidy {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::Organize;
+using testing::Outcome;
+
+struct Split {
+  Lines mainSection;              // lines outside moved procedures, in order
+  std::vector<Lines> blocks;      // each moved procedure, header (or comments) to end line
+  std::vector<Lines> keptBlocks;  // conditional blocks that hold procedures
+  bool unclosed = false;          // a conditional block is open at the end
+};
+
+// Index of the end line of the procedure whose header is lines[i].
+size_t EndOf(const Lines& lines, size_t i) {
+  if (HeaderEndsProcedure(lines[i])) return i;
+  while (!IsProcedureEnd(lines[++i])) {
+  }
+  return i;
+}
+
+// A plain reading of the rules, line by line, to check the organizer by.
+Split SplitSource(const Lines& lines, bool keepComments) {
+  Split split;
+  int depth = 0;
+  size_t blockStart = 0;
+  bool blockHoldsProcedure = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (IsHeaderLine(line)) {
+      const size_t end = EndOf(lines, i);
+      Lines procedure(lines.begin() + i, lines.begin() + end + 1);
+      if (depth > 0) {
+        blockHoldsProcedure = true;
+        split.mainSection.insert(split.mainSection.end(), procedure.begin(), procedure.end());
+      } else {
+        Lines block;
+        // The comment lines directly above were taken as main-section lines.
+        size_t comments = 0;
+        while (keepComments && comments < i && IsCommentLine(lines[i - comments - 1])) ++comments;
+        block.assign(split.mainSection.end() - comments, split.mainSection.end());
+        split.mainSection.resize(split.mainSection.size() - comments);
+        block.insert(block.end(), procedure.begin(), procedure.end());
+        split.blocks.push_back(block);
+      }
+      i = end;
+      continue;
+    }
+    const ConditionalLine kind = ConditionalLineOf(line);
+    if (kind == ConditionalLine::kOpen && depth++ == 0) {
+      blockStart = split.mainSection.size();
+      blockHoldsProcedure = false;
+    }
+    split.mainSection.push_back(line);
+    if (kind == ConditionalLine::kClose && depth > 0 && --depth == 0 && blockHoldsProcedure) {
+      split.keptBlocks.emplace_back(split.mainSection.begin() + blockStart,
+                                    split.mainSection.end());
+    }
+  }
+  split.unclosed = depth > 0;
+  return split;
+}
+
+Lines Significant(const Lines& lines) {
+  Lines kept;
+  for (const std::string& line : lines) {
+    if (!line.empty() && !IsDividerLine(line)) kept.push_back(line);
+  }
+  return kept;
+}
+
+Lines SplitLines(const std::string& text, const std::string& lineEnd) {
+  Lines lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(lineEnd, start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + lineEnd.size();
+  }
+  return lines;
+}
+
+class SourceGenerator {
+ public:
+  explicit SourceGenerator(unsigned seed) : random_(seed) {}
+
+  Lines Generate() {
+    Lines lines;
+    AddItems(lines, Pick(0, 30), 0);
+    // Type defaults agree for every procedure when the same ones stand
+    // above the first procedure too.
+    if (std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.find("DEFINT") != std::string::npos || line == "'$DYNAMIC";
+        })) {
+      lines.insert(lines.begin(), {"DEFINT A-Z", "'$DYNAMIC"});
+    }
+    return lines;
+  }
+
+ private:
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  std::string Pick(const Lines& choices) {
+    return choices[Pick(0, static_cast<int>(choices.size()) - 1)];
+  }
+
+  void AddItems(Lines& lines, int items, int depth) {
+    for (; items > 0; --items) {
+      const int kind = Pick(0, 9);
+      if (kind < 3) {
+        AddProcedure(lines);
+      } else if (kind == 3 && depth < 2) {
+        AddBlock(lines, depth);
+      } else if (kind == 4) {
+        // A comment block, perhaps right above a procedure.
+        for (int n = Pick(1, 3); n > 0; --n) lines.push_back(Pick(kComments));
+        if (Pick(0, 1) == 0) AddProcedure(lines);
+      } else {
+        lines.push_back(Pick(kMainLines));
+      }
+    }
+  }
+
+  void AddBlock(Lines& lines, int depth) {
+    const bool dollar = Pick(0, 1) == 0;
+    lines.push_back(dollar ? Pick({"$IF WIN THEN", "  $if x = 1 then"})
+                           : Pick({"#IFDEF GUARD", "#IF 1", "#ifndef X"}));
+    AddItems(lines, Pick(0, 4), depth + 1);
+    if (Pick(0, 2) == 0) {
+      lines.push_back(dollar ? Pick({"$ELSE", "$ELSEIF LINUX THEN"}) : "#ELSE");
+      AddItems(lines, Pick(0, 3), depth + 1);
+    }
+    lines.push_back(dollar ? Pick({"$END IF", "$ENDIF", "$end  if"}) : "#ENDIF");
+  }
+
+  void AddProcedure(Lines& lines) {
+    bool isSub = Pick(0, 1) == 0;
+    const std::string keyword =
+        isSub ? Pick({"SUB ", "Sub ", "sub "}) : Pick({"FUNCTION ", "Function "});
+    if (Pick(0, 6) == 0) {
+      lines.push_back(keyword + Pick(kNames) +
+                      (isSub ? ": BEEP: END SUB" : ": x = 1: END FUNCTION"));
+      return;
+    }
+    lines.push_back(keyword + Pick(kNames));
+    for (int body = Pick(0, 5); body > 0; --body) lines.push_back(Pick(kBodyLines));
+    lines.push_back(Pick(isSub ? Lines{"END SUB", "  end sub ' x", "x = 1: END SUB"}
+                               : Lines{"END FUNCTION", "End Function"}));
+  }
+
+  std::mt19937 random_;
+  const Lines kNames{"Alpha", "alpha", "Beta (x%)", "Beta(x%)", "Gamma", "Zeta", "Alpha"};
+  const Lines kMainLines{"",
+                         "",
+                         " ",
+                         "CLS",
+                         "PRINT 1",
+                         "DECLARE SUB Alpha ()",
+                         std::string(DividerLine),
+                         "' END SUB in a comment",
+                         "x = 2",
+                         "DEFINT A-Z",
+                         "CLS: DEFINT A-Z",
+                         "'$DYNAMIC",
+                         "$END IF"};
+  const Lines kComments{"' describes the next one", "REM boxed", "'*****", "'$INCLUDE: 'x.bi'",
+                        std::string(DividerLine)};
+  const Lines kBodyLines{"",
+                         "  PRINT \"END SUB\"",
+                         "FUNCTION = 5",
+                         "SUB Inner",
+                         std::string(DividerLine),
+                         "  x = x + 1",
+                         "  REM END FUNCTION",
+                         "  y$ = \"a\" + \"b\"",
+                         "  DEFINT A-Z",
+                         "$IF X THEN",
+                         "#ENDIF",
+                         "' a comment in a body"};
+};
+
+TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
+  int organizedSources = 0;
+  int withKeptBlocks = 0;
+  int withMovedComments = 0;
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    SourceGenerator generator(seed);
+    Lines source = generator.Generate();
+    const std::string lineEnd = seed % 3 == 0 ? "\n" : "\r\n";
+    OrganizeOptions options;
+    options.useDividers = seed % 2 == 0;
+    options.keepComments = seed % 4 < 2;
+    const bool mark = seed % 5 == 0;
+    // Now and then a block left open at the end.
+    if (seed % 9 == 0) source.push_back("$IF NEVER THEN");
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    Split before = SplitSource(source, options.keepComments);
+    const std::string markBytes = mark ? std::string(ByteOrderMark) : "";
+    Outcome first = Organize(markBytes + testing::Text(source, lineEnd), options);
+    if (before.unclosed) {
+      EXPECT_EQ(first.error, kReadPastEnd);
+      EXPECT_TRUE(first.refusal);
+      EXPECT_EQ(first.text, "");
+      continue;
+    }
+    ASSERT_EQ(first.error, 0);
+    if (before.blocks.empty()) {
+      // Nothing to move: the text passes through unchanged.
+      EXPECT_EQ(first.text, markBytes + testing::Text(source, lineEnd));
+      continue;
+    }
+    ++organizedSources;
+    withKeptBlocks += !before.keptBlocks.empty();
+    withMovedComments += std::any_of(before.blocks.begin(), before.blocks.end(),
+                                     [](const Lines& b) { return !IsHeaderLine(b[0]); });
+    ASSERT_EQ(first.text.substr(0, markBytes.size()), markBytes);
+    const std::string organized = first.text.substr(markBytes.size());
+    Lines output = SplitLines(organized, lineEnd);
+
+    // After the main section come the procedures, each behind an empty line
+    // (and a divider when asked for), whole, each once, in key order.
+    size_t tailLength = 0;
+    for (const Lines& block : before.blocks) tailLength += 1 + options.useDividers + block.size();
+    ASSERT_GE(output.size(), tailLength);
+    const size_t mainLength = output.size() - tailLength;
+    std::vector<Lines> actualBlocks;
+    for (size_t i = mainLength; i < output.size();) {
+      EXPECT_EQ(output[i++], "");
+      if (options.useDividers) {
+        EXPECT_EQ(output[i++], std::string(DividerLine));
+      }
+      size_t header = i;
+      while (header < output.size() && !IsHeaderLine(output[header])) ++header;
+      ASSERT_LT(header, output.size());
+      const size_t end = EndOf(output, header);
+      actualBlocks.emplace_back(output.begin() + i, output.begin() + end + 1);
+      i = end + 1;
+    }
+    std::vector<Lines> expectedBlocks = before.blocks;
+    std::sort(expectedBlocks.begin(), expectedBlocks.end());
+    std::vector<Lines> sortedActual = actualBlocks;
+    std::sort(sortedActual.begin(), sortedActual.end());
+    EXPECT_EQ(sortedActual, expectedBlocks);
+    auto headerOf = [](const Lines& block) {
+      return *std::find_if(block.begin(), block.end(), IsHeaderLine);
+    };
+    for (size_t i = 0; i + 1 < actualBlocks.size(); ++i) {
+      EXPECT_NE(
+          KeyOrder(SortKeyOf(headerOf(actualBlocks[i])), SortKeyOf(headerOf(actualBlocks[i + 1]))),
+          Order::kAfter);
+    }
+    // The main section keeps its lines in order, and every block that holds
+    // procedures stands in it unchanged.
+    const Lines mainSection(output.begin(), output.begin() + mainLength);
+    EXPECT_EQ(Significant(mainSection), Significant(before.mainSection));
+    for (const Lines& kept : before.keptBlocks) {
+      EXPECT_NE(std::search(mainSection.begin(), mainSection.end(), kept.begin(), kept.end()),
+                mainSection.end());
+    }
+
+    // Organizing the result again only adds one empty line after the main
+    // section.
+    Outcome again = Organize(first.text, options);
+    ASSERT_EQ(again.error, 0);
+    ASSERT_EQ(again.text.substr(0, markBytes.size()), markBytes);
+    Lines rerun = SplitLines(again.text.substr(markBytes.size()), lineEnd);
+    Lines expectedRerun = output;
+    expectedRerun.insert(expectedRerun.begin() + mainLength, "");
+    EXPECT_EQ(rerun, expectedRerun);
+  }
+  // The generator reaches the cases it is meant to.
+  EXPECT_GT(organizedSources, 300);
+  EXPECT_GT(withKeptBlocks, 50);
+  EXPECT_GT(withMovedComments, 50);
+}
+
+// What --check said before it compared on the fly: the organized text
+// written to a file, then compared with the source as a whole.
+bool OrganizedByWrittenText(const std::string& source, const OrganizeOptions& options) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  const int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const OrganizedText organized = WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
+  ::close(fd);
+  return IsOrganized(source, testing::ReadFile(dir.Path("out")), organized.mainSectionBytes,
+                     organized.lineEnd);
+}
+
+bool OrganizedOnTheFly(const std::string& source, const OrganizeOptions& options) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  return SourceIsOrganized(dir.Path("in.bas"), options);
+}
+
+std::string OrganizedWith(const std::string& source, const OrganizeOptions& options) {
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.Path("in.bas"), source);
+  const int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
+  ::close(fd);
+  return testing::ReadFile(dir.Path("out"));
+}
+
+// The comparison made while the passes run must give the same answer as
+// comparing the written text, on sources, their organized texts and near
+// misses of those (the re-run line doubled, moved or missing, the last line
+// end cut, text after an end mark, a byte-order mark in front).
+TEST(OrganizePropertyTest, CheckOnTheFlyAgreesWithComparingTheWrittenText) {
+  int organizedCount = 0;
+  int notOrganizedCount = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SourceGenerator generator(seed);
+    const std::string lineEnd = seed % 3 == 0 ? "\n" : "\r\n";
+    const OrganizeOptions options{.useDividers = seed % 2 == 0, .keepComments = seed % 5 < 2};
+    const std::string source = testing::Text(generator.Generate(), lineEnd);
+    std::string organized;
+    std::string again;
+    try {
+      organized = OrganizedWith(source, options);
+      again = OrganizedWith(organized, options);
+    } catch (const BasicError&) {
+      continue;  // an unfinished procedure or block, or a refused source
+    }
+    const std::string mark(ByteOrderMark);
+    std::vector<std::string> candidates{source,
+                                        organized,
+                                        again,
+                                        again + lineEnd,
+                                        lineEnd + organized,
+                                        organized + "\x1A",
+                                        organized.substr(0, organized.size() - 1),
+                                        mark + organized,
+                                        mark + lineEnd + organized};
+    const size_t firstProcedure = organized.find(lineEnd + lineEnd);
+    if (firstProcedure != std::string::npos) {
+      std::string doubled = organized;
+      doubled.insert(firstProcedure, lineEnd);
+      candidates.push_back(doubled);
+      candidates.push_back(organized.substr(0, firstProcedure) +
+                           organized.substr(firstProcedure + lineEnd.size()));
+    }
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", candidate " + std::to_string(k));
+      bool expected = false;
+      try {
+        expected = OrganizedByWrittenText(candidates[k], options);
+      } catch (const BasicError&) {
+        EXPECT_THROW(OrganizedOnTheFly(candidates[k], options), BasicError);
+        continue;
+      }
+      EXPECT_EQ(OrganizedOnTheFly(candidates[k], options), expected)
+          << ::testing::PrintToString(candidates[k]);
+      ++(expected ? organizedCount : notOrganizedCount);
+    }
+  }
+  // Both answers came up often enough for the agreement to mean something.
+  EXPECT_GT(organizedCount, 100);
+  EXPECT_GT(notOrganizedCount, 100);
+}
+
+}  // namespace
+}  // namespace bastidy

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "text/mapped_file.h"
 #include "engine/scan/scan.h"
+#include "text/mapped_file.h"
 
 namespace {
 

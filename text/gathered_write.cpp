@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "text/system_calls.h"
 #include "platform/helper_threads.h"
+#include "text/system_calls.h"
 
 namespace bastidy {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "text/errors.h"
 #include "platform/mapping_faults.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/mapping_faults.h"
 #include "text/errors.h"
 #include "text/gathered_write.h"
-#include "platform/mapping_faults.h"
 #include "text/system_calls.h"
 
 namespace bastidy {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/mapped_file.h"
 #include "platform/file_service.h"
+#include "text/mapped_file.h"
 
 namespace bastidy {
 

@@ -19,13 +19,13 @@
 
 #include "app/cli/command_files.h"
 #include "app/cli/command_line.h"
+#include "app/cli/file_job.h"
+#include "app/cli/ordered_runner.h"
+#include "app/fullscreen/interactive.h"
+#include "engine/job/file_names.h"
 #include "engine/tree/config_file.h"
 #include "engine/tree/exclude_rules.h"
-#include "app/cli/file_job.h"
-#include "engine/job/file_names.h"
 #include "engine/tree/git_ignore.h"
-#include "app/fullscreen/interactive.h"
-#include "app/cli/ordered_runner.h"
 #include "engine/tree/source_tree.h"
 #include "platform/file_service.h"
 

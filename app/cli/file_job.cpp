@@ -5,11 +5,11 @@
 #include <new>
 #include <optional>
 
-#include "text/errors.h"
-#include "engine/job/file_names.h"
-#include "text/mapped_file.h"
-#include "engine/job/scratch_file.h"
 #include "engine/diff/text_compare.h"
+#include "engine/job/file_names.h"
+#include "engine/job/scratch_file.h"
+#include "text/errors.h"
+#include "text/mapped_file.h"
 
 namespace bastidy {
 

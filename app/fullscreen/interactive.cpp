@@ -6,11 +6,11 @@
 #include <iostream>
 #include <new>
 
-#include "engine/tree/config_file.h"
-#include "text/errors.h"
 #include "app/fullscreen/main_driver.h"
 #include "engine/job/organize.h"
+#include "engine/tree/config_file.h"
 #include "platform/system_console.h"
+#include "text/errors.h"
 #include "ui/console/console.h"
 
 namespace bastidy {

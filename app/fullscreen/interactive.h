@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "text/errors.h"
 #include "engine/job/organize.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "text/errors.h"
 #include "engine/job/file_names.h"
 #include "engine/job/organize.h"
 #include "platform/console_backend.h"
 #include "platform/drives.h"
 #include "platform/file_service.h"
 #include "platform/video_memory.h"
+#include "text/errors.h"
 #include "ui/chooser/choose_file.h"
 #include "ui/chooser/screen_names.h"
 #include "ui/console/console.h"

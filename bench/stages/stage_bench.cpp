@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/sort/ordering.h"
 #include "engine/job/organize.h"
-#include "engine/write/output_writer.h"
 #include "engine/scan/scan.h"
+#include "engine/sort/ordering.h"
+#include "engine/write/output_writer.h"
 
 namespace {
 

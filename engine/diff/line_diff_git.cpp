@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "text/errors.h"
 #include "engine/diff/git_library.h"
 #include "engine/diff/line_diff.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "text/errors.h"
 #include "engine/diff/line_diff.h"
 #include "engine/scan/scan.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

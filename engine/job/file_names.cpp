@@ -4,8 +4,8 @@
 #include <cctype>
 #include <random>
 
-#include "text/errors.h"
 #include "platform/file_service.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

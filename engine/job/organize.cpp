@@ -4,12 +4,12 @@
 #include <atomic>
 #include <exception>
 
-#include "engine/rules/default_reach.h"
 #include "engine/job/file_names.h"
-#include "engine/sort/ordering.h"
 #include "engine/job/replace_original.h"
-#include "engine/scan/scan.h"
 #include "engine/job/work_file.h"
+#include "engine/rules/default_reach.h"
+#include "engine/scan/scan.h"
+#include "engine/sort/ordering.h"
 #include "platform/helper_threads.h"
 
 namespace bastidy {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/errors.h"
 #include "engine/write/output_writer.h"
+#include "text/errors.h"
 #include "text/text_file.h"
 
 namespace bastidy {

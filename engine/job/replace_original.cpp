@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/job/file_names.h"
-#include "engine/write/output_writer.h"
-#include "text/system_calls.h"
 #include "engine/job/work_file.h"
+#include "engine/write/output_writer.h"
 #include "platform/file_service.h"
+#include "text/system_calls.h"
 
 namespace bastidy {
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file_service.h"
 #include "text/errors.h"
 #include "text/text_file.h"
-#include "platform/file_service.h"
 
 namespace bastidy {
 

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "text/errors.h"
 #include "engine/job/file_names.h"
 #include "platform/file_service.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

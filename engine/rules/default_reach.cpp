@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "text/errors.h"
 #include "engine/rules/line_rules.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

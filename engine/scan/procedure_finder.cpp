@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "text/errors.h"
 #include "engine/rules/line_rules.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "engine/rules/conditional_lines.h"
-#include "engine/scan/scan.h"
 #include "engine/rules/type_defaults.h"
+#include "engine/scan/scan.h"
 
 namespace bastidy {
 

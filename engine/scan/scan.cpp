@@ -4,12 +4,12 @@
 #include <cstring>
 #include <optional>
 
-#include "text/errors.h"
 #include "engine/rules/line_rules.h"
 #include "engine/scan/line_walk.h"
 #include "engine/scan/procedure_finder.h"
 #include "engine/scan/split_scan.h"
 #include "platform/file_service.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

@@ -31,9 +31,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/rules/type_defaults.h"
 #include "text/mapped_file.h"
 #include "text/text_file.h"
-#include "engine/rules/type_defaults.h"
 
 namespace bastidy {
 

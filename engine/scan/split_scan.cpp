@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/scan/line_walk.h"
-#include "engine/sort/ordering.h"
 #include "engine/scan/procedure_finder.h"
+#include "engine/sort/ordering.h"
 #include "platform/helper_threads.h"
 
 namespace bastidy {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "text/errors.h"
 #include "engine/rules/line_rules.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "text/errors.h"
 #include "engine/diff/git_library.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "text/errors.h"
 #include "platform/file_service.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

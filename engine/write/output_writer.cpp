@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "text/errors.h"
 #include "engine/rules/line_rules.h"
 #include "platform/file_service.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

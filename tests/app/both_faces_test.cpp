@@ -7,16 +7,16 @@
 #include <optional>
 #include <string>
 
-#include "text/errors.h"
-#include "engine/job/file_names.h"
 #include "app/fullscreen/interactive.h"
 #include "app/fullscreen/main_driver.h"
+#include "engine/job/file_names.h"
 #include "engine/job/organize.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"
-#include "tests/support/organizer_test_support.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/organizer_test_support.h"
 #include "tests/support/program_state.h"
+#include "text/errors.h"
 
 namespace bastidy {
 namespace {

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "text/errors.h"
-#include "engine/rules/line_rules.h"
-#include "text/mapped_file.h"
-#include "engine/job/organize.h"
-#include "engine/scan/scan.h"
 #include "engine/diff/text_compare.h"
-#include "tests/fuzz/fuzz_file.h"
+#include "engine/job/organize.h"
+#include "engine/rules/line_rules.h"
+#include "engine/scan/scan.h"
 #include "tests/engine/scan/scan_outcome.h"
+#include "tests/fuzz/fuzz_file.h"
+#include "text/errors.h"
+#include "text/mapped_file.h"
 
 namespace {
 

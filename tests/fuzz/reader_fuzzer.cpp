@@ -2,9 +2,9 @@
 // of its file's kind, and the lines with their line ends make up the text.
 #include <cstdlib>
 
+#include "tests/fuzz/fuzz_file.h"
 #include "text/errors.h"
 #include "text/text_file.h"
-#include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace bastidy;

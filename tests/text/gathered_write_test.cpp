@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/organizer_test_support.h"
 #include "text/errors.h"
 #include "text/system_calls.h"
 #include "text/text_file.h"
-#include "tests/support/organizer_test_support.h"
 
 namespace bastidy {
 namespace {

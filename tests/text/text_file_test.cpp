@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/organizer_test_support.h"
 #include "text/errors.h"
 #include "text/system_calls.h"
-#include "tests/support/organizer_test_support.h"
 
 namespace bastidy {
 namespace {

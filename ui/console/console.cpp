@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "text/errors.h"
 #include "platform/console_backend.h"
 #include "platform/video_memory.h"
+#include "text/errors.h"
 
 namespace bastidy {
 

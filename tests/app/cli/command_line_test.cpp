@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/tree/config_file.h"
 #include "engine/rules/line_rules.h"
+#include "engine/tree/config_file.h"
 #include "tests/support/organizer_test_support.h"
 
 namespace bastidy {

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "text/errors.h"
-#include "text/system_calls.h"
 #include "platform/video_memory.h"
-#include "tests/support/organizer_test_support.h"
 #include "tests/support/files.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/organizer_test_support.h"
 #include "tests/support/program_state.h"
 #include "tests/support/scratch_dir.h"
+#include "text/errors.h"
+#include "text/system_calls.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 #include "ui/screen/screen.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
-#include "text/errors.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/errors.h"
 
 namespace bastidy {
 namespace {

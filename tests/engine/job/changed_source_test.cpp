@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "text/mapped_file.h"
 #include "engine/job/organize.h"
 #include "engine/scan/scan.h"
-#include "text/system_calls.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/mapped_file.h"
+#include "text/system_calls.h"
 
 namespace bastidy {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/job/organize.h"
-#include "text/system_calls.h"
 #include "engine/job/work_file.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/system_calls.h"
 
 namespace bastidy {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "text/errors.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/errors.h"
 
 namespace bastidy {
 namespace {

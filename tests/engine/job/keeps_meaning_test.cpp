@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "text/errors.h"
-#include "engine/rules/line_rules.h"
-#include "engine/job/organize.h"
-#include "engine/scan/scan.h"
 #include "engine/diff/text_compare.h"
+#include "engine/job/organize.h"
+#include "engine/rules/line_rules.h"
+#include "engine/scan/scan.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/errors.h"
 
 namespace bastidy {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/rules/conditional_lines.h"
-#include "text/errors.h"
-#include "engine/rules/line_rules.h"
-#include "engine/sort/ordering.h"
-#include "engine/scan/scan.h"
 #include "engine/diff/text_compare.h"
+#include "engine/rules/conditional_lines.h"
+#include "engine/rules/line_rules.h"
+#include "engine/scan/scan.h"
+#include "engine/sort/ordering.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/errors.h"
 
 namespace bastidy {
 namespace {

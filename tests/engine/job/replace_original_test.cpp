@@ -15,8 +15,8 @@
 
 #include "engine/job/organize.h"
 #include "engine/scan/scan.h"
-#include "text/system_calls.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/system_calls.h"
 
 namespace bastidy {
 namespace {

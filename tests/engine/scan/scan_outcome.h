@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "engine/scan/scan.h"
+#include "engine/sort/ordering.h"
 #include "text/errors.h"
 #include "text/mapped_file.h"
-#include "engine/sort/ordering.h"
-#include "engine/scan/scan.h"
 
 namespace bastidy::testing {
 

@@ -7,10 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "text/errors.h"
 #include "engine/rules/line_rules.h"
-#include "text/text_file.h"
 #include "tests/support/organizer_test_support.h"
+#include "text/errors.h"
+#include "text/text_file.h"
 
 namespace bastidy {
 namespace {

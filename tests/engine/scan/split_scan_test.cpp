@@ -10,8 +10,8 @@
 
 #include "engine/scan/byte_search.h"
 #include "engine/scan/scan.h"
-#include "tests/support/organizer_test_support.h"
 #include "tests/engine/scan/scan_outcome.h"
+#include "tests/support/organizer_test_support.h"
 
 namespace bastidy {
 namespace {

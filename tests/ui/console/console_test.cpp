@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "text/errors.h"
 #include "platform/video_memory.h"
 #include "tests/support/memory_console.h"
+#include "text/errors.h"
 
 namespace bastidy {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "text/errors.h"
 #include "tests/ui/viewer/viewer_fixture.h"
+#include "text/errors.h"
 
 namespace bastidy {
 namespace {

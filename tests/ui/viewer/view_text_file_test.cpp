@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "text/errors.h"
 #include "platform/console_backend.h"
 #include "platform/video_memory.h"
 #include "tests/support/memory_console.h"
 #include "tests/ui/viewer/viewer_fixture.h"
+#include "text/errors.h"
 #include "ui/console/console.h"
 
 namespace bastidy {

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "text/errors.h"
 #include "tests/support/files.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/scratch_dir.h"
+#include "text/errors.h"
 #include "ui/console/console.h"
 #include "ui/mouse/mouse.h"
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "organizer/byte_search.h"
-#include "organizer/conditional_lines.h"
-#include "organizer/line_rules.h"
-#include "organizer/text_file.h"
+#include "engine/rules/conditional_lines.h"
+#include "engine/rules/line_rules.h"
+#include "engine/scan/byte_search.h"
+#include "text/text_file.h"
 
 namespace bastidy {
 

@@ -36,13 +36,19 @@ constexpr int kMaxListRows = 20;
 constexpr int kMinWidth = 16;
 constexpr int kMinBarEnd = 18;  // the highlight bar covers at least columns 3-18
 constexpr int kStepsPerPage = 19;
+// A notch of the mouse wheel moves the bar as this many arrow presses, as
+// in the viewer.
+constexpr int kStepsPerNotch = 3;
 
 // The window never leaves the screen: with its frame to column 79 and the
 // shadow in column 80 it has at most 76 interior columns. The path needs six
-// columns besides itself; an entry needs one blank after it for the bar.
+// columns besides itself.
 constexpr int kMaxWidth = kScreenColumns - kWindowColumn - 2;
 constexpr int kMaxPathCells = kMaxWidth - 6;
-constexpr int kMaxEntryCells = kMaxWidth - 1;
+// Names never widen the window into the panel beside it: frame and shadow
+// end left of kChooserPanelColumn. A window that the path makes wider gives
+// its names all of its room.
+constexpr int kMaxNameWidth = kChooserPanelColumn - kWindowColumn - 3;
 
 // The state of one call.
 struct Chooser {
@@ -63,25 +69,29 @@ struct Chooser {
 
 enum class Next { kBrowse, kClose };
 
-std::string EntryAsItReads(const FileEntry& entry) {
+// An entry as it reads on its row, in at most cells characters: names too
+// long are shortened, a directory's inside its brackets.
+std::string EntryAsItReads(const FileEntry& entry, int cells) {
   if (entry.kind == DriveEntryKind || entry.kind == NoFilesKind) return entry.text;
   std::string name = ScreenName(entry.text);
-  if (entry.kind & kDirectoryKindBit) name = "[" + name + "]";
-  return CutToCells(name, kMaxEntryCells);
+  auto room = static_cast<std::size_t>(cells);
+  if (entry.kind & kDirectoryKindBit) return "[" + ShortenName(name, room - 2) + "]";
+  return ShortenName(name, room);
 }
 
 void Layout(Chooser& c, const std::string& path) {
+  const int pathWidth = std::max(static_cast<int>(path.size()) + 6, kMinWidth);
+  // An entry needs one blank after it for the bar.
+  const int entryCells = std::max(pathWidth, kMaxNameWidth) - 1;
   c.rows.clear();
-  std::size_t longest = 0;
+  int longest = 0;
   for (const FileEntry& entry : FileList) {
-    c.rows.push_back(EntryAsItReads(entry));
-    longest = std::max(longest, c.rows.back().size());
+    c.rows.push_back(EntryAsItReads(entry, entryCells));
+    longest = std::max(longest, static_cast<int>(c.rows.back().size()));
   }
-  int longestCells = static_cast<int>(longest);
   c.height = std::min(c.Count() + 1, kMaxListRows + 1);
-  c.width = std::max({static_cast<int>(path.size()) + 6, kMinWidth, longestCells + 1});
-  c.width = std::min(c.width, kMaxWidth);
-  c.barEnd = std::max(kMinBarEnd, kListColumn + longestCells);
+  c.width = std::max(pathWidth, longest + 1);
+  c.barEnd = std::max(kMinBarEnd, kListColumn + longest);
 }
 
 // Draws the row of the bar, highlighted (the dialog colours swapped) or
@@ -243,7 +253,7 @@ Next CloseBoxPress(std::string& result) {
 enum class MouseOutcome {
   kNothing,   // no press on anything that answers: the keyboard is polled
   kArrowKey,  // a scroll arrow: its key is handled like a typed one
-  kNextPass,  // a press was handled
+  kNextPass,  // a press or a turn of the wheel was handled
   kClose,
 };
 
@@ -251,7 +261,13 @@ enum class MouseOutcome {
 // scroll arrow becomes that arrow's key in key.
 MouseOutcome PollMouse(Chooser& c, std::string& key, std::string& result) {
   MouseStatus();
-  if (MouseLeftDown != 1) return MouseOutcome::kNothing;
+  if (MouseLeftDown != 1) {
+    if (MouseWheel == 0) return MouseOutcome::kNothing;
+    // The wheel moves the bar as the arrow keys do, and so the list.
+    int notches = MouseWheel < 0 ? -MouseWheel : MouseWheel;
+    Steps(c, MouseWheel < 0 ? StepUp : StepDown, notches * kStepsPerNotch);
+    return MouseOutcome::kNextPass;
+  }
   if (PointerOn(kCloseBoxArea)) {
     return CloseBoxPress(result) == Next::kClose ? MouseOutcome::kClose : MouseOutcome::kNextPass;
   }

@@ -77,6 +77,19 @@ std::string CutToCells(const std::string& text, std::size_t cells) {
   return text.substr(0, cells - 1) + kCutMark;
 }
 
+std::string ShortenName(const std::string& name, std::size_t cells) {
+  if (name.size() <= cells) return name;
+  if (cells < 3) return name.substr(0, cells);
+  const std::size_t room = cells - 1;  // beside the "~"
+  std::size_t tail = room / 2;
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    std::size_t extension = name.size() - dot;
+    if (extension > tail && extension < room) tail = extension;
+  }
+  return name.substr(0, room - tail) + '~' + name.substr(name.size() - tail);
+}
+
 std::string ScreenPath(const std::string& path, std::size_t cells) {
   std::size_t root = path.find('\\');
   if (root == std::string::npos) return CutToCells(ScreenName(path), cells);

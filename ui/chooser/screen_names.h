@@ -20,6 +20,12 @@ std::string ScreenName(const std::string& name);
 // the cut mark.
 std::string CutToCells(const std::string& text, std::size_t cells);
 
+// A name in at most cells characters: a name too long keeps its start and
+// its end, joined by "~" in place of the middle; the end holds the whole
+// extension when there is room for it beside a start, and is otherwise as
+// long as the start ("a_really_long_~ogram_name.bas" in 29 cells).
+std::string ShortenName(const std::string& name, std::size_t cells);
+
 // The screen text of a path of the form "C:\WORK\SRC\" in at most cells
 // characters: a path too long keeps its drive and root ("C:\"), then "...\",
 // then as many of its last directory names as fit (the last one cut when

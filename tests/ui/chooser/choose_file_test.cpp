@@ -97,9 +97,10 @@ class ChooserTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) console->Extended(kScanDown);
   }
 
-  // Files that make a list of 1 + count + 3 entries in the tree's root.
+  // Files that make a list of 1 + count + 3 entries in the tree's root, as
+  // long as DOS's with drives A: to C:: "..", count + 2 files, and [-C-].
   void MakeFiles(int count) {
-    for (int i = 0; i < count; ++i) tree.File("file" + std::to_string(100 + i) + ".bas");
+    for (int i = 0; i < count + 2; ++i) tree.File("file" + std::to_string(100 + i) + ".bas");
   }
 
   ScratchDir tree{ScratchDir::kEnter};
@@ -111,6 +112,9 @@ TEST_F(ChooserTest, WindowFrameListAndHighlightAsLaidOut) {
   tree.File("one.bas");
   tree.File("two.txt");
   tree.Dir("sub");
+  // Two files more in place of DOS's [-A-] and [-B-]: [-C-] alone is listed.
+  tree.File("three.bas");
+  tree.File("four.txt");
   std::vector<FileEntry> list = ListOf(tree.Root());
   ASSERT_EQ(list.size(), 7u);
   console->Snapshot().Key("\x1B");
@@ -200,7 +204,8 @@ TEST(ChooserKeysTest, KeysMoveTheBarAndScrollTheList) {
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir local{ScratchDir::kEnter};
-    for (int i = 0; i < c.files; ++i) local.File("f" + std::to_string(100 + i));
+    // Two files more in place of DOS's [-A-] and [-B-].
+    for (int i = 0; i < c.files + 2; ++i) local.File("f" + std::to_string(100 + i));
     std::vector<FileEntry> list = ListOf(local.Root());
     ScopedMemoryConsole fresh;
     for (unsigned char key : c.keys) fresh->Extended(key);
@@ -248,9 +253,8 @@ TEST_F(ChooserTest, NoMatchListsNoFilesAndEnterThereListsAgain) {
   EXPECT_EQ(Choose("*.xyz"), "");
   for (const ScreenSnapshot& s : console->Snapshots()) {
     EXPECT_EQ(s.Text(3, 3, 18), "No Files        ");
-    EXPECT_EQ(s.Text(4, 3, 7), "[-A-]");
-    EXPECT_EQ(s.Text(6, 3, 7), "[-C-]");
-    EXPECT_EQ(s.Text(7, 2, 3), "\xC0\xC4") << "four entries: height 5";
+    EXPECT_EQ(s.Text(4, 3, 7), "[-C-]");
+    EXPECT_EQ(s.Text(5, 2, 3), "\xC0\xC4") << "two entries: height 3";
     EXPECT_EQ(BarRows(s), std::vector<int>{3});
   }
   ExpectScreenRestored();
@@ -305,24 +309,24 @@ TEST_F(ChooserTest, ChosenFileOpensByBareNameInItsDirectory) {
   ExpectScreenRestored();
 }
 
-TEST_F(ChooserTest, DriveEntriesListAgainAndOnlyCAnswers) {
+TEST_F(ChooserTest, OnlyDriveCIsListedAndEnterOnItListsAgain) {
   tree.File("a.bas");
   tree.Dir("sub");
   std::vector<FileEntry> list = ListOf(tree.Root());
-  ASSERT_EQ(list.size(), 6u);
+  ASSERT_EQ(list.size(), 4u);
   Downs(3);
-  console->Snapshot().Key("\r").Snapshot();  // [-A-] never answers
-  Downs(5);
-  console->Key("\r").Snapshot().Key("\x1B");  // [-C-]
+  console->Snapshot().Key("\r").Snapshot().Key("\x1B");  // [-C-]
   EXPECT_EQ(Choose(), "");
   const auto& shots = console->Snapshots();
-  EXPECT_EQ(shots[0].Text(6, 3, 7), "[-A-]");
+  EXPECT_EQ(shots[0].Text(6, 3, 7), "[-C-]");
   EXPECT_EQ(BarRows(shots[0]), std::vector<int>{6});
-  EXPECT_EQ(shots[0].Text(7, 3, 7), "[-B-]");
-  EXPECT_EQ(shots[0].Text(8, 3, 7), "[-C-]");
+  EXPECT_EQ(shots[0].Text(7, 2, 3), "\xC0\xC4") << "the last entry; no [-A-] or [-B-]";
+  for (const ScreenSnapshot& s : shots) {
+    EXPECT_FALSE(s.Shows("[-A-]"));
+    EXPECT_FALSE(s.Shows("[-B-]"));
+  }
   EXPECT_EQ(BarRows(shots[1]), std::vector<int>{3}) << "listed again from the first entry";
-  EXPECT_EQ(BarRows(shots[2]), std::vector<int>{3});
-  EXPECT_EQ(shots[2].Text(2, 8, 37), tree.DosRoot() + "\\");
+  EXPECT_EQ(shots[1].Text(2, 8, 37), tree.DosRoot() + "\\");
   EXPECT_EQ(WorkingDirectory(), tree.Root());
   int drive = -1;
   GetCurrentDrive(drive);
@@ -355,35 +359,91 @@ TEST_F(ChooserTest, DirectoriesWithoutPermissionAreHandledQuietly) {
   if (!seen) GTEST_SKIP() << "cannot run a child without root's privileges here";
   std::string root = tree.DosRoot() + "\\";
   EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|[..]  |" + std::to_string(kHighlight) +
-                       "|[-A-]|" + root + "|" + tree.Root());
+                       "|[-C-]|" + root + "|" + tree.Root());
 }
 
-TEST_F(ChooserTest, LongNamesWidenTheWindowAndAreCutAtTheEdge) {
-  std::string longest(100, 'x');
-  std::string twenty = "abcdefghijklmnopqrst";
-  std::string utf8 = "caf\xC3\xA9.bas";
-  tree.File(longest);
-  tree.File(twenty);
-  tree.File(utf8);
+// The main driver's panel beside the chooser begins at column 35.
+constexpr int kPanelColumn = 35;
+
+TEST(ChooserLongNamesTest, LongNamesNeverReachThePanelAndAreShortened) {
+  // A short path ("C:\tmp\bsXXXXXX\"), so that only the names could widen
+  // the window.
+  ScratchDir tree{ScratchDir::kEnter, "/tmp/bsXXXXXX"};
+  const std::string program = "a_really_long_descriptive_program_name.bas";
+  const std::string hundred(100, 'x');
+  const std::string twenty = "abcdefghijklmnopqrst";
+  const std::string utf8 = "caf\xC3\xA9.bas";
+  const std::string folder = "a_directory_with_a_long_name";
+  for (const std::string& name : {program, hundred, twenty, utf8}) tree.File(name);
+  tree.Dir(folder);
   std::vector<FileEntry> list = ListOf(tree.Root());
-  int longRow = IndexOf(list, longest) + 2;
-  int twentyRow = IndexOf(list, twenty) + 2;
-  int utf8Row = IndexOf(list, utf8) + 2;
+  ScopedMemoryConsole console;
+  SetColors(15, 1);
+  ClearScreen();
+  for (int r = 1; r <= 25; ++r) {
+    MoveCursor(r, 1);
+    WriteText(std::string(80, static_cast<char>('a' + r)));
+  }
+  const Display before = TheDisplay;
+  const int programEntry = IndexOf(list, program);
   console->Snapshot();
-  Downs(IndexOf(list, utf8) - 1);
-  console->Key("\r");
-  EXPECT_EQ(Choose(), utf8) << "the real name comes back";
+  for (int i = 1; i < programEntry; ++i) console->Extended(kScanDown);
+  console->Snapshot().Key("\r");
+  std::string result;
+  ChooseFile("*.*", result);
+  EXPECT_EQ(result, program) << "the whole name comes back";
+
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  // Width 76: frame to column 79, shadow in column 80.
-  EXPECT_EQ(s.Char(2, 79), '\xBF');
-  EXPECT_EQ(s.Char(longRow, 79), '\xB3');
-  EXPECT_EQ(s.Attribute(longRow, 80), kShadow);
-  EXPECT_EQ(s.Text(longRow, 3, 78), std::string(74, 'x') + "\x10 ");
-  EXPECT_EQ(s.Text(twentyRow, 3, 23), twenty + " ");
-  EXPECT_EQ(s.Text(utf8Row, 3, 11), "caf\x82.bas ");
-  // The bar reaches one column past the longest entry shown.
-  EXPECT_EQ(s.Attribute(3, 78), kHighlight);
-  EXPECT_EQ(s.Attribute(3, 79), kPlain);
+  // Width 30: the frame ends on column 33, the shadow on column 34.
+  EXPECT_EQ(s.Char(2, 33), '\xBF');
+  EXPECT_EQ(s.Attribute(5, 34), kShadow);
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = kPanelColumn; c <= 80; ++c) {
+      ASSERT_EQ(s.Char(r, c), static_cast<char>(before.memory[CellOffset(r, c)])) << r << "," << c;
+      ASSERT_EQ(s.Attribute(r, c), before.memory[CellOffset(r, c) + 1]) << r << "," << c;
+    }
+  }
+  const struct {
+    std::string name;
+    std::string shown;  // columns 3 to 32, before the frame
+  } rows[] = {
+      {program, "a_really_long_~ogram_name.bas "},
+      {hundred, std::string(14, 'x') + "~" + std::string(14, 'x') + " "},
+      {folder, "[a_directory_w~h_a_long_name] "},
+      {twenty, twenty + std::string(10, ' ')},
+      {utf8, "caf\x82.bas" + std::string(22, ' ')},
+  };
+  for (const auto& row : rows) {
+    int screenRow = IndexOf(list, row.name) + 2;
+    EXPECT_EQ(s.Text(screenRow, 3, 32), row.shown) << row.name;
+    EXPECT_EQ(s.Char(screenRow, 33), '\xB3') << row.name;
+  }
+  // The bar covers the longest entry shown and one blank, on every row.
+  EXPECT_EQ(BarRows(s), std::vector<int>{3});
+  for (int c = 3; c <= 32; ++c) EXPECT_EQ(s.Attribute(3, c), kHighlight) << c;
+  const ScreenSnapshot& onProgram = console->Snapshots().at(1);
+  const int programRow = programEntry + 2;
+  EXPECT_EQ(BarRows(onProgram), std::vector<int>{programRow});
+  for (int c = 3; c <= 32; ++c) EXPECT_EQ(onProgram.Attribute(programRow, c), kHighlight) << c;
+  EXPECT_EQ(onProgram.Attribute(programRow, 33), kPlain) << "the frame";
+}
+
+TEST_F(ChooserTest, LongNamesTakeTheRoomOfAWindowThePathWidens) {
+  std::string hundred(100, 'x');
+  tree.File(hundred);
+  std::vector<FileEntry> list = ListOf(tree.Root());
+  int row = IndexOf(list, hundred) + 2;
+  Downs(IndexOf(list, hundred) - 1);
+  console->Snapshot().Key("\r");
+  EXPECT_EQ(Choose(), hundred);
+  const ScreenSnapshot& s = console->Snapshots().at(0);
+  // The 30-character path makes the window 36 wide (frame to column 39):
+  // names get its 35 columns, and the window grows no wider for them.
+  EXPECT_EQ(s.Char(2, 39), '\xBF');
+  EXPECT_EQ(s.Text(row, 3, 38), std::string(17, 'x') + "~" + std::string(17, 'x') + " ");
+  EXPECT_EQ(s.Char(row, 39), '\xB3');
+  EXPECT_EQ(s.Attribute(row, 38), kHighlight);
+  EXPECT_EQ(s.Attribute(row, 40), kShadow);
   ExpectScreenRestored();
 }
 
@@ -507,6 +567,50 @@ TEST_F(ChooserTest, HeldArrowScrollsALongList) {
   EXPECT_EQ(s.Text(22, 3, 7), "[-C-]") << "the last entry";
   // The delay, then every repeated step waits for a change of the tick count.
   EXPECT_GE(console->Ticks() - start, 6u + 29u);
+}
+
+TEST(ChooserWheelTest, WheelNotchesMoveTheBarThreeEntriesEachAsTheArrowKeys) {
+  struct Case {
+    const char* name;
+    std::vector<int> turns;  // notches a report, negative away from the user
+    int buttons;             // held while the wheel turns
+    int entry;               // highlighted afterwards
+    int top;                 // shown on the first row
+  } cases[] = {
+      {"a notch toward the user", {1}, 0, 4, 1},
+      {"two reports", {1, 1}, 0, 7, 1},
+      {"down and back up", {1, -1}, 0, 1, 1},
+      {"up on the first entry", {-1}, 0, 1, 1},
+      {"past the last row scrolls the list", {7}, 0, 22, 3},
+      {"back up over the first row", {7, -7}, 0, 1, 1},
+      {"stops at the last entry", {20}, 0, 31, 12},
+      {"ignored while the left button is held", {1}, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir local{ScratchDir::kEnter};
+    for (int i = 0; i < 29; ++i) local.File("f" + std::to_string(100 + i));  // 31 entries
+    std::vector<FileEntry> list = ListOf(local.Root());
+    ScopedMemoryConsole fresh;
+    int status, buttons;
+    MouseReset(status, buttons);
+    MousePresent = 1;
+    MouseShow();
+    // Over the panel beside the list, where a press does nothing.
+    for (int turn : c.turns) fresh->Wheel(12, 60, turn, c.buttons);
+    fresh->Mouse(12, 60, 0).Snapshot().Key("\x1B");
+    std::string result;
+    ChooseFile("*.*", result);
+    EXPECT_TRUE(fresh->ScriptDone());
+    const ScreenSnapshot& s = fresh->Snapshots().at(0);
+    int barRow = c.entry - c.top + 3;
+    EXPECT_EQ(BarRows(s), std::vector<int>{barRow});
+    for (int r = 3; r <= 22; ++r) {
+      std::string reading = Reading(list[c.top + r - 4]);
+      EXPECT_EQ(s.Text(r, 3, 18), reading + std::string(16 - reading.size(), ' ')) << r;
+    }
+    EXPECT_TRUE(s.pointerVisible);
+  }
 }
 
 TEST_F(ChooserTest, DoubleClickOnADirectoryPicksNothingInTheNewListing) {

@@ -31,6 +31,33 @@ TEST(ScreenNameTest, CutToCellsEndsWithTheMark) {
   EXPECT_EQ(CutToCells("abcd", 4), "abcd");
 }
 
+TEST(ScreenNameTest, LongNamesKeepStartAndEndAroundATilde) {
+  struct Case {
+    std::string name;
+    std::size_t cells;
+    std::string shown;
+  } cases[] = {
+      {"PROG.BAS", 29, "PROG.BAS"},
+      {std::string(29, 'n'), 29, std::string(29, 'n')},
+      {"a_really_long_descriptive_program_name.bas", 29, "a_really_long_~ogram_name.bas"},
+      {"abcdefghij.bas", 13, "abcdef~ij.bas"},
+      // The extension whole when the end would be shorter.
+      {"abcdefghijklmnop.extension", 13, "ab~.extension"},
+      // An extension that leaves no room for a start is cut like the rest.
+      {"ab.a_very_long_extension", 13, "ab.a_v~ension"},
+      {"abcdefghijklmnop", 9, "abcd~mnop"},
+      {".hidden_directory_name", 9, ".hid~name"},  // a leading "." is no extension
+      {"a.b.c.d.e.f.g.h", 8, "a.b.~g.h"},
+      {"abcdef", 3, "a~f"},
+      {"abcdef", 2, "ab"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = ShortenName(c.name, c.cells);
+    EXPECT_EQ(shown, c.shown) << c.name << " in " << c.cells;
+    EXPECT_LE(shown.size(), c.cells) << c.name;
+  }
+}
+
 TEST(ScreenNameTest, LongPathKeepsRootAndLastNamesThatFit) {
   struct Case {
     std::string path;

@@ -22,8 +22,8 @@ std::string CutToCells(const std::string& text, std::size_t cells);
 
 // A name in at most cells characters: a name too long keeps its start and
 // its end, joined by "~" in place of the middle; the end holds the whole
-// extension when there is room for it beside a start, and is otherwise as
-// long as the start ("a_really_long_~ogram_name.bas" in 29 cells).
+// extension when there is room for it beside a start, and otherwise takes
+// half the room ("a_really_long_~ogram_name.bas" in 29 cells).
 std::string ShortenName(const std::string& name, std::size_t cells);
 
 // The screen text of a path of the form "C:\WORK\SRC\" in at most cells

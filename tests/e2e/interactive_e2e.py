@@ -199,7 +199,10 @@ class InteractiveTest(unittest.TestCase):
         s = self.start({"PROG.BAS": SOURCE})
         screen = s.wait_for("Choose a PowerBASIC Source File")
         path = "C:" + self.dir.replace("/", "\\") + "\\"
-        self.assertTrue(s.row(2).startswith(" \u250c\u2500\u2524\u25a0\u251c\u2500" + path))
+        # Too long for the border's 24 cells: the drive and root, "~", and as
+        # much of the folder's name ("bastidy-e2e-XXXXXXXX") as fits beside them.
+        self.assertTrue(s.row(2).startswith(" \u250c\u2500\u2524\u25a0\u251c\u2500" +
+                                            "C:\\~" + path[-20:] + "\u2500\u2510"))
         self.assertIn("FUNCTIONs.  File should be *.BAS.", screen)
         self.assertEqual(s.row(3)[2:6], "[..]")
         self.assertEqual(s.row(4)[2:10], "PROG.BAS")
@@ -653,6 +656,44 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(s.wait_exit(), 0)
         self.assertEqual(self.read(long_name), WITHOUT_DIVIDERS)
         self.assertEqual(self.read("a_really_long_descriptive_program_name.BAK"), SOURCE)
+
+    def test_a_deep_folder_leaves_the_panel_whole(self):
+        # Enough files that the list runs down past the panel's rows.
+        deep = "projects/basic_programs/"
+        files = {deep + "UNIT%02d.BAS" % n: SOURCE for n in range(1, 12)}
+        files[deep + "PROG.BAS"] = SOURCE
+        s = self.start_in_short_directory(files, dirs=("projects", deep))
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")  # [..], then [projects]
+        s.wait_for("[basic_programs]")
+        s.keys("Down", "Enter")
+        s.wait_for("PROG.BAS")
+        self.assertEqual(self.panel(s), self.WHOLE_PANEL)
+        # "C:\tmp\bs-XXXXXXXX\projects\basic_programs\" in the border's 24
+        # cells: its start, "~", and the folder listed; the frame on column 33.
+        top = " \u250c\u2500\u2524\u25a0\u251c\u2500C:\\tmp\\~\\basic_programs\\\u2500\u2510"
+        self.assertEqual(s.row(2)[:33], top)
+        self.assertEqual(s.row(3)[2:33], "[..]" + " " * 26 + "\u2502")
+        self.assertEqual(s.row(4)[2:33], "PROG.BAS" + " " * 22 + "\u2502")
+        self.assertEqual(s.row(16)[2:33], "[-C-]" + " " * 25 + "\u2502")
+        self.assertEqual(s.row(17)[1:33],
+                         "\u2514" + "\u2500" * 13 + "\u2191\u2193" + "\u2500" * 15 + "\u2518")
+        # The program works in the whole path: the job is done on the file
+        # there, and the chooser comes back listing that folder.
+        s.keys("Down", "Enter")
+        s.wait_for("Use Dividers between SUB/Functions?")
+        s.keys("Tab", "Enter")  # no dividers
+        s.wait_for("Done! Original Saved as PROG.BAK")
+        s.keys("Enter")
+        s.wait_for("ESC=Exit")
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        self.assertEqual(s.row(2)[:33], top)
+        self.assertEqual(self.panel(s), self.WHOLE_PANEL)
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(self.read(deep + "PROG.BAS"), WITHOUT_DIVIDERS)
+        self.assertEqual(self.read(deep + "PROG.BAK"), SOURCE)
 
     def test_listing_in_name_order_and_only_drive_c(self):
         names = ["zeta.bas", "Alpha.bas", "_util.bas", "beta.BAS", "Gamma.bas", "b2.bas",

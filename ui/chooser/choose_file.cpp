@@ -40,15 +40,13 @@ constexpr int kStepsPerPage = 19;
 // in the viewer.
 constexpr int kStepsPerNotch = 3;
 
-// The window never leaves the screen: with its frame to column 79 and the
-// shadow in column 80 it has at most 76 interior columns. The path needs six
-// columns besides itself.
-constexpr int kMaxWidth = kScreenColumns - kWindowColumn - 2;
+// The window never reaches the panel beside it: with its frame and shadow
+// left of kChooserPanelColumn it has at most 30 interior columns. The path
+// needs six columns besides itself, an entry one blank after it for the bar;
+// a path or a name too long for them is shown shortened.
+constexpr int kMaxWidth = kChooserPanelColumn - kWindowColumn - 3;
 constexpr int kMaxPathCells = kMaxWidth - 6;
-// Names never widen the window into the panel beside it: frame and shadow
-// end left of kChooserPanelColumn. A window that the path makes wider gives
-// its names all of its room.
-constexpr int kMaxNameWidth = kChooserPanelColumn - kWindowColumn - 3;
+constexpr int kMaxEntryCells = kMaxWidth - 1;
 
 // The state of one call.
 struct Chooser {
@@ -80,17 +78,14 @@ std::string EntryAsItReads(const FileEntry& entry, int cells) {
 }
 
 void Layout(Chooser& c, const std::string& path) {
-  const int pathWidth = std::max(static_cast<int>(path.size()) + 6, kMinWidth);
-  // An entry needs one blank after it for the bar.
-  const int entryCells = std::max(pathWidth, kMaxNameWidth) - 1;
   c.rows.clear();
   int longest = 0;
   for (const FileEntry& entry : FileList) {
-    c.rows.push_back(EntryAsItReads(entry, entryCells));
+    c.rows.push_back(EntryAsItReads(entry, kMaxEntryCells));
     longest = std::max(longest, static_cast<int>(c.rows.back().size()));
   }
   c.height = std::min(c.Count() + 1, kMaxListRows + 1);
-  c.width = std::max(pathWidth, longest + 1);
+  c.width = std::max({static_cast<int>(path.size()) + 6, kMinWidth, longest + 1});
   c.barEnd = std::max(kMinBarEnd, kListColumn + longest);
 }
 

@@ -9,8 +9,10 @@ namespace bastidy {
 
 // Where the panel that the caller shows beside the chooser begins (the
 // first column of the main driver's "Choose a PowerBASIC Source File" box):
-// however long the names, the window and its shadow end left of it. Names
-// too long for the room are shown shortened; the name handed back is whole.
+// however long the names and the current directory's path, the window and
+// its shadow end left of it. Names and a path too long for the room are
+// shown shortened; the name handed back is whole, and so is the directory
+// that stays current.
 constexpr int kChooserPanelColumn = 35;
 
 // Lists the entries that match mask (the caller passes "*.*"). result gets

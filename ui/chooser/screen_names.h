@@ -27,9 +27,10 @@ std::string CutToCells(const std::string& text, std::size_t cells);
 std::string ShortenName(const std::string& name, std::size_t cells);
 
 // The screen text of a path of the form "C:\WORK\SRC\" in at most cells
-// characters: a path too long keeps its drive and root ("C:\"), then "...\",
-// then as many of its last directory names as fit (the last one cut when
-// even it does not fit alone).
+// characters, shortened as a name is: a path too long keeps its start and
+// its end around a "~". The end holds the last directory's name whole, the
+// folder the user is in, when there is room for it beside the drive and root:
+// "C:\home\user\projects\src\" reads "C:\home\user~ojects\src\" in 24 cells.
 std::string ScreenPath(const std::string& path, std::size_t cells);
 
 }  // namespace bastidy

@@ -103,6 +103,15 @@ class ChooserTest : public ::testing::Test {
     for (int i = 0; i < count + 2; ++i) tree.File("file" + std::to_string(100 + i) + ".bas");
   }
 
+  // The tree's root, "C:\tmp\bastidy-scratch-XXXXXX\", is 30 characters,
+  // more than the 24 cells the border gives the path: the border shows it
+  // and the directories below it shortened around a "~", ending in the
+  // folder listed. These are the border's readings, up to the frame.
+  std::string Id() const { return tree.DosRoot().substr(tree.DosRoot().size() - 6); }
+  std::string RootInBorder() const { return "C:\\~tidy-scratch-" + Id() + "\\"; }
+  std::string SubInBorder() const { return "C:\\tmp\\basti~" + Id() + "\\sub\\"; }
+  static std::string Border(const ScreenSnapshot& s) { return s.Text(2, 8, 31); }
+
   ScratchDir tree{ScratchDir::kEnter};
   ScopedMemoryConsole console;
   std::array<std::uint8_t, kCellBytes> before{};
@@ -122,19 +131,20 @@ TEST_F(ChooserTest, WindowFrameListAndHighlightAsLaidOut) {
   ExpectScreenRestored();
 
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  std::string path = tree.DosRoot() + "\\";
-  ASSERT_EQ(path.size(), 30u);  // so the width is 36: frame columns 2 to 39
+  ASSERT_EQ(tree.DosRoot().size() + 1, 30u);
+  // The 30-character path is shortened to 24 cells, so the width is 30:
+  // frame columns 2 to 33, the shadow on 34, left of the panel.
   EXPECT_EQ(s.Text(2, 2, 7), "\xDA\xC4\xB4\xFE\xC3\xC4");
-  EXPECT_EQ(s.Text(2, 8, 37), path);
-  EXPECT_EQ(s.Text(2, 38, 39), "\xC4\xBF");
+  EXPECT_EQ(s.Text(2, 8, 31), "C:\\~tidy-scratch-" + Id() + "\\");
+  EXPECT_EQ(s.Text(2, 32, 33), "\xC4\xBF");
   // Height 8: list rows 3 to 9, bottom border on row 10 with the arrows.
   EXPECT_EQ(s.Text(10, 2, 17), "\xC0" + std::string(13, '\xC4') + "\x18\x19");
-  EXPECT_EQ(s.Char(10, 39), '\xD9');
+  EXPECT_EQ(s.Char(10, 33), '\xD9');
   for (int k = 1; k <= 7; ++k) {
     std::string reading = Reading(list[k - 1]);
     EXPECT_EQ(s.Text(k + 2, 3, 2 + static_cast<int>(reading.size())), reading) << k;
     EXPECT_EQ(s.Char(k + 2, 2), '\xB3');
-    EXPECT_EQ(s.Char(k + 2, 39), '\xB3');
+    EXPECT_EQ(s.Char(k + 2, 33), '\xB3');
   }
   EXPECT_EQ(s.Text(3, 3, 6), "[..]");
   EXPECT_EQ(s.Text(9, 3, 7), "[-C-]");
@@ -142,11 +152,12 @@ TEST_F(ChooserTest, WindowFrameListAndHighlightAsLaidOut) {
   EXPECT_EQ(s.Text(3, 7, 18), std::string(12, ' '));
   EXPECT_EQ(s.Attribute(3, 19), kPlain);
   EXPECT_EQ(BarRows(s), std::vector<int>{3});
-  // The shadow: column 40 on rows 3 to 10, row 11 from column 3 to 40.
-  EXPECT_EQ(s.Attribute(2, 40), kDesktop);
-  for (int r = 3; r <= 10; ++r) EXPECT_EQ(s.Attribute(r, 40), kShadow) << r;
-  for (int c = 3; c <= 40; ++c) EXPECT_EQ(s.Attribute(11, c), kShadow) << c;
+  // The shadow: column 34 on rows 3 to 10, row 11 from column 3 to 34.
+  EXPECT_EQ(s.Attribute(2, 34), kDesktop);
+  for (int r = 3; r <= 10; ++r) EXPECT_EQ(s.Attribute(r, 34), kShadow) << r;
+  for (int c = 3; c <= 34; ++c) EXPECT_EQ(s.Attribute(11, c), kShadow) << c;
   EXPECT_EQ(s.Attribute(11, 2), kDesktop);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Attribute(r, 35), kDesktop) << "the panel's column";
   EXPECT_EQ(s.Char(11, 5), 'a' + 11) << "the shadow keeps what lies below";
   EXPECT_FALSE(s.display.cursorVisible);
 }
@@ -278,17 +289,15 @@ TEST_F(ChooserTest, EntersAndLeavesDirectoriesAndEscKeepsTheLastOne) {
   ExpectScreenRestored();
 
   const auto& shots = console->Snapshots();
-  std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(shots[0].Text(2, 8, 7 + static_cast<int>(root.size()) + 4), root + "sub\\");
+  EXPECT_EQ(Border(shots[0]), SubInBorder());
   EXPECT_EQ(shots[0].Text(3, 3, 6), "[..]");
   for (int k = 1; k <= static_cast<int>(inSub.size()); ++k) {
     std::string reading = Reading(inSub[k - 1]);
     EXPECT_EQ(shots[0].Text(k + 2, 3, 2 + static_cast<int>(reading.size())), reading);
   }
   EXPECT_EQ(BarRows(shots[0]), std::vector<int>{3});
-  EXPECT_EQ(shots[1].Text(2, 8, 7 + static_cast<int>(root.size()) + 1), root + "\xC4");
-  std::string deepPath = root + "sub\\deeper\\";
-  EXPECT_EQ(shots[2].Text(2, 8, 7 + static_cast<int>(deepPath.size())), deepPath);
+  EXPECT_EQ(shots[1].Text(2, 8, 32), RootInBorder() + "\xC4");
+  EXPECT_EQ(Border(shots[2]), "C:\\tmp\\basti~sub\\deeper\\");
   EXPECT_EQ(shots[2].Text(3, 3, 7), "[..] ");
 }
 
@@ -326,7 +335,7 @@ TEST_F(ChooserTest, OnlyDriveCIsListedAndEnterOnItListsAgain) {
     EXPECT_FALSE(s.Shows("[-B-]"));
   }
   EXPECT_EQ(BarRows(shots[1]), std::vector<int>{3}) << "listed again from the first entry";
-  EXPECT_EQ(shots[1].Text(2, 8, 37), tree.DosRoot() + "\\");
+  EXPECT_EQ(Border(shots[1]), RootInBorder());
   EXPECT_EQ(WorkingDirectory(), tree.Root());
   int drive = -1;
   GetCurrentDrive(drive);
@@ -351,14 +360,14 @@ TEST_F(ChooserTest, DirectoriesWithoutPermissionAreHandledQuietly) {
     std::string result = Choose();
     const auto& shots = console->Snapshots();
     if (shots.size() != 3) return std::string("snapshots: ") + std::to_string(shots.size());
-    return result + "|" + shots[0].Text(2, 8, 37) + "|" + shots[0].Text(3, 3, 6) + "|" +
-           shots[1].Text(2, 8, 43) + "|" + shots[1].Text(3, 3, 8) + "|" +
-           std::to_string(shots[1].Attribute(3, 3)) + "|" + shots[1].Text(4, 3, 7) + "|" +
-           shots[2].Text(2, 8, 37) + "|" + WorkingDirectory();
+    return result + "|" + Border(shots[0]) + "|" + shots[0].Text(3, 3, 6) + "|" + Border(shots[1]) +
+           "|" + shots[1].Text(3, 3, 8) + "|" + std::to_string(shots[1].Attribute(3, 3)) + "|" +
+           shots[1].Text(4, 3, 7) + "|" + Border(shots[2]) + "|" + WorkingDirectory();
   });
   if (!seen) GTEST_SKIP() << "cannot run a child without root's privileges here";
-  std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|[..]  |" + std::to_string(kHighlight) +
+  std::string root = RootInBorder();
+  std::string blindInBorder = "C:\\tmp\\basti~" + Id().substr(2) + "\\blind\\";
+  EXPECT_EQ(*seen, "|" + root + "|[..]|" + blindInBorder + "|[..]  |" + std::to_string(kHighlight) +
                        "|[-C-]|" + root + "|" + tree.Root());
 }
 
@@ -428,7 +437,7 @@ TEST(ChooserLongNamesTest, LongNamesNeverReachThePanelAndAreShortened) {
   EXPECT_EQ(onProgram.Attribute(programRow, 33), kPlain) << "the frame";
 }
 
-TEST_F(ChooserTest, LongNamesTakeTheRoomOfAWindowThePathWidens) {
+TEST_F(ChooserTest, ALongPathAndALongNameBothShortenedLeftOfThePanel) {
   std::string hundred(100, 'x');
   tree.File(hundred);
   std::vector<FileEntry> list = ListOf(tree.Root());
@@ -437,29 +446,53 @@ TEST_F(ChooserTest, LongNamesTakeTheRoomOfAWindowThePathWidens) {
   console->Snapshot().Key("\r");
   EXPECT_EQ(Choose(), hundred);
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  // The 30-character path makes the window 36 wide (frame to column 39):
-  // names get its 35 columns, and the window grows no wider for them.
-  EXPECT_EQ(s.Char(2, 39), '\xBF');
-  EXPECT_EQ(s.Text(row, 3, 38), std::string(17, 'x') + "~" + std::string(17, 'x') + " ");
-  EXPECT_EQ(s.Char(row, 39), '\xB3');
-  EXPECT_EQ(s.Attribute(row, 38), kHighlight);
-  EXPECT_EQ(s.Attribute(row, 40), kShadow);
+  // The 30-character path no longer widens the window: both it and the
+  // name are shortened to the 30 columns left of the panel.
+  EXPECT_EQ(Border(s), RootInBorder());
+  EXPECT_EQ(s.Char(2, 33), '\xBF');
+  EXPECT_EQ(s.Text(row, 3, 32), std::string(14, 'x') + "~" + std::string(14, 'x') + " ");
+  EXPECT_EQ(s.Char(row, 33), '\xB3');
+  EXPECT_EQ(s.Attribute(row, 32), kHighlight);
+  EXPECT_EQ(s.Attribute(row, 34), kShadow);
+  EXPECT_EQ(s.Attribute(row, 35), kDesktop);
   ExpectScreenRestored();
 }
 
-TEST_F(ChooserTest, LongPathKeepsRootAndLastDirectoriesInsideTheScreen) {
-  std::string p(30, 'p'), q(30, 'q'), r(30, 'r');
-  tree.Dir(p + "/" + q + "/" + r);
-  ASSERT_EQ(chdir(tree.Path(p + "/" + q + "/" + r).c_str()), 0);
-  console->Snapshot().Key("\x1B");
-  Choose();
-  const ScreenSnapshot& s = console->Snapshots().at(0);
-  std::string shown = "C:\\...\\" + q + "\\" + r + "\\";  // 69 characters
-  EXPECT_EQ(s.Text(2, 8, 76), shown);
-  EXPECT_EQ(s.Text(2, 77, 78), "\xC4\xBF") << "width 75";
-  EXPECT_EQ(s.Attribute(3, 79), kShadow);
-  EXPECT_EQ(s.Attribute(3, 80), kDesktop);
-  ExpectScreenRestored();
+TEST(ChooserDeepFolderTest, TheBorderEndsInTheFolderListedAndThePanelStaysClear) {
+  const struct {
+    std::string below;  // the folder listed, below the scratch root
+    std::string border;
+  } cases[] = {
+      {"WORK/PROJECTS/SRC", "C:\\tmp\\basti~OJECTS\\SRC\\"},
+      {"deeper_folder", "C:\\tmp\\b~\\deeper_folder\\"},
+      {std::string(30, 'p') + "/" + std::string(30, 'q') + "/" + std::string(30, 'r'),
+       "C:\\~" + std::string(19, 'r') + "\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.below);
+    ScratchDir tree{ScratchDir::kEnter};
+    tree.Dir(c.below);
+    tree.File(c.below + "/PROG.BAS", "x");
+    ASSERT_EQ(chdir(tree.Path(c.below).c_str()), 0);
+    ScopedMemoryConsole console;
+    SetColors(15, 1);
+    ClearScreen();
+    // [..], then PROG.BAS.
+    console->Snapshot().Extended(kScanDown).Key("\r");
+    std::string result;
+    ChooseFile("*.*", result);
+    EXPECT_TRUE(console->ScriptDone());
+    EXPECT_EQ(result, "PROG.BAS");
+    const ScreenSnapshot& s = console->Snapshots().at(0);
+    EXPECT_EQ(s.Text(2, 8, 33), c.border + "\xC4\xBF");
+    EXPECT_EQ(s.Attribute(3, 34), kShadow);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Attribute(r, 35), kDesktop) << r;
+    // What the program works with is the whole path.
+    EXPECT_EQ(WorkingDirectory(), tree.Path(c.below));
+    std::string dos = tree.DosRoot() + "\\" + c.below + "\\";
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    EXPECT_EQ(CurrentPath(), dos);
+  }
 }
 
 TEST_F(ChooserTest, WithoutMouseNoPointerCallIsMade) {
@@ -493,7 +526,7 @@ TEST_F(ChooserTest, ReleaseOnDirectoryEntersItWithThePointerShownAgain) {
   EXPECT_EQ(Choose(), "");
   EXPECT_EQ(WorkingDirectory(), tree.Path("sub"));
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  EXPECT_EQ(s.Text(2, 8, 37 + 4), tree.DosRoot() + "\\sub\\");
+  EXPECT_EQ(Border(s), SubInBorder());
   EXPECT_TRUE(s.pointerVisible) << "the new list shows the pointer that the release hid";
   EXPECT_EQ(PointerLevel(), 0);
 }
@@ -626,8 +659,7 @@ TEST_F(ChooserTest, DoubleClickOnADirectoryPicksNothingInTheNewListing) {
   console->Idle(20).Mouse(4, 5, 1).Mouse(4, 5, 0);
   EXPECT_EQ(Choose(), "pick.bas");
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  EXPECT_EQ(s.Text(2, 8, 8 + static_cast<int>(tree.DosRoot().size()) + 4),
-            tree.DosRoot() + "\\sub\\");
+  EXPECT_EQ(Border(s), SubInBorder());
   EXPECT_EQ(BarRows(s), std::vector<int>{3}) << "the new listing waits, bar on its first entry";
 }
 

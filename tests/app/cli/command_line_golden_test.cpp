@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/rules/line_rules.h"
@@ -34,6 +35,9 @@ const std::string kCommented =
     Text({"PRINT 1", "' about B", "SUB B", "END SUB", "' about A", "SUB A", "END SUB"});
 const std::string kSummary = ": 5 lines and 2 Subs/Functions Found.\n";
 
+// In Files, a text "-> TARGET" stands for a symbolic link to TARGET.
+constexpr std::string_view kLinkTo = "-> ";
+
 struct Session {
   const char* name;
   Files before;
@@ -51,7 +55,10 @@ Files FilesIn(const std::string& root) {
   namespace fs = std::filesystem;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    if (it->is_directory() && it->path().filename() == ".git") {
+    if (it->is_symlink()) {
+      files[it->path().lexically_relative(root).string()] =
+          std::string(kLinkTo) + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory() && it->path().filename() == ".git") {
       it.disable_recursion_pending();
     } else if (it->is_regular_file()) {
       files[it->path().lexically_relative(root).string()] = ReadFile(it->path().string());
@@ -73,7 +80,11 @@ TEST_P(GoldenSessionTest, PrintsAndLeavesTheFilesExpected) {
   }
   for (const auto& [path, text] : s.before) {
     std::filesystem::create_directories(std::filesystem::path(dir.Path(path)).parent_path());
-    WriteFile(dir.Path(path), text);
+    if (text.starts_with(kLinkTo)) {
+      std::filesystem::create_symlink(text.substr(kLinkTo.size()), dir.Path(path));
+    } else {
+      WriteFile(dir.Path(path), text);
+    }
   }
   auto run = RunBastidy(s.command, s.input);
   EXPECT_EQ(run.out, s.out);
@@ -250,6 +261,83 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 1,
                 {{"a.bas", "SUB B\nEND SUB\nSUB A\nEND SUB\n"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A walk never leaves the tree through a link; a file named on the command
+// line is the user's choice and is followed wherever it leads.
+const Files kLinkedOut = {{"src/a.bas", kMessy},
+                          {"outside/victim", kMessy},
+                          {"outside/hop.bas", "-> victim"},
+                          {"src/evil.bas", "-> ../outside/victim"},
+                          {"src/sub/chain.bas", "-> ../../outside/hop.bas"},
+                          {"src/gone.bas", "-> missing.bas"},
+                          {"src/loop.bas", "-> loop.bas"}};
+const std::string kDoneNoBackup = ": Done! Original replaced, no backup kept.\n";
+
+Files With(Files files, const Files& changes) {
+  for (const auto& [path, text] : changes) files[path] = text;
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkSessions, GoldenSessionTest,
+    ::testing::Values(
+        Session{"LinksOutOfTheTreeAreLeftOut",
+                kLinkedOut,
+                {"--no-backup", "src"},
+                "src/a.bas" + kSummary + "src/a.bas" + kDoneNoBackup,
+                "",
+                0,
+                With(kLinkedOut, {{"src/a.bas", kTidy}})},
+        Session{"VerboseNamesTheLinksLeftOutInPathOrder",
+                kLinkedOut,
+                {"-v", "--check", "src"},
+                "src/a.bas: not organized\n"
+                "src/evil.bas: left out, a symbolic link to a file outside src\n"
+                "src/gone.bas: left out, a symbolic link that leads nowhere\n"
+                "src/loop.bas: left out, a symbolic link that leads nowhere\n"
+                "src/sub/chain.bas: left out, a symbolic link to a file outside src\n",
+                "",
+                1,
+                kLinkedOut},
+        Session{"QuietWinsOverVerbose",
+                kLinkedOut,
+                {"-v", "-q", "--check", "src"},
+                "",
+                "",
+                1,
+                kLinkedOut},
+        Session{"ANamedLinkIsFollowedOutOfItsDirectory",
+                kLinkedOut,
+                {"--no-backup", "src/evil.bas", "src/sub/chain.bas"},
+                "src/evil.bas" + kSummary + "src/evil.bas" + kDoneNoBackup +
+                    "src/sub/chain.bas: the same file as src/evil.bas, organized once\n",
+                "",
+                0,
+                With(kLinkedOut, {{"outside/victim", kTidy}})},
+        Session{"ALinkWithinTheTreeIsOrganizedAtItsTargetOnce",
+                {{"src/a.bas", kMessy},
+                 {"src/chain.bas", "-> sub/in.bas"},
+                 {"src/sub/in.bas", "-> ../a.bas"},
+                 {"src/data.txt", kMessy},
+                 {"src/t.bas", "-> data.txt"},
+                 {"outside/back", "-> ../src/data.txt"},
+                 {"src/back.bas", "-> ../outside/back"}},
+                {"-v", "--no-backup", "src"},
+                "src/a.bas" + kSummary + "src/a.bas" + kDoneNoBackup + "src/back.bas" + kSummary +
+                    "src/back.bas" + kDoneNoBackup +
+                    "src/chain.bas: the same file as src/a.bas, organized once\n"
+                    "src/sub/in.bas: the same file as src/a.bas, organized once\n"
+                    "src/t.bas: the same file as src/back.bas, organized once\n",
+                "",
+                0,
+                {{"src/a.bas", kTidy},
+                 {"src/chain.bas", "-> sub/in.bas"},
+                 {"src/sub/in.bas", "-> ../a.bas"},
+                 {"src/data.txt", kTidy},
+                 {"src/t.bas", "-> data.txt"},
+                 {"outside/back", "-> ../src/data.txt"},
+                 {"src/back.bas", "-> ../outside/back"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

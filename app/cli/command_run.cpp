@@ -28,6 +28,7 @@
 #include "engine/tree/git_ignore.h"
 #include "engine/tree/source_tree.h"
 #include "platform/file_service.h"
+#include "text/shown_name.h"
 
 namespace bastidy {
 
@@ -132,9 +133,10 @@ class ListBuilder {
       size_t before = std::lower_bound(found.begin(), found.end(), link.path) - found.begin();
       list.notes.emplace(
           list.tasks.size() + before,
-          link.path + (link.reason == LeftOutLink::Reason::kLeadsOut
-                           ? ": left out, a symbolic link to a file outside " + directory
-                           : ": left out, a symbolic link that leads nowhere"));
+          ShownName(link.path) +
+              (link.reason == LeftOutLink::Reason::kLeadsOut
+                   ? ": left out, a symbolic link to a file outside " + ShownName(directory)
+                   : ": left out, a symbolic link that leads nowhere"));
     }
   }
 
@@ -185,7 +187,8 @@ int CheckStandardOutput(int status) {
 int SayOrganizedOnce(const FileTask& task, const std::string& earlier, bool quiet,
                      std::ostream& out) {
   if (!quiet) {
-    out << task.display << ": the same file as " << DisplayNameOf(earlier) << ", organized once\n";
+    out << ShownName(task.display) << ": the same file as " << ShownName(DisplayNameOf(earlier))
+        << ", organized once\n";
   }
   return kExitFine;
 }
@@ -224,7 +227,7 @@ bool UseColor(ColorChoice choice) {
 int RunCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command = ParseCommandLine(arguments);
   if (!command.usageError.empty()) {
-    std::cerr << "bastidy: " << command.usageError << "\n\n" << UsageText();
+    std::cerr << "bastidy: " << ShownName(command.usageError) << "\n\n" << UsageText();
     return kExitUsage;
   }
   if (command.showHelp) {
@@ -242,7 +245,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   try {
     list = ListBuilder(command).Build();
   } catch (const ConfigError& error) {
-    std::cerr << "bastidy: " << error.what() << '\n';
+    std::cerr << "bastidy: " << ShownName(error.what()) << '\n';
     return kExitUsage;
   }
 

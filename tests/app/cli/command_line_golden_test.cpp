@@ -410,6 +410,15 @@ INSTANTIATE_TEST_SUITE_P(
 // there too; the rest of the bytes only Linux names can hold.
 const std::string kDel = "d\x7f";  // and shown: "d\\x7f"
 const std::string kBroken = "SUB Broken\r\nPRINT 1\r\n";
+// Organized, it gains one empty line: a diff that every diff engine writes
+// alike.
+const std::string kOneProcedure = "PRINT 1\nSUB A\nEND SUB\n";
+// What joins the configuration file's name to its directory's.
+#ifdef _WIN32
+const std::string kConfigIn = "\\";
+#else
+const std::string kConfigIn = "/";
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     NameSessions, GoldenSessionTest,
@@ -435,12 +444,12 @@ INSTANTIATE_TEST_SUITE_P(
                 .out = "d\\x7f.bas" + kSummary + "d\\x7f.bas: Done! Original Saved as d\\x7f.BAK\n",
                 .after = {{kDel + ".bas", kTidy}, {kDel + ".BAK", kMessy}}},
         Session{.name = "DiffHeaders",
-                .before = {{kDel + ".bas", kUnixMessy}},
+                .before = {{kDel + ".bas", kOneProcedure}},
                 .command = {"--diff", kDel + ".bas"},
-                .out = "--- d\\x7f.bas\n+++ d\\x7f.bas (organized)\n@@ -1,4 +1,6 @@\n-SUB B\n"
-                       "-END SUB\n+\n SUB A\n END SUB\n+\n+SUB B\n+END SUB\n",
+                .out = "--- d\\x7f.bas\n+++ d\\x7f.bas (organized)\n@@ -1,3 +1,4 @@\n PRINT 1\n+\n"
+                       " SUB A\n END SUB\n",
                 .status = 1,
-                .after = {{kDel + ".bas", kUnixMessy}}},
+                .after = {{kDel + ".bas", kOneProcedure}}},
         Session{.name = "FailedAndMissingFiles",
                 .before = {{kDel + ".bas", kBroken}},
                 .command = {"--check", kDel + ".bas", "nf\x7f.bas"},
@@ -469,8 +478,9 @@ INSTANTIATE_TEST_SUITE_P(
         Session{.name = "ConfigurationFileInADirectoryOfSuchAName",
                 .before = {{kDel + "/.bastidy.toml", "colour = 1\n"}, {kDel + "/a.bas", kMessy}},
                 .command = {"--check", kDel},
-                .err = "bastidy: d\\x7f/.bastidy.toml:1: unknown key \"colour\" (the keys are "
-                       "dividers, keep-comments, backup and exclude)\n",
+                .err = "bastidy: d\\x7f" + kConfigIn +
+                       ".bastidy.toml:1: unknown key \"colour\" (the keys are dividers, "
+                       "keep-comments, backup and exclude)\n",
                 .status = 2,
                 .after = {{kDel + "/.bastidy.toml", "colour = 1\n"}, {kDel + "/a.bas", kMessy}}}),
     [](const auto& info) { return std::string(info.param.name); });

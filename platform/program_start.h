@@ -17,6 +17,13 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // CR LF), as on POSIX; elsewhere nothing needs doing.
 void PrepareStandardStreams();
 
+// Whether the standard streams show text as UTF-8, so that names are judged
+// by UTF-8 characters rather than by bytes of an eight-bit character set.
+// On Windows they always do (PrepareStandardStreams); elsewhere when the
+// locale names UTF-8: the first of LC_ALL, LC_CTYPE and LANG that is set and
+// not empty, as the full-screen program judges its terminal.
+bool StandardStreamsShowUtf8();
+
 // A job's large lists live a few milliseconds; the C library is told to keep
 // the memory they held for the next ones, rather than hand it back to the
 // system and take it anew, page by page.

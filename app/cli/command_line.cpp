@@ -68,6 +68,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.add_flag_callback("--check", [&] { modes.push_back(CommandMode::kCheck); });
   app.add_flag_callback("--diff", [&] { modes.push_back(CommandMode::kDiff); });
   app.add_flag("-q,--quiet", command.quiet);
+  app.add_flag("-v,--verbose", command.verbose);
   app.add_option("-j,--jobs", jobs);
   app.add_option("--color", color);
   app.add_option("--stdin-filename", command.stdinFilename);
@@ -179,6 +180,8 @@ std::string UsageText() {
          "  --color WHEN          colour the diff: auto, always or never\n"
          "  -j, --jobs N          organize N files at once (default: one per core)\n"
          "  -q, --quiet           print nothing but errors\n"
+         "  -v, --verbose         also name the symbolic links a DIRECTORY's walk leaves\n"
+         "                        out (those that lead out of it or nowhere)\n"
          "  -h, --help            show this text\n"
          "  -V, --version         show the version\n"
          "\n"

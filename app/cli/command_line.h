@@ -21,6 +21,7 @@ struct CommandLine {
   std::optional<bool> backup;
   std::optional<bool> keepComments;
   bool quiet = false;
+  bool verbose = false;  // also says which links a directory walk leaves out
   bool showHelp = false;
   bool showVersion = false;
   bool fullScreen = false;  // only --keep-comments, no FILE: the full-screen program

@@ -28,6 +28,7 @@
 #include "engine/tree/git_ignore.h"
 #include "engine/tree/source_tree.h"
 #include "platform/file_service.h"
+#include "text/shown_name.h"
 
 namespace bastidy {
 
@@ -45,6 +46,7 @@ struct TreeFailure {
 struct RunList {
   std::vector<FileTask> tasks;
   std::multimap<size_t, TreeFailure> failures;  // by the task they come before
+  std::multimap<size_t, std::string> notes;     // -v: links a walk left out, likewise
 };
 
 // The name a file is reported under: the file it stands for, or with no
@@ -106,16 +108,35 @@ class ListBuilder {
 
   void AddTree(const std::string& directory, RunList& list) {
     try {
-      std::vector<std::string> found = SourcesUnder(directory, [&](const std::string& path) {
-        auto config = configs_.ForDirectory(DirectoryOfName(path));
-        return Excluded(path, config.get()) || ignore_.Ignores(directory, path);
-      });
+      std::vector<LeftOutLink> leftOut;
+      std::vector<std::string> found = SourcesUnder(
+          directory,
+          [&](const std::string& path) {
+            auto config = configs_.ForDirectory(DirectoryOfName(path));
+            return Excluded(path, config.get()) || ignore_.Ignores(directory, path);
+          },
+          &leftOut);
+      if (command_.verbose && !command_.quiet) AddNotes(directory, found, leftOut, list);
       for (std::string& file : found) {
         auto config = configs_.ForDirectory(DirectoryOfName(file));
         list.tasks.push_back({file, file, OptionsFor(command_, config.get())});
       }
     } catch (const BasicError& error) {
       list.failures.emplace(list.tasks.size(), TreeFailure{directory, error});
+    }
+  }
+
+  // Each link left out is said where it would have come in path order.
+  static void AddNotes(const std::string& directory, const std::vector<std::string>& found,
+                       const std::vector<LeftOutLink>& leftOut, RunList& list) {
+    for (const LeftOutLink& link : leftOut) {
+      size_t before = std::lower_bound(found.begin(), found.end(), link.path) - found.begin();
+      list.notes.emplace(
+          list.tasks.size() + before,
+          ShownName(link.path) +
+              (link.reason == LeftOutLink::Reason::kLeadsOut
+                   ? ": left out, a symbolic link to a file outside " + ShownName(directory)
+                   : ": left out, a symbolic link that leads nowhere"));
     }
   }
 
@@ -166,7 +187,8 @@ int CheckStandardOutput(int status) {
 int SayOrganizedOnce(const FileTask& task, const std::string& earlier, bool quiet,
                      std::ostream& out) {
   if (!quiet) {
-    out << task.display << ": the same file as " << DisplayNameOf(earlier) << ", organized once\n";
+    out << ShownName(task.display) << ": the same file as " << ShownName(DisplayNameOf(earlier))
+        << ", organized once\n";
   }
   return kExitFine;
 }
@@ -205,7 +227,7 @@ bool UseColor(ColorChoice choice) {
 int RunCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command = ParseCommandLine(arguments);
   if (!command.usageError.empty()) {
-    std::cerr << "bastidy: " << command.usageError << "\n\n" << UsageText();
+    std::cerr << "bastidy: " << ShownName(command.usageError) << "\n\n" << UsageText();
     return kExitUsage;
   }
   if (command.showHelp) {
@@ -223,7 +245,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   try {
     list = ListBuilder(command).Build();
   } catch (const ConfigError& error) {
-    std::cerr << "bastidy: " << error.what() << '\n';
+    std::cerr << "bastidy: " << ShownName(error.what()) << '\n';
     return kExitUsage;
   }
 
@@ -231,6 +253,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                            command.mode == CommandMode::kDiff && UseColor(command.color)};
   int status = kExitFine;
   auto reportFailuresBefore = [&](size_t task) {
+    auto [firstNote, lastNote] = list.notes.equal_range(task);
+    for (auto note = firstNote; note != lastNote; ++note) std::cout << note->second << '\n';
     auto [first, last] = list.failures.equal_range(task);
     for (auto failure = first; failure != last; ++failure) {
       std::cout.flush();

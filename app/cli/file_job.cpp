@@ -10,6 +10,7 @@
 #include "engine/job/scratch_file.h"
 #include "text/errors.h"
 #include "text/mapped_file.h"
+#include "text/shown_name.h"
 
 namespace bastidy {
 
@@ -46,15 +47,15 @@ int OrganizeOneInPlace(const FileTask& task, const FileJobSettings& settings, st
   JobResult result = OrganizeInPlace(task.file, task.options);
   if (organized) *organized = result.status == JobStatus::kOrganized;
   if (!result.summary.empty() && !settings.quiet) {
-    out << task.display << ':' << result.summary << KeptProceduresText(result.keptProcedureCount)
-        << '\n';
+    out << ShownName(task.display) << ':' << result.summary
+        << KeptProceduresText(result.keptProcedureCount) << '\n';
   }
   if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
     out.flush();
     ReportFileError(*result.error, task.display, result.message, err);
     return kExitFileFailed;
   }
-  if (!settings.quiet) out << task.display << ": " << result.message << '\n';
+  if (!settings.quiet) out << ShownName(task.display) << ": " << ShownName(result.message) << '\n';
   return kExitFine;
 }
 
@@ -76,7 +77,7 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
 
   if (settings.mode == CommandMode::kCheck) {
     if (SourceIsOrganized(sourceName, task.options)) return kExitFine;
-    if (!settings.quiet) out << task.display << ": not organized\n";
+    if (!settings.quiet) out << ShownName(task.display) << ": not organized\n";
     return kExitChangesFound;
   }
 
@@ -87,10 +88,11 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
   original.Open(sourceName);
   result.Open(output.Name());
   if (original.Bytes() == result.Bytes()) return kExitFine;
-  if (!PrintUnifiedDiff(original.Bytes(), result.Bytes(), task.display,
-                        task.display + " (organized)", settings.color, out) &&
+  const std::string shown = ShownName(task.display);
+  if (!PrintUnifiedDiff(original.Bytes(), result.Bytes(), shown, shown + " (organized)",
+                        settings.color, out) &&
       !settings.quiet) {
-    out << task.display << ": only the line ends would change\n";
+    out << shown << ": only the line ends would change\n";
   }
   return kExitChangesFound;
 }
@@ -98,7 +100,8 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
 }  // namespace
 
 std::string FailureLine(const std::string& display, const std::string& message, int number) {
-  std::string line = display + ": " + message;
+  // The message may hold names too (a backup's, a work file's).
+  std::string line = ShownName(display) + ": " + ShownName(message);
   if (!line.ends_with('.')) line += '.';
   return line + AdviceFor(number);
 }

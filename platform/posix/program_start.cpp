@@ -4,6 +4,8 @@
 #include <malloc.h>
 #endif
 
+#include "platform/terminal/terminal_profile.h"
+
 namespace bastidy {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -11,6 +13,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() {}
+
+bool StandardStreamsShowUtf8() {
+  return ProfileFor(CurrentEnvironment()).utf8;
+}
 
 void KeepFreedMemory() {
 #if defined(__GLIBC__)

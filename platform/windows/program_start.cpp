@@ -30,6 +30,12 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// The console is set to UTF-8 above, and names come from the wide API as
+// UTF-8.
+bool StandardStreamsShowUtf8() {
+  return true;
+}
+
 // The Windows heap keeps freed memory for the next blocks as it is.
 void KeepFreedMemory() {}
 

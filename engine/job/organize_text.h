@@ -32,4 +32,8 @@ struct OrganizedDocument {
 OrganizedDocument OrganizeDocument(std::string_view bytes, const std::string& name,
                                    const OrganizeOptions& options);
 
+// The line an error's explanation starts with («line 40: DEFSTR A-Z ...»,
+// «line 3 is longer ...»); 0 when it names none.
+int64_t LineOfError(const BasicError& error);
+
 }  // namespace bastidy

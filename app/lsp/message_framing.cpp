@@ -19,6 +19,7 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -64,27 +65,48 @@ bool MessageReader::Fill() {
     buffer_.erase(0, position_);
     position_ = 0;
   }
-  const size_t had = buffer_.size();
-  buffer_.resize(had + kReadSize);
-  ssize_t got = source_(buffer_.data() + had, kReadSize);
-  buffer_.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
-  if (got <= 0) ended_ = true;
-  return got > 0;
+  if (chunk_.empty()) chunk_.resize(kReadSize);
+  const ssize_t got = source_(chunk_.data(), chunk_.size());
+  if (got <= 0) {
+    ended_ = true;
+    return false;
+  }
+  buffer_.append(chunk_.data(), static_cast<size_t>(got));
+  return true;
 }
 
 MessageReader::Frame MessageReader::BadHeader(size_t from, std::string problem) {
   // On to the next header that names a length, from `from` on.
-  const std::string rest = Lower(std::string_view(buffer_).substr(from));
-  const size_t next = rest.find(kLengthName);
-  position_ = next == std::string::npos ? buffer_.size() : from + next;
+  position_ = from;
+  skipping_ = true;
   Frame frame;
   frame.status = Status::kBadHeader;
   frame.problem = std::move(problem);
   return frame;
 }
 
+bool MessageReader::SkipToLength() {
+  while (true) {
+    const auto next =
+        std::search(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), buffer_.end(),
+                    kLengthName.begin(), kLengthName.end(), [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == b;
+                    });
+    if (next != buffer_.end()) {
+      position_ = static_cast<size_t>(next - buffer_.begin());
+      skipping_ = false;
+      return true;
+    }
+    // The name may begin in the last bytes read.
+    position_ = std::max(position_, buffer_.size() - std::min(buffer_.size(),
+                                                              kLengthName.size() - 1));
+    if (!Fill()) return false;
+  }
+}
+
 MessageReader::Frame MessageReader::Next() {
   while (true) {
+    if (skipping_ && !SkipToLength()) return {};
     const size_t blank = buffer_.find("\r\n\r\n", position_);
     if (blank == std::string::npos) {
       if (buffer_.size() - position_ > kMaxHeaderBytes) {

@@ -41,12 +41,16 @@ class MessageReader {
   // Reads more; false at the end of the input.
   bool Fill();
   Frame BadHeader(size_t from, std::string problem);
+  // Moves on to the next "Content-Length"; false at the end of the input.
+  bool SkipToLength();
 
   Source source_;
   size_t maxBody_;
   std::string buffer_;
+  std::string chunk_;  // what one read fills
   size_t position_ = 0;  // where the next message starts in buffer_
   bool ended_ = false;
+  bool skipping_ = false;  // after a bad header
 };
 
 // `body` with its header.

@@ -18,8 +18,8 @@ struct TextPosition {
 };
 
 // The UTF-16 code units of UTF-8 bytes: one for each character, two for a
-// character beyond U+FFFF (a four-byte sequence). A byte that starts no
-// sequence counts as one.
+// character beyond U+FFFF (a four-byte sequence). A byte that only
+// continues a sequence counts for nothing.
 int64_t Utf16Length(std::string_view bytes);
 
 class LineIndex {

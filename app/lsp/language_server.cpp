@@ -28,6 +28,10 @@ enum ErrorCode : int {
 constexpr int kMessageError = 1;  // MessageType.Error
 constexpr int kFullSync = 1;      // TextDocumentSyncKind.Full
 
+std::string Serialized(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 struct RequestError {
   int code;
   std::string message;
@@ -118,14 +122,14 @@ void LanguageServer::HandleMessage(const json& message) {
   }
 }
 
-json LanguageServer::Answer(const std::string& method, const json& params) {
+std::string LanguageServer::Answer(const std::string& method, const json& params) {
   if (method == "initialize") {
     if (initialized_) throw RequestError{kInvalidRequest, "the server is initialized already"};
-    return Initialize(params);
+    return Serialized(Initialize(params));
   }
   if (method == "shutdown") {
     shutDown_ = true;
-    return nullptr;
+    return "null";
   }
   if (method == "textDocument/formatting") {
     const Document& document = DocumentOf(params);
@@ -136,7 +140,7 @@ json LanguageServer::Answer(const std::string& method, const json& params) {
     }
     return answer.edits;
   }
-  if (method == "textDocument/documentSymbol") return SymbolsOf(DocumentOf(params));
+  if (method == "textDocument/documentSymbol") return Serialized(SymbolsOf(DocumentOf(params)));
   throw RequestError{kMethodNotFound, "bastidy does not offer " + method};
 }
 
@@ -244,9 +248,8 @@ void LanguageServer::ClearDiagnostics(const std::string& uri) {
   Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
 }
 
-void LanguageServer::Respond(const json& id, json result) {
-  send_(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}.dump(
-      -1, ' ', false, json::error_handler_t::replace));
+void LanguageServer::Respond(const json& id, const std::string& result) {
+  send_("{\"jsonrpc\":\"2.0\",\"id\":" + Serialized(id) + ",\"result\":" + result + "}");
 }
 
 void LanguageServer::RespondError(const json& id, int code, const std::string& message) {
@@ -256,8 +259,7 @@ void LanguageServer::RespondError(const json& id, int code, const std::string& m
 }
 
 void LanguageServer::Notify(const std::string& method, json params) {
-  send_(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump(
-      -1, ' ', false, json::error_handler_t::replace));
+  send_(Serialized({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}));
 }
 
 void LanguageServer::Log(const std::string& text) {

@@ -39,8 +39,8 @@ class LanguageServer {
 
  private:
   void HandleMessage(const nlohmann::json& message);
-  // A request's result, or raises RequestError.
-  nlohmann::json Answer(const std::string& method, const nlohmann::json& params);
+  // A request's result as JSON text, or raises RequestError.
+  std::string Answer(const std::string& method, const nlohmann::json& params);
   void Notified(const std::string& method, const nlohmann::json& params);
 
   nlohmann::json Initialize(const nlohmann::json& params);
@@ -49,7 +49,7 @@ class LanguageServer {
   void PublishDiagnostics(const Document& document);
   void ClearDiagnostics(const std::string& uri);
 
-  void Respond(const nlohmann::json& id, nlohmann::json result);
+  void Respond(const nlohmann::json& id, const std::string& result);
   void RespondError(const nlohmann::json& id, int code, const std::string& message);
   void Notify(const std::string& method, nlohmann::json params);
   void Log(const std::string& text);

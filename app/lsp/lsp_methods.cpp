@@ -113,7 +113,7 @@ FormattingAnswer FormattingOf(const Document& document, const DocumentSettings& 
     answer.refusal = settings.problem;
     return answer;
   }
-  const OrganizedDocument organized = OrganizeDocument(document.text, name, settings.options);
+  OrganizedDocument organized = OrganizeDocument(document.text, name, settings.options);
   if (organized.error) {
     answer.refusal = ShownName(name) + ": " +
                      (organized.error->IsRefusal() ? "refused: " : "cannot be organized: ") +
@@ -140,10 +140,46 @@ FormattingAnswer FormattingOf(const Document& document, const DocumentSettings& 
       return answer;
     }
   }
-  const LineIndex index(document.text);
-  answer.edits.push_back(
-      {{"range", RangeJson(index, 0, document.text.size())}, {"newText", organized.text}});
+  const json range = {{"start", PositionJson({0, 0})}, {"end", PositionJson(EndOf(document.text))}};
+  answer.edits = "[{\"range\":" + range.dump() + ",\"newText\":" + JsonText(organized.text) + "}]";
   return answer;
+}
+
+std::string JsonText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted;
+  quoted.reserve(text.size() + text.size() / 8 + 2);
+  quoted += '"';
+  size_t run = 0;  // where the bytes not yet copied start
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    quoted.append(text.data() + run, i - run);
+    run = i + 1;
+    quoted += '\\';
+    switch (c) {
+      case '"':
+      case '\\':
+        quoted += static_cast<char>(c);
+        break;
+      case '\n':
+        quoted += 'n';
+        break;
+      case '\r':
+        quoted += 'r';
+        break;
+      case '\t':
+        quoted += 't';
+        break;
+      default:
+        quoted += "u00";
+        quoted += kHex[c >> 4];
+        quoted += kHex[c & 15];
+    }
+  }
+  quoted.append(text.data() + run, text.size() - run);
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace bastidy

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "app/lsp/document_store.h"
 #include "engine/job/organize.h"
@@ -28,9 +29,15 @@ nlohmann::json DiagnosticsOf(const Document& document, const DocumentSettings& s
 nlohmann::json SymbolsOf(const Document& document);
 
 struct FormattingAnswer {
-  nlohmann::json edits = nlohmann::json::array();  // TextEdit[]
-  std::string refusal;  // why there are no edits, for the user; "" when fine
+  std::string edits = "[]";  // the TextEdit[] as JSON text
+  std::string refusal;       // why there are no edits, for the user; "" when fine
 };
+
+// `text` as a JSON string, quotes included. The text must be UTF-8 (a
+// document's text is: it came as JSON, and organizing moves whole lines);
+// only quotes, backslashes and control characters are escaped, which is
+// several times faster for a large text than a general serializer.
+std::string JsonText(std::string_view text);
 
 // The organized text as one edit of the whole document, or no edits when it
 // is organized already. With the backup setting, the document's text before

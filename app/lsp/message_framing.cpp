@@ -19,7 +19,6 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -87,19 +86,18 @@ MessageReader::Frame MessageReader::BadHeader(size_t from, std::string problem) 
 
 bool MessageReader::SkipToLength() {
   while (true) {
-    const auto next =
-        std::search(buffer_.begin() + static_cast<std::ptrdiff_t>(position_), buffer_.end(),
-                    kLengthName.begin(), kLengthName.end(), [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == b;
-                    });
+    const auto next = std::search(
+        buffer_.begin() + static_cast<std::ptrdiff_t>(position_), buffer_.end(),
+        kLengthName.begin(), kLengthName.end(),
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     if (next != buffer_.end()) {
       position_ = static_cast<size_t>(next - buffer_.begin());
       skipping_ = false;
       return true;
     }
     // The name may begin in the last bytes read.
-    position_ = std::max(position_, buffer_.size() - std::min(buffer_.size(),
-                                                              kLengthName.size() - 1));
+    position_ =
+        std::max(position_, buffer_.size() - std::min(buffer_.size(), kLengthName.size() - 1));
     if (!Fill()) return false;
   }
 }

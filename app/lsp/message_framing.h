@@ -47,7 +47,7 @@ class MessageReader {
   Source source_;
   size_t maxBody_;
   std::string buffer_;
-  std::string chunk_;  // what one read fills
+  std::string chunk_;    // what one read fills
   size_t position_ = 0;  // where the next message starts in buffer_
   bool ended_ = false;
   bool skipping_ = false;  // after a bad header

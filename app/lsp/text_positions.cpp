@@ -21,6 +21,17 @@ int64_t Utf16Length(std::string_view bytes) {
   return units;
 }
 
+TextPosition EndOf(std::string_view text) {
+  int64_t lines = std::count(text.begin(), text.end(), '\n');
+  // A CR ends a line of its own unless an LF follows it.
+  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') ++lines;
+  }
+  const size_t lastEnd = text.find_last_of("\r\n");
+  const size_t lastStart = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+  return {lines, Utf16Length(text.substr(lastStart))};
+}
+
 LineIndex::LineIndex(std::string_view text) : text_(text) {
   starts_.push_back(0);
   for (size_t i = 0; i < text.size(); ++i) {

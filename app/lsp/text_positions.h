@@ -22,6 +22,10 @@ struct TextPosition {
 // continues a sequence counts for nothing.
 int64_t Utf16Length(std::string_view bytes);
 
+// Where `text` ends, as a position: LineIndex(text).End() without the
+// index, for a whole-document edit.
+TextPosition EndOf(std::string_view text);
+
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/lsp/document_store.h"
+#include "app/lsp/lsp_methods.h"
 
 namespace bastidy {
 namespace {
@@ -39,6 +41,10 @@ TEST(TextPositionsTest, EveryKindOfLineEndEndsALine) {
   // A text that ends with a line end has an empty last line.
   EXPECT_EQ(LineIndex("a\r\n").End(), (TextPosition{1, 0}));
   EXPECT_EQ(LineIndex("").End(), (TextPosition{0, 0}));
+  for (std::string_view sample : {"", "a", "a\r\n", "a\r", "a\n\r", "\r\r\n\n",
+                                  "x\ry\r\nz\n\xC3\xA4\xF0\x9F\x98\x80", "ab\r\ncd\ref\ngh"}) {
+    EXPECT_EQ(EndOf(sample), LineIndex(sample).End()) << sample;
+  }
 }
 
 TEST(TextPositionsTest, PositionsAndOffsetsMeetInsideMultibyteLines) {
@@ -57,6 +63,16 @@ TEST(TextPositionsTest, PositionsAndOffsetsMeetInsideMultibyteLines) {
   EXPECT_EQ(index.OffsetOf({0, 3}), 5u);
   EXPECT_EQ(index.OffsetOf({0, 40}), 10u);
   EXPECT_EQ(index.OffsetOf({7, 0}), text.size());
+}
+
+TEST(JsonTextTest, EveryTextComesBackAsItWas) {
+  std::string every;
+  for (int c = 0; c < 0x80; ++c) every += static_cast<char>(c);
+  for (const std::string& text : {std::string(), every, std::string("PRINT \"\xC3\xA4\"\r\n"),
+                                  std::string("\\\\\"\t\x1A\x7F\xF0\x9F\x98\x80")}) {
+    EXPECT_EQ(nlohmann::json::parse(JsonText(text)).get<std::string>(), text);
+  }
+  EXPECT_EQ(JsonText("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
 }
 
 TEST(DocumentUriTest, FileUrisAreLocalPaths) {

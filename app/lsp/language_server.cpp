@@ -7,6 +7,7 @@
 
 #include "app/lsp/text_positions.h"
 #include "engine/tree/config_file.h"
+#include "engine/tree/exclude_rules.h"
 #include "platform/file_service.h"
 
 namespace bastidy {
@@ -229,6 +230,9 @@ DocumentSettings LanguageServer::SettingsOf(const Document& document) {
     } catch (const ConfigError& error) {
       settings.problem = error.what();
     }
+    settings.excluded =
+        ExcludeRules(".", command_.excludes).Excludes(document.path) ||
+        (config && ExcludeRules(config->directory, config->exclude).Excludes(document.path));
   }
   settings.options = OptionsFor(command_, config.get());
   settings.options.useDividers = dividers_.value_or(settings.options.useDividers);

@@ -61,6 +61,7 @@ json DiagnosticsOf(const Document& document, const DocumentSettings& settings) {
   const LineIndex index(text);
   const SourceOutline outline = OutlineOf(text);
   json diagnostics = json::array();
+  if (settings.excluded) return diagnostics;
   if (!settings.problem.empty()) {
     diagnostics.push_back(
         DiagnosticJson(RangeJson(index, 0, 0), settings.problem, kSeverityWarning, 0));
@@ -109,6 +110,7 @@ json SymbolsOf(const Document& document) {
 FormattingAnswer FormattingOf(const Document& document, const DocumentSettings& settings) {
   FormattingAnswer answer;
   const std::string name = NameOf(document);
+  if (settings.excluded) return answer;
   if (!settings.problem.empty()) {
     answer.refusal = settings.problem;
     return answer;

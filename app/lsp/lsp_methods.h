@@ -17,6 +17,9 @@ namespace bastidy {
 struct DocumentSettings {
   OrganizeOptions options;
   std::string problem;
+  // An exclude pattern (of .bastidy.toml or the command) leaves the file
+  // out: it gets no diagnostics and no edits.
+  bool excluded = false;
 };
 
 // The Diagnostic[] of what would stop organizing the document: a line too

@@ -301,6 +301,35 @@ TEST(LanguageServerTest, FormattingKeepsTheBackupTheSettingsAskFor) {
             std::string::npos);
 }
 
+TEST(LanguageServerTest, AnExcludedFileIsLeftAlone) {
+  ScratchDir dir;
+  WriteFile(dir.Path(".bastidy.toml"), "exclude = [\"*_gen.bas\"]\nbackup = false\n");
+  const std::string excluded = UriOfPath(dir.Path("x_gen.bas"));
+  const std::string other = UriOfPath(dir.Path("x.bas"));
+  const std::string broken = Text({"$IF A THEN", "SUB B", "END SUB", "SUB A", "END SUB"});
+  Session session = Serve(Initialize() + Open(excluded, testing::kTwoProcedures) +
+                          Request(3, "textDocument/formatting", Document(excluded)) +
+                          Open(excluded + "2", broken) + Open(other, testing::kTwoProcedures) +
+                          Request(4, "textDocument/formatting", Document(other)));
+  EXPECT_EQ(session.Response(3)["result"], json::array());
+  EXPECT_TRUE(session.Last("window/showMessage").is_null());
+  EXPECT_EQ(session.Response(4)["result"].size(), 1u);
+  // Open(excluded + "2") names «x_gen.bas2», which no pattern matches.
+  EXPECT_EQ(session.Last("textDocument/publishDiagnostics", excluded + "2")["diagnostics"].size(),
+            1u);
+  // The same text under the excluded name has none.
+  session = Serve(Initialize() + Open(excluded, broken));
+  EXPECT_EQ(session.Last("textDocument/publishDiagnostics", excluded)["diagnostics"],
+            json::array());
+  // --exclude given to the server counts too.
+  CommandLine command;
+  command.excludes = {"x.bas"};
+  session = Serve(Initialize() + Open(other, testing::kTwoProcedures) +
+                      Request(3, "textDocument/formatting", Document(other)),
+                  command);
+  EXPECT_EQ(session.Response(3)["result"], json::array());
+}
+
 TEST(LanguageServerTest, ARefusedDocumentGetsNoEditsAndAMessage) {
   struct Case {
     std::string source;

@@ -2,8 +2,9 @@
 // 2.0 in the protocol's framing (message_framing.h). It keeps the text of
 // every open document (full sync), and answers formatting (the organized
 // text), document symbols (the procedures) and, after every change, the
-// diagnostics of what would stop organizing. Everything happens in memory
-// on the server's one thread; only the backup of a formatted document
+// diagnostics of what would stop organizing. Requests are answered one
+// after another, in memory (a large scan shares its work out among the
+// cores as on the command line); only the backup of a formatted document
 // (when its settings keep one) is written.
 //
 // Malformed input gets an error response and the server goes on; it ends

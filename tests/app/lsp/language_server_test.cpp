@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,64 @@ TEST(LanguageServerTest, SymbolsAreTheProcedures) {
   EXPECT_EQ(symbols[1]["name"], "F%");
   EXPECT_EQ(symbols[1]["detail"], "FUNCTION, 1 lines, left in place inside a conditional block");
   EXPECT_EQ(symbols[1]["range"], symbols[1]["selectionRange"]);
+}
+
+// Sessions garbled byte by byte: the server reads them to the end,
+// everything it writes is a well-formed JSON-RPC message, and it still
+// answers a request that follows the garbage.
+TEST(LanguageServerTest, GarbledInputGetsWellFormedAnswersToTheEnd) {
+  const std::string uri = "untitled:garbled";
+  const std::string session =
+      Initialize({{"dividers", true}}) +
+      Open(uri, Text({"$IF A THEN", "SUB K", "END SUB", "$END IF", "SUB B", "END SUB", "SUB A"}) +
+                    "END SUB") +
+      Request(3, "textDocument/formatting", Document(uri)) +
+      Request(4, "textDocument/documentSymbol", Document(uri)) +
+      Notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                              {"contentChanges",
+                                               {{{"range",
+                                                  {{"start", {{"line", 1}, {"character", 2}}},
+                                                   {"end", {{"line", 3}, {"character", 0}}}}},
+                                                 {"text", "x\r\n"}}}}}) +
+      Request(5, "textDocument/formatting", Document(uri));
+  std::mt19937 random(26);
+  int answeredAfter = 0;
+  constexpr int kRounds = 300;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string input = session;
+    const int changes = 1 + static_cast<int>(random() % 8);
+    for (int change = 0; change < changes; ++change) {
+      const size_t at = random() % input.size();
+      switch (random() % 4) {
+        case 0:
+          input[at] = static_cast<char>(random());
+          break;
+        case 1:
+          input.erase(at, 1 + random() % 16);
+          break;
+        case 2:
+          input.insert(at, std::string(1 + random() % 4, static_cast<char>(random())));
+          break;
+        default:
+          input.insert(at, input.substr(random() % input.size(), random() % 64));
+      }
+      if (input.empty()) input = session;
+    }
+    // A request after the garbage, answered unless the garbage claimed it
+    // as part of a message.
+    input += "\r\n\r\n" + Request(99, "textDocument/documentSymbol", Document(uri));
+    const Session served = Serve(input);
+    for (const json& message : served.messages) {
+      ASSERT_EQ(message.value("jsonrpc", ""), "2.0") << message;
+      const bool response =
+          message.contains("id") && (message.contains("result") != message.contains("error"));
+      ASSERT_TRUE(response || message.contains("method")) << message;
+    }
+    answeredAfter += !served.Response(99).is_null();
+  }
+  // 280 of the 300 with this seed: the others' garbage holds a length that
+  // takes the request in.
+  EXPECT_GT(answeredAfter, kRounds * 3 / 4) << answeredAfter << " of " << kRounds;
 }
 
 // The built program on its standard input and output: only protocol

@@ -13,8 +13,9 @@ namespace bastidy {
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // On Windows, the console shows the program's UTF-8 output as UTF-8, and
-// standard output and error pass their bytes as they are (no LF becomes
-// CR LF), as on POSIX; elsewhere nothing needs doing.
+// standard input, output and error pass their bytes as they are (no LF
+// becomes CR LF, no CR LF becomes LF), as on POSIX; elsewhere nothing needs
+// doing.
 void PrepareStandardStreams();
 
 // Whether the standard streams show text as UTF-8, so that names are judged

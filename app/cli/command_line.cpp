@@ -19,6 +19,8 @@ std::string ModeOption(CommandMode mode) {
       return "--check";
     case CommandMode::kDiff:
       return "--diff";
+    case CommandMode::kList:
+      return "--list";
     case CommandMode::kInPlace:
       break;
   }
@@ -46,6 +48,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::vector<CommandMode> modes;
   std::string jobs;
   std::string color;
+  std::string outputFormat;
   bool dividers = false;
   bool noDividers = false;
   bool backup = false;
@@ -67,6 +70,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   app.add_flag_callback("--stdout", [&] { modes.push_back(CommandMode::kStdout); });
   app.add_flag_callback("--check", [&] { modes.push_back(CommandMode::kCheck); });
   app.add_flag_callback("--diff", [&] { modes.push_back(CommandMode::kDiff); });
+  app.add_flag_callback("--list", [&] { modes.push_back(CommandMode::kList); });
+  app.add_flag("--lsp", command.lsp);
+  app.add_option("--output-format", outputFormat);
   app.add_flag("-q,--quiet", command.quiet);
   app.add_flag("-v,--verbose", command.verbose);
   app.add_option("-j,--jobs", jobs);
@@ -131,7 +137,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   } else if (!color.empty() && color != "auto") {
     command.usageError = "--color needs auto, always or never, not \"" + color + "\"";
   }
+  if (outputFormat == "github") {
+    command.outputFormat = OutputFormat::kGithub;
+  } else if (outputFormat == "json") {
+    command.outputFormat = OutputFormat::kJson;
+  } else if (!outputFormat.empty() && outputFormat != "text") {
+    command.usageError = "--output-format needs text, github or json, not \"" + outputFormat + "\"";
+  }
+  if (command.lsp && !modes.empty()) {
+    command.usageError = "--lsp and " + ModeOption(modes.front()) + " cannot be used together";
+  }
   if (!command.usageError.empty() || command.showHelp || command.showVersion) return command;
+  if (command.lsp) {
+    // The documents come from the editor.
+    if (!command.files.empty()) command.usageError = "--lsp takes no FILE";
+    return command;
+  }
 
   const size_t fromInput = std::count(command.files.begin(), command.files.end(), "-");
   if (command.files.empty() && std::all_of(arguments.begin(), arguments.end(),
@@ -152,6 +173,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
   return "Usage: bastidy [options] FILE|DIRECTORY...\n"
+         "       bastidy --lsp [options] (a language server for editors)\n"
          "       bastidy [--keep-comments] (no FILE: the full-screen program)\n"
          "\n"
          "Puts the code outside SUBs and FUNCTIONs first, then every procedure sorted\n"
@@ -172,6 +194,11 @@ std::string UsageText() {
          "  --check               change nothing; name each file that is not organized\n"
          "  --diff                change nothing; print a unified diff of what would\n"
          "                        change\n"
+         "  --list                change nothing; list each file's procedures (line,\n"
+         "                        kind, name, lines) and what would stop organizing\n"
+         "  --output-format FMT   text, github or json (--list: one JSON object a file)\n"
+         "  --lsp                 be a language server on standard input and output\n"
+         "                        (formatting, diagnostics, the procedure outline)\n"
          "  --no-backup           replace the files without keeping a backup\n"
          "  --backup              keep NAME.BAK\n"
          "  --exclude GLOB        leave out files and directories that match\n"

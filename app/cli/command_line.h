@@ -9,9 +9,12 @@
 
 namespace bastidy {
 
-enum class CommandMode { kInPlace, kStdout, kCheck, kDiff };
+enum class CommandMode { kInPlace, kStdout, kCheck, kDiff, kList };
 
 enum class ColorChoice { kAuto, kAlways, kNever };
+
+// --output-format: plain lines, GitHub's workflow commands, or JSON.
+enum class OutputFormat { kText, kGithub, kJson };
 
 struct CommandLine {
   CommandMode mode = CommandMode::kInPlace;
@@ -27,6 +30,8 @@ struct CommandLine {
   bool fullScreen = false;  // only --keep-comments, no FILE: the full-screen program
   int jobs = 0;             // files organized at once; 0 for one per core
   ColorChoice color = ColorChoice::kAuto;
+  OutputFormat outputFormat = OutputFormat::kText;
+  bool lsp = false;                   // --lsp: the language server on standard input and output
   std::string stdinFilename;          // names standard input, "" for none
   std::vector<std::string> excludes;  // --exclude patterns
   std::vector<std::string> files;     // "-" is standard input

@@ -20,8 +20,10 @@
 #include "app/cli/command_files.h"
 #include "app/cli/command_line.h"
 #include "app/cli/file_job.h"
+#include "app/cli/list_file.h"
 #include "app/cli/ordered_runner.h"
 #include "app/fullscreen/interactive.h"
+#include "app/lsp/language_server.h"
 #include "engine/job/file_names.h"
 #include "engine/tree/config_file.h"
 #include "engine/tree/exclude_rules.h"
@@ -240,6 +242,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   }
 
   if (command.fullScreen) return RunInteractive(true);
+  if (command.lsp) return RunLanguageServer(command);
 
   RunList list;
   try {
@@ -249,8 +252,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     return kExitUsage;
   }
 
+  ListTotals listTotals;
   FileJobSettings settings{command.mode, command.quiet,
-                           command.mode == CommandMode::kDiff && UseColor(command.color)};
+                           command.mode == CommandMode::kDiff && UseColor(command.color),
+                           command.outputFormat, &listTotals};
   int status = kExitFine;
   auto reportFailuresBefore = [&](size_t task) {
     auto [firstNote, lastNote] = list.notes.equal_range(task);
@@ -340,6 +345,12 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         status = CheckStandardOutput(std::max(status, output.status));
       });
   reportFailuresBefore(list.tasks.size());
+  // JSON is one object a file, nothing else.
+  if (command.mode == CommandMode::kList && command.outputFormat != OutputFormat::kJson &&
+      !command.quiet) {
+    std::cout << ListTotalsLine(listTotals) << '\n';
+    status = CheckStandardOutput(status);
+  }
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "app/cli/list_file.h"
 #include "engine/diff/text_compare.h"
 #include "engine/job/file_names.h"
 #include "engine/job/scratch_file.h"
@@ -117,6 +118,9 @@ int RunFileTask(const FileTask& task, const FileJobSettings& settings, std::ostr
   try {
     if (settings.mode == CommandMode::kInPlace) {
       return OrganizeOneInPlace(task, settings, out, err, organized);
+    }
+    if (settings.mode == CommandMode::kList) {
+      return ListOneFile(task, settings.format, out, *settings.totals);
     }
     return OrganizeOneUnchanged(task, settings, out);
   } catch (const BasicError& error) {

@@ -10,6 +10,8 @@
 
 namespace bastidy {
 
+struct ListTotals;
+
 struct FileTask {
   std::string file;     // as named, or found in a tree; "-" is standard input
   std::string display;  // the name in messages
@@ -20,6 +22,8 @@ struct FileJobSettings {
   CommandMode mode = CommandMode::kInPlace;
   bool quiet = false;
   bool color = false;  // of the diff
+  OutputFormat format = OutputFormat::kText;
+  ListTotals* totals = nullptr;  // --list: what the files hold together
 };
 
 // Runs one task; returns its exit status, and sets `organized` when the

@@ -216,6 +216,16 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
   }
 }
 
+TEST(DefaultReachTest, VariablesNamedLikeKeywordsAreAssignments) {
+  // QB64 has no DEFEXT or DEFCUR: these lines assign to variables and set no
+  // default type, so the procedures are sorted as usual.
+  const std::vector<std::string> source{
+      "SUB Zeta", "  defExt = RTRIM$(x$)", "END SUB", "DefLng = 5", "SUB Alpha",
+      "END SUB",  "defcur  =  1: x"};
+  EXPECT_EQ(Organized(source), Text({"DefLng = 5", "defcur  =  1: x", "", "SUB Alpha", "END SUB",
+                                     "", "SUB Zeta", "  defExt = RTRIM$(x$)", "END SUB"}));
+}
+
 // --- Byte-order mark and one-line procedures --------------------------------
 
 TEST(ByteOrderMarkTest, StaysInFrontAndIsNoPartOfTheFirstLine) {

@@ -91,6 +91,15 @@ TEST(DefaultStatementTest, ReadsLettersTypesAndArrayDefaults) {
       {"_DEFINE A-Z AS", {{"_DEFINE A-Z AS", kAllLetters, ""}}},
       // Names and other statements that only look alike.
       {"DEFINTX = 1", {}},
+      // A variable named like a keyword: an assignment, not a statement.
+      {"defExt = RTRIM$(x)", {}},
+      {"DefLng = 5", {}},
+      {"  DEFCUR\t=\t1", {}},
+      {"_define = 2", {}},
+      {"x = 1: DefStr = \"a\"", {}},
+      {"100 DEFINT =", {}},
+      {"DEFINT A-Z: defExt = 1", {{"DEFINT A-Z", Letters('A', 'Z'), "integer"}}},
+      {"DEFSTR S ' = text", {{"DEFSTR S", Letters('S', 'S'), "string"}}},
       {"DEFINT", {}},
       {"DEF FNa(x) = x * 2", {}},
       {"DEF SEG = &HB800", {}},

@@ -13,11 +13,10 @@ namespace {
 // "SUB Alpha" or "FUNCTION Area#": the keyword and the name the header gives.
 std::string ProcedureNameOf(std::string_view headerLine) {
   std::string_view rest = KeyTextOf(headerLine);
-  const bool sub = headerLine.size() - rest.size() == 4;
   rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
   rest = rest.substr(0, rest.find_first_of(" \t(:'"));
   if (rest.size() > 40) rest = rest.substr(0, 40);
-  return std::string(sub ? "SUB " : "FUNCTION ") + std::string(rest);
+  return HeaderKeyword(headerLine) + " " + std::string(rest);
 }
 
 std::string StatementText(std::string_view text) {

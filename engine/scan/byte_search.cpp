@@ -54,6 +54,7 @@ __m128i LowerLetters(const char* bytes) {
 // What each of 64 bytes is, one bit per byte.
 struct ByteClasses {
   uint64_t e = 0, n = 0, d = 0, s = 0, f = 0;  // the letter, in either case
+  uint64_t a = 0, t = 0, c = 0, o = 0, p = 0, l = 0;
   uint64_t blank = 0, quote = 0, lineEnd = 0, lineFeed = 0;
   uint64_t dollar = 0;  // "$", or the byte that | 0x20 makes one
   uint64_t hash = 0;    // "#", the same way
@@ -63,9 +64,10 @@ struct ByteClasses {
 // Each class with every bit moved by `bits` (left when positive).
 inline ByteClasses Moved(const ByteClasses& c, int bits) {
   auto move = [bits](uint64_t mask) { return bits > 0 ? mask << bits : mask >> -bits; };
-  return {move(c.e),        move(c.n),      move(c.d),     move(c.s),
-          move(c.f),        move(c.blank),  move(c.quote), move(c.lineEnd),
-          move(c.lineFeed), move(c.dollar), move(c.hash),  move(c.gap)};
+  return {move(c.e),      move(c.n),     move(c.d),     move(c.s),       move(c.f),
+          move(c.a),      move(c.t),     move(c.c),     move(c.o),       move(c.p),
+          move(c.l),      move(c.blank), move(c.quote), move(c.lineEnd), move(c.lineFeed),
+          move(c.dollar), move(c.hash),  move(c.gap)};
 }
 
 // The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
@@ -167,9 +169,12 @@ inline uint64_t EndStartsOf(uint64_t word, uint64_t joinable, uint64_t quotes, u
   using C = ByteClasses;
   // "$" | 0x20 is "$" itself, so "$d" and "$s" are found in any case too.
   const uint64_t hints =
-      (here.d & at(&C::e, 1) & at(&C::f, 2)) | (here.dollar & (at(&C::d, 1) | at(&C::s, 1)));
+      (here.d & ((at(&C::e, 1) & (at(&C::f, 2) | at(&C::c, 2))) | (at(&C::a, 1) & at(&C::t, 2)))) |
+      (here.o & at(&C::p, 1) & at(&C::t, 2)) |
+      (here.dollar & (at(&C::d, 1) | at(&C::s, 1) | at(&C::c, 1) | at(&C::l, 1)));
   const uint64_t conditional = (here.dollar | here.hash) & at(&C::gap, -1);
-  BlockMasks masks{here.lineEnd, 0, hints, conditional, here.lineFeed, here.s | here.f};
+  BlockMasks masks{
+      here.lineEnd, 0, hints, conditional, here.lineFeed, here.s | here.f | here.c | here.t};
   const uint64_t endWord = here.e & at(&C::n, 1) & at(&C::d, 2);
   if ((here.quote | endWord) == 0) {
     // Most blocks hold no quote and no "end": no end starts here, and a
@@ -223,6 +228,12 @@ template <class ClassesAt>
     if (lower == 'd') c.d |= bit;
     if (lower == 's') c.s |= bit;
     if (lower == 'f') c.f |= bit;
+    if (lower == 'a') c.a |= bit;
+    if (lower == 't') c.t |= bit;
+    if (lower == 'c') c.c |= bit;
+    if (lower == 'o') c.o |= bit;
+    if (lower == 'p') c.p |= bit;
+    if (lower == 'l') c.l |= bit;
     if (bytes[i] == ' ') c.blank |= bit;
     if (bytes[i] == '"') c.quote |= bit;
     if (bytes[i] == lineEndByte) c.lineEnd |= bit;
@@ -256,6 +267,12 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
     c.d |= Bits16(lower, 'd', part);
     c.s |= Bits16(lower, 's', part);
     c.f |= Bits16(lower, 'f', part);
+    c.a |= Bits16(lower, 'a', part);
+    c.t |= Bits16(lower, 't', part);
+    c.c |= Bits16(lower, 'c', part);
+    c.o |= Bits16(lower, 'o', part);
+    c.p |= Bits16(lower, 'p', part);
+    c.l |= Bits16(lower, 'l', part);
     c.blank |= Bits16(raw, ' ', part);
     c.quote |= Bits16(raw, '"', part);
     c.lineEnd |= Bits16(raw, lineEndByte, part);
@@ -297,6 +314,12 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
     c.d |= Bits32(lower, 'd', half);
     c.s |= Bits32(lower, 's', half);
     c.f |= Bits32(lower, 'f', half);
+    c.a |= Bits32(lower, 'a', half);
+    c.t |= Bits32(lower, 't', half);
+    c.c |= Bits32(lower, 'c', half);
+    c.o |= Bits32(lower, 'o', half);
+    c.p |= Bits32(lower, 'p', half);
+    c.l |= Bits32(lower, 'l', half);
     c.blank |= Bits32(raw, ' ', half);
     c.quote |= Bits32(raw, '"', half);
     c.lineEnd |= Bits32(raw, lineEndByte, half);
@@ -370,14 +393,20 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
   const __m512i rawBefore = BytesAt(bytes - 1);
   const __m512i lowerBefore = _mm512_or_si512(rawBefore, _mm512_set1_epi8(0x20));
   const __mmask64 dollar = Is(lower, '$');
-  const __mmask64 defaults = AndIs(AndIs(Is(lower, 'd'), lower1, 'e'), lower2, 'f') |
-                             AndIs(dollar, lower1, 'd') | AndIs(dollar, lower1, 's');
+  const __mmask64 de = AndIs(Is(lower, 'd'), lower1, 'e');
+  const __mmask64 defaults = AndIs(de, lower2, 'f') | AndIs(de, lower2, 'c') |
+                             AndIs(AndIs(Is(lower, 'd'), lower1, 'a'), lower2, 't') |
+                             AndIs(AndIs(Is(lower, 'o'), lower1, 'p'), lower2, 't') |
+                             AndIs(dollar, lower1, 'd') | AndIs(dollar, lower1, 's') |
+                             AndIs(dollar, lower1, 'c') | AndIs(dollar, lower1, 'l');
   const __mmask64 mark = dollar | Is(lower, '#');
   const __mmask64 conditional = AndIs(mark, lowerBefore, ' ') | AndIs(mark, rawBefore, '\t') |
                                 AndIs(mark, rawBefore, '\r') | AndIs(mark, rawBefore, '\n');
   const uint64_t lineEnds = Is(raw, lineEndByte);
   BlockMasks masks{
-      lineEnds, 0, defaults, conditional, Is(raw, '\n'), Is(lower, 's') | Is(lower, 'f')};
+      lineEnds,      0,
+      defaults,      conditional,
+      Is(raw, '\n'), Is(lower, 's') | Is(lower, 'f') | Is(lower, 'c') | Is(lower, 't')};
   const EndPrefixes prefixes = EndPrefixesAt(bytes, lower, lower1, lower2);
   const uint64_t quotes = Is(raw, '"');
   const uint64_t joinable = quotes & (prefixes.e << 1 | prefixes.en << 2 | prefixes.end << 3 |

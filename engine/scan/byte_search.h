@@ -24,8 +24,11 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 // and "end f", and every quote after such a start, counts. Bytes past the
 // text's end are neither.
 //
-// defaultHints: where "def", "$d" or "$s" (letters in any case) starts, which
-// every default-type statement holds (DEFINT, _DEFINE, '$DYNAMIC, ...).
+// defaultHints: where "def", "dec", "dat", "opt", "$d", "$s", "$c" or "$l"
+// (letters in any case) starts, which every statement holds whose place
+// among the procedures matters: the default-type statements (DEFINT,
+// _DEFINE, '$DYNAMIC, ...), DECLARE LIBRARY and END DECLARE, DATA, OPTION
+// BASE, $CHECKING, $LET and $SEGMENT.
 //
 // conditionalHints: where a "$" or "#" stands first in the text or right
 // after a blank, tab, CR, LF or zero byte, as the first of every
@@ -33,8 +36,9 @@ size_t FindEndWordOrQuote(std::string_view text, size_t from = 0);
 // byte that | 0x20 makes a "#" counts as one, and a zero byte as a blank.
 //
 // lineFeeds: where an LF stands, which after a CR belongs to a DOS line's
-// line end. headerLetters: where an "s" or "f" (either case) stands, with
-// which every header line begins.
+// line end. headerLetters: where an "s", "f", "c" or "t" (either case)
+// stands, with which every header line begins (SUB, FUNCTION, FASTPROC,
+// CALLBACK FUNCTION, THREAD FUNCTION).
 struct BlockMasks {
   uint64_t lineEnds = 0;
   uint64_t endStarts = 0;

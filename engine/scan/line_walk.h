@@ -27,9 +27,8 @@ struct LineFacts {
   bool mayConditional = true;
 
   bool IsHeader(std::string_view line) const {
-    // Only "s" or "f" can begin a header line.
-    return !line.empty() && ((line[0] | 0x20) == 's' || (line[0] | 0x20) == 'f') &&
-           IsHeaderLine(line);
+    // Only a few letters can begin a header line.
+    return !line.empty() && IsHeaderLetter(line[0]) && IsHeaderLine(line);
   }
   // For a header line: its own code ends the procedure it opens.
   bool HeaderEnds(std::string_view line) const { return mayEnd && HeaderEndsProcedure(line); }
@@ -134,8 +133,8 @@ struct LineCounts {
 // Like ForEachLine, but calls line(number, start, end, next, facts) only
 // for the lines that may matter to the procedure finder, `number` counting
 // every line from `from` on (from 1): a line whose masks tell of a possible
-// end, default-type statement or conditional code, one that begins with "s"
-// or "f", one longer than kMaxLineLength, one that ends in a lone CR in a
+// end, default-type statement or conditional code, one that begins with a
+// header's first letter, one longer than kMaxLineLength, one that ends in a lone CR in a
 // DOS file, and the last line when it has no line end. The others are only
 // counted: their answers are all false, and they end in the file's own line
 // end.

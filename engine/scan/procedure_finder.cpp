@@ -9,10 +9,9 @@ namespace bastidy {
 
 namespace {
 
-// "SUB without END SUB" or "FUNCTION without END FUNCTION".
+// "SUB without END SUB", "CALLBACK FUNCTION without END FUNCTION", ...
 std::string MissingEndText(std::string_view headerLine) {
-  std::string keyword = LowerCase(headerLine.substr(0, 4)) == "sub " ? "SUB" : "FUNCTION";
-  return keyword + " without END " + keyword;
+  return HeaderKeyword(headerLine) + " without " + std::string(EndTextOf(headerLine));
 }
 
 // "$IF without $END IF" or "#IFDEF without #ENDIF", in the line's own words.

@@ -82,12 +82,16 @@ bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEnd
   return unknown || OutsideQuotes(text, start, i, lineEndByte);
 }
 
-// "def", "$d" or "$s" starting at text[i], letters in any case (and the
-// byte that | 0x20 makes a "$" counting as one), all of it inside the text.
+// "def", "dec", "dat", "opt", "$d", "$s", "$c" or "$l" starting at
+// text[i], letters in any case (and the byte that | 0x20 makes a "$"
+// counting as one), all of it inside the text.
 bool PlainDefaultHint(const std::string& text, size_t i) {
   auto lower = [&](size_t at) { return at < text.size() ? static_cast<char>(text[at] | 0x20) : 0; };
-  return (lower(i) == 'd' && lower(i + 1) == 'e' && lower(i + 2) == 'f') ||
-         (lower(i) == '$' && (lower(i + 1) == 'd' || lower(i + 1) == 's'));
+  std::string three;
+  for (size_t k = 0; k < 3; ++k) three += lower(i + k);
+  const char second = lower(i + 1);
+  return three == "def" || three == "dec" || three == "dat" || three == "opt" ||
+         (lower(i) == '$' && (second == 'd' || second == 's' || second == 'c' || second == 'l'));
 }
 
 // A "$" or "#" (or the byte that | 0x20 makes one) at text[i], first in
@@ -112,12 +116,15 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
   ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
   ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
   const std::string pieces[] = {
-      "x",        " ",      "End ",    "end S",     "eNd f",     "END Sub",
-      "\"",       "\r",     "\n",      "\r\n",      "d s",       "end\rs",
-      "\xC5nd s", "end  f", "e\"",     "En\"",      "enD\"",     "END \"",
-      "nd\"",     "\xC5\"", "end\r\"", "\"end s\"", "\"\"END F", "DefInt",
-      "$D",       "'$s",    "\x04S",   "de",        "f",         "#",
-      "\t",       "\x03",   "$",       "x#",        "\t #",      std::string("\0#", 2)};
+      "x",        " ",          "End ",    "end S",     "eNd f",     "END Sub",
+      "\"",       "\r",         "\n",      "\r\n",      "d s",       "end\rs",
+      "\xC5nd s", "end  f",     "e\"",     "En\"",      "enD\"",     "END \"",
+      "nd\"",     "\xC5\"",     "end\r\"", "\"end s\"", "\"\"END F", "DefInt",
+      "$D",       "'$s",        "\x04S",   "de",        "f",         "#",
+      "\t",       "\x03",       "$",       "x#",        "\t #",      std::string("\0#", 2),
+      "DeClare",  "daTA",       "dat",     "Option",    "opT",       "$Checking",
+      "$l",       "$C",         "\x01at",  "d\x01t",    "o",         "c",
+      "T",        "CALLBACK F", "FASTPROC"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 7;
   for (int round = 0; round < 2000; ++round) {
@@ -152,7 +159,10 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
           const bool unknownLine = firstLineEnd == std::string::npos || i <= firstLineEnd;
           if (exact[i] == lineEndByte) block.lineEnds |= bit;
           if (exact[i] == '\n') block.lineFeeds |= bit;
-          if ((exact[i] | 0x20) == 's' || (exact[i] | 0x20) == 'f') block.headerLetters |= bit;
+          const char letter = static_cast<char>(exact[i] | 0x20);
+          if (letter == 's' || letter == 'f' || letter == 'c' || letter == 't') {
+            block.headerLetters |= bit;
+          }
           if (defaultHint[i]) block.defaultHints |= bit;
           if (conditionalHint[i]) block.conditionalHints |= bit;
           if (unknownLine ? endInUnknownLine[i] : endInKnownLine[i]) block.endStarts |= bit;

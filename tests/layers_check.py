@@ -4,7 +4,9 @@ or of the layers it links, so that a header-only use of a layer above (a
 constant, an inline function) is caught as well as a call, which the link
 checks catch. Also checks that only the platform layer includes the
 headers of a system (POSIX or Windows): every other layer reaches the
-system through it.
+system through it; and that a header in a folder's internal/ folder is
+included only by the files under that folder (the tests and benchmarks,
+which are no layer's, may reach them).
 
 Run: layers_check.py LAYERS-FILE SOURCE-DIR
 The layers file has one line per library: name, its sources, the libraries
@@ -51,6 +53,14 @@ def read_layers(path, source_dir):
     return layers, folders
 
 
+def internal_owner(included):
+    """The folder that an internal header is private to, or None."""
+    parts = included.split("/")
+    if "internal" not in parts[:-1]:
+        return None
+    return "/".join(parts[:parts.index("internal")])
+
+
 def reachable(layers, name):
     seen, todo = set(), [name]
     while todo:
@@ -94,6 +104,10 @@ def main():
             layer = owner.get(included)
             if layer is not None and layer not in allowed:
                 wrong.append("%s (%s) includes %s (%s)" % (path, name, included, layer))
+        for included in INCLUDE.findall(text):
+            inside = internal_owner(included)
+            if inside is not None and not path.startswith(inside + "/"):
+                wrong.append("%s includes %s, which is internal to %s/" % (path, included, inside))
         if name != PLATFORM_LAYER:
             for included in SYSTEM_INCLUDE.findall(text):
                 if is_system_header(included):

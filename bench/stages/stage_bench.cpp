@@ -72,10 +72,10 @@ int main(int argc, char** argv) {
   std::printf("%lld procedures\n", static_cast<long long>(scan.procedureCount));
 
   const std::vector<Procedure> inFileOrder = CollectHeaders(scan);
-  std::vector<Procedure> sorted = SortedProcedures(inFileOrder, scan.keyHeads);
+  std::vector<Procedure> sorted = SortedProcedures(inFileOrder, scan.sortKeyHeads);
   if (wanted("sort")) {
     Print("sort", MedianMs(rounds, nullptr,
-                           [&] { sorted = SortedProcedures(inFileOrder, scan.keyHeads); }));
+                           [&] { sorted = SortedProcedures(inFileOrder, scan.sortKeyHeads); }));
   }
 
   const int null = ::open("/dev/null", O_WRONLY);

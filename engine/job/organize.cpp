@@ -10,6 +10,7 @@
 #include "engine/rules/default_reach.h"
 #include "engine/scan/scan.h"
 #include "engine/sort/ordering.h"
+#include "engine/thread_budget.h"
 #include "platform/helper_threads.h"
 
 namespace bastidy {
@@ -37,8 +38,8 @@ bool SortMayRefuse(const SourceScan& scan) {
 }
 
 void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
-  lists.inOrder = InSortedOrder(lists.inFileOrder, scan.keyHeads);
-  if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.keyHeads);
+  lists.inOrder = InSortedOrder(lists.inFileOrder, scan.sortKeyHeads);
+  if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.sortKeyHeads);
   CheckDefaultReach(scan, lists.Sorted());
 }
 
@@ -53,7 +54,7 @@ HeaderLists SortedHeaderLines(SourceScan& scan) {
 // threads besides the calling one (LineWriter::GatherOnThreads), within the
 // scan's share of the cores: more do not copy faster than one thread writes.
 int WritingThreads() {
-  return std::min(ScanThreadBudget(), 5);
+  return std::min(ThreadBudget(), 5);
 }
 
 // A writer of the organized text: its copying helpers, and room for about

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/job/organize.h"
+#include "engine/scan/internal/scan_walk.h"
 #include "engine/scan/scan.h"
 #include "tests/support/organizer_test_support.h"
 #include "text/mapped_file.h"

@@ -107,7 +107,7 @@ LineWriter::LineWriter() {
   pieces_.reserve(kMaxPieces);
 }
 
-void LineWriter::CreateForWriting(const std::string& name, LineEnd ending, unsigned mode) {
+void LineWriter::CreateForWriting(const std::string& name, unsigned mode) {
   Discard();
   int fd = CreateFileForWriting(name, mode);
   if (fd < 0) {
@@ -115,57 +115,25 @@ void LineWriter::CreateForWriting(const std::string& name, LineEnd ending, unsig
       RaiseError(kPathNotFound, "cannot create " + name + ": it is a symbolic link");
     RaiseErrno(errno, "cannot create " + name);
   }
-  UseDescriptor(fd, name, ending);
+  UseDescriptor(fd, name);
   ownsDescriptor_ = true;
 }
 
-void LineWriter::UseDescriptor(int fd, const std::string& name, LineEnd ending) {
+void LineWriter::UseDescriptor(int fd, const std::string& name) {
   Discard();
   fd_ = fd;
   ownsDescriptor_ = false;
   name_ = name;
-  ending_ = ending;
-  lineEnd_ = LineEndBytes(ending);
   written_ = 0;
   writebackFrom_ = 0;
 }
 
-void LineWriter::CompareWith(std::string_view expected, const std::string& name, LineEnd ending) {
-  UseDescriptor(-1, name, ending);
-  comparing_ = true;
-  expected_ = expected;
-  matching_ = 0;
-}
-
-void LineWriter::Compare(std::string_view bytes) {
-  if (matching_ == written_) {
-    // The bytes the expected text still has where these go.
-    const std::string_view there =
-        written_ < expected_.size() ? expected_.substr(written_, bytes.size()) : std::string_view();
-    // A piece copied from the very place it would be compared with (in an
-    // organized file, every procedure) is equal without reading it.
-    if ((there.data() == bytes.data() && there.size() == bytes.size()) || there == bytes) {
-      matching_ += bytes.size();
-    } else {
-      const auto parted = std::mismatch(there.begin(), there.end(), bytes.begin());
-      matching_ += static_cast<uint64_t>(parted.first - there.begin());
-    }
-  }
-  written_ += bytes.size();
-}
-
-void LineWriter::AdoptDescriptor(int fd, const std::string& name, LineEnd ending) {
-  UseDescriptor(fd, name, ending);
+void LineWriter::AdoptDescriptor(int fd, const std::string& name) {
+  UseDescriptor(fd, name);
   ownsDescriptor_ = true;
 }
 
-void LineWriter::WriteLine(std::string_view line) {
-  WriteBytes(line);
-  WriteBytes(lineEnd_);
-}
-
-void LineWriter::WriteBytes(std::string_view bytes) {
-  if (comparing_) return Compare(bytes);
+void LineWriter::Write(std::string_view bytes) {
   if (bytes.size() > kWriteBufferSize / 4) {
     // Too long to copy: written at once, while the caller still holds it.
     if (BatchFull()) Flush();
@@ -182,11 +150,15 @@ void LineWriter::WriteBytes(std::string_view bytes) {
 }
 
 void LineWriter::WriteBorrowed(std::string_view bytes) {
-  if (comparing_) return Compare(bytes);
-  // Short texts cost less to copy than to list.
-  if (bytes.size() < kShortestBorrowed) return WriteBytes(bytes);
+  if (bytes.size() < kShortestBorrowed) return Write(bytes);
   if (BatchFull()) Flush();
   AddPiece(bytes.data(), bytes.size());
+}
+
+void LineWriter::Abandon() {
+  const bool created = CreatedFile();
+  Discard();
+  if (created) RemoveFile(name_);
 }
 
 // Room for a new piece has been made by the caller.
@@ -296,7 +268,7 @@ void LineWriter::StartWriteback() {
 // Only at the file's end, so that nothing past what is written here can be
 // in the room set aside.
 void LineWriter::ExpectBytes(uint64_t count) {
-  if (fd_ < 0 || comparing_ || count < kSetAsideFrom || roomEnd_ != 0 || BytesWritten() != 0) {
+  if (fd_ < 0 || count < kSetAsideFrom || roomEnd_ != 0 || BytesWritten() != 0) {
     return;
   }
   uint64_t at = 0;
@@ -340,8 +312,6 @@ void LineWriter::Discard() {
   buffer_.clear();
   pieces_.clear();
   pendingBytes_ = 0;
-  comparing_ = false;
-  expected_ = {};
   GiveBackUnusedRoom();
   if (fd_ >= 0 && ownsDescriptor_) CloseFile(fd_);
   fd_ = -1;

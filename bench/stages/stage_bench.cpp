@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   auto toNull = [&](auto pass) {
     return [&, pass] {
       LineWriter out;
-      out.UseDescriptor(null, "/dev/null", scan.lineEnd);
+      out.UseDescriptor(null, "/dev/null");
       pass(out);
       out.Close();
     };
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     };
     Print("file", MedianMs(rounds, create, [&] {
             LineWriter out;
-            out.UseDescriptor(fd, outName, scan.lineEnd);
+            out.UseDescriptor(fd, outName);
             WriteMainSection(scan, inFileOrder, out);
             WriteProcedures(scan, sorted, false, out);
             out.Close();

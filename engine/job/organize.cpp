@@ -10,6 +10,8 @@
 #include "engine/rules/default_reach.h"
 #include "engine/scan/scan.h"
 #include "engine/sort/ordering.h"
+#include "engine/thread_budget.h"
+#include "engine/write/job_output.h"
 #include "platform/helper_threads.h"
 
 namespace bastidy {
@@ -37,8 +39,8 @@ bool SortMayRefuse(const SourceScan& scan) {
 }
 
 void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
-  lists.inOrder = InSortedOrder(lists.inFileOrder, scan.keyHeads);
-  if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.keyHeads);
+  lists.inOrder = InSortedOrder(lists.inFileOrder, scan.sortKeyHeads);
+  if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.sortKeyHeads);
   CheckDefaultReach(scan, lists.Sorted());
 }
 
@@ -47,20 +49,6 @@ HeaderLists SortedHeaderLines(SourceScan& scan) {
   lists.inFileOrder = CollectHeaders(scan);
   SortHeaderLines(scan, lists);
   return lists;
-}
-
-// The writers copy scattered procedures into their buffers on up to four
-// threads besides the calling one (LineWriter::GatherOnThreads), within the
-// scan's share of the cores: more do not copy faster than one thread writes.
-int WritingThreads() {
-  return std::min(ScanThreadBudget(), 5);
-}
-
-// A writer of the organized text: its copying helpers, and room for about
-// the source's size.
-void PrepareWriter(LineWriter& writer, const SourceScan& scan) {
-  writer.GatherOnThreads(WritingThreads());
-  writer.ExpectBytes(scan.file->Bytes().size());
 }
 
 // From this many procedures on, the sort takes long enough (about 0.1 ms
@@ -72,7 +60,7 @@ constexpr int64_t kSortAlongsideFrom = 4096;
 // helper, or the calling thread once the sort is done if no helper has come
 // by then, writes the main section. Only for a source the sort cannot
 // refuse (SortMayRefuse): a refusal must come before anything is written.
-HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
+HeaderLists SortWhileWritingMainSection(SourceScan& scan, OutputSink& out) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
   std::atomic<int> next{0};
@@ -105,7 +93,7 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
 }
 
 bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool useDividers,
-                 LineWriter& work, const ShouldAbandon& shouldAbandon) {
+                 OutputSink& work, const ShouldAbandon& shouldAbandon) {
   return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon) ==
              PassResult::kDone &&
          WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon) ==
@@ -160,11 +148,11 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   }
 
   LineWriter work;
-  CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
-  PrepareWriter(work, scan);
+  CreateWorkFile(work, sourceName, options.keepBackup);
+  JobOutput output = JobOutput::ToFile(work, scan);
   Call(hooks.writing);
   try {
-    if (!WritePasses(scan, headerLines, options.useDividers, work, hooks.shouldAbandon)) {
+    if (!WritePasses(scan, headerLines, options.useDividers, output.Sink(), hooks.shouldAbandon)) {
       // The pass that was abandoned has removed the work file.
       result.status = JobStatus::kCancelled;
       result.message = CancelledText;
@@ -220,11 +208,12 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
                                  int fd, const std::string& outputName) {
   SourceScan scan = ScanSource(sourceName, options.keepComments);
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
-  LineWriter out;
-  out.UseDescriptor(fd, outputName, scan.lineEnd);
-  PrepareWriter(out, scan);
+  LineWriter file;
+  file.UseDescriptor(fd, outputName);
+  JobOutput output = JobOutput::ToFile(file, scan);
+  OutputSink& out = output.Sink();
   if (scan.procedureCount == 0) {
-    out.WriteBytes(scan.file->Bytes());
+    out.Write(scan.file->Bytes());
   } else {
     const bool sortFirst = SortMayRefuse(scan) || scan.procedureCount < kSortAlongsideFrom;
     HeaderLists headerLines;
@@ -242,7 +231,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
       throw;
     }
   }
-  out.Close();
+  file.Close();
   // What was written is the text of one moment of the file, not a mixture.
   scan.file->CheckUnchanged();
   return organized;
@@ -263,13 +252,12 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
 
   // Either way the main section is the source's first bytes: the re-run
   // line is its last line, and the procedures begin with an empty line.
-  LineWriter main;
-  main.CompareWith(original, sourceName, scan.lineEnd);
-  const bool mainDone = WriteMainSection(scan, headerLines.inFileOrder, main, [&] {
-                          return main.MatchingBytes() < main.BytesWritten();
+  JobOutput main = JobOutput::ComparedWith(original);
+  const bool mainDone = WriteMainSection(scan, headerLines.inFileOrder, main.Sink(), [&] {
+                          return !main.StillMatching();
                         }) == PassResult::kDone;
-  const uint64_t mainBytes = main.BytesWritten();
-  if (!mainDone || main.MatchingBytes() < mainBytes) return false;
+  const uint64_t mainBytes = main.Sink().BytesWritten();
+  if (!mainDone || !main.StillMatching()) return false;
   if (!sortMayRefuse) SortHeaderLines(scan, headerLines);
 
   // Where the procedures start in the source: right after the main section
@@ -285,14 +273,12 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   }
   for (uint64_t start : starts) {
     const std::string_view rest = original.substr(start);
-    LineWriter procedures;
-    procedures.CompareWith(rest, sourceName, scan.lineEnd);
+    JobOutput procedures = JobOutput::ComparedWith(rest);
     const bool done =
-        WriteProcedures(scan, headerLines.Sorted(), options.useDividers, procedures, [&] {
-          return procedures.MatchingBytes() < procedures.BytesWritten();
-        }) == PassResult::kDone;
+        WriteProcedures(scan, headerLines.Sorted(), options.useDividers, procedures.Sink(),
+                        [&] { return !procedures.StillMatching(); }) == PassResult::kDone;
     if (done && procedures.MatchingBytes() == rest.size() &&
-        procedures.BytesWritten() == rest.size()) {
+        procedures.Sink().BytesWritten() == rest.size()) {
       return true;
     }
   }

@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "engine/rules/line_rules.h"
-#include "engine/scan/line_walk.h"
+#include "engine/scan/internal/line_walk.h"
+#include "engine/scan/internal/scan_walk.h"
+#include "engine/scan/internal/split_scan.h"
 #include "engine/scan/procedure_finder.h"
-#include "engine/scan/split_scan.h"
-#include "platform/file_service.h"
+#include "engine/sort/ordering.h"
+#include "engine/thread_budget.h"
 #include "text/errors.h"
 
 namespace bastidy {
@@ -25,29 +27,28 @@ std::string NumberText(int64_t n) {
 // walk on another core saves.
 constexpr size_t kMinBytesPerThread = size_t{1} << 20;
 
-// The stretches are much smaller than a thread's share (an eighth of it,
-// but at least 256 KB): a thread may wait a millisecond or more for its
-// core to wake, and those running already take more of the stretches
-// meanwhile. Each stretch costs a little memory of its own, so a large text
-// is not cut finer than that.
-constexpr size_t kStretchBytes = size_t{1} << 18;
-constexpr size_t kStretchesPerThread = 8;
+// The chunks are much smaller than a thread's share (an eighth of it, but
+// at least 256 KB): a thread may wait a millisecond or more for its core to
+// wake, and those running already take more of the chunks meanwhile. Each
+// chunk costs a little memory of its own, so a large text is not cut finer
+// than that.
+constexpr size_t kChunkBytes = size_t{1} << 18;
+constexpr size_t kChunksPerThread = 8;
 
-thread_local int gScanThreadBudget = 0;
+// The lines that may matter, in order on the calling thread, the others
+// only counted.
+void FindProceduresInNotableLines(SourceScan& scan) {
+  ProcedureFinder finder(scan, false);
+  const LineCounts counts = ForEachNotableLine(
+      scan.text, 0, scan.text.size(), scan.lineEnd,
+      [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
+          __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
+  finder.Finish(counts.nonEmpty);
+}
 
-// The lines in order, on the calling thread: every one of them when
-// comments are kept (or `everyLine` asks for it), else those that may
-// matter.
-void FindProceduresInOrder(SourceScan& scan, bool keepComments, bool everyLine) {
+// Every line in order, on the calling thread.
+void FindProceduresInEveryLine(SourceScan& scan, bool keepComments) {
   ProcedureFinder finder(scan, keepComments);
-  if (!keepComments && !everyLine) {
-    const LineCounts counts = ForEachNotableLine(
-        scan.text, 0, scan.text.size(), scan.lineEnd,
-        [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
-            __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
-    finder.Finish(counts.nonEmpty);
-    return;
-  }
   int64_t number = 0;
   int64_t nonEmpty = 0;
   ForEachLine(
@@ -79,6 +80,17 @@ std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
   return first == cr ? LineEnd::kCrLf : LineEnd::kLf;
 }
 
+// The sort key head of every procedure, read from its header line.
+void AddSortKeyHeads(SourceScan& scan) {
+  scan.sortKeyHeads.reserve(scan.procedures.size());
+  for (const Procedure& procedure : scan.procedures) {
+    const std::string_view header = procedure.HeaderLine();
+    scan.sortKeyHeads.push_back(SortKeyHeadOf(
+        header,
+        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data())));
+  }
+}
+
 }  // namespace
 
 uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd) {
@@ -95,16 +107,14 @@ ScanSplit SplitFor(size_t bytes, int budget) {
   const size_t threads =
       std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinBytesPerThread);
   if (threads <= 1) return {};
-  return {static_cast<int>(threads),
-          std::max(kStretchBytes, bytes / (threads * kStretchesPerThread))};
+  return {static_cast<int>(threads), std::max(kChunkBytes, bytes / (threads * kChunksPerThread))};
 }
 
-void SetScanThreadBudget(int threads) {
-  gScanThreadBudget = threads;
-}
-
-int ScanThreadBudget() {
-  return gScanThreadBudget > 0 ? gScanThreadBudget : UsableCores();
+ScanWalk WalkFor(const ScanSplit& split, bool keepComments) {
+  // The comment blocks kept with procedures follow runs of lines of every
+  // kind.
+  if (keepComments || split.everyLine) return ScanWalk::kEveryLine;
+  return split.threads > 1 ? ScanWalk::kSplit : ScanWalk::kNotableLines;
 }
 
 SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
@@ -113,12 +123,12 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   scan.sourceName = sourceName;
   scan.file = std::move(file);
   const std::string_view bytes = scan.file->Bytes();
-  const bool splitting = split.threads > 1 && !keepComments && !split.everyLine;
+  const ScanWalk walk = WalkFor(split, keepComments);
   // The searches for the end mark, and in a Unix file for a CR, are passes
-  // over every byte; a split scan makes them in each stretch when the first
+  // over every byte; a split scan makes them in each chunk when the first
   // line tells enough.
   const std::optional<LineEnd> firstLineEnd =
-      splitting ? FirstLineEnd(bytes) : std::optional<LineEnd>();
+      walk == ScanWalk::kSplit ? FirstLineEnd(bytes) : std::optional<LineEnd>();
   scan.text = firstLineEnd ? bytes : TextBeforeEndMark(bytes);
   if (scan.text.starts_with(ByteOrderMark)) {
     scan.byteOrderMark = true;
@@ -128,11 +138,19 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
-    if (splitting) {
-      FindProceduresSplit(scan, split, firstLineEnd.has_value());
-    } else {
-      FindProceduresInOrder(scan, keepComments, split.everyLine);
+    switch (walk) {
+      case ScanWalk::kSplit:
+        // Works out the sort key heads while each header line is at hand.
+        FindProceduresSplit(scan, split, firstLineEnd.has_value());
+        break;
+      case ScanWalk::kNotableLines:
+        FindProceduresInNotableLines(scan);
+        break;
+      case ScanWalk::kEveryLine:
+        FindProceduresInEveryLine(scan, keepComments);
+        break;
     }
+    if (walk != ScanWalk::kSplit) AddSortKeyHeads(scan);
   } catch (const BasicError&) {
     scan.file->CheckNotCutShort();
     throw;
@@ -146,7 +164,7 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   file->Open(sourceName);
   // Only a file large enough to split asks for the cores it may use.
   const size_t size = file->Bytes().size();
-  const ScanSplit split = SplitFor(size, size < 2 * kMinBytesPerThread ? 1 : ScanThreadBudget());
+  const ScanSplit split = SplitFor(size, size < 2 * kMinBytesPerThread ? 1 : ThreadBudget());
   return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
 }
 

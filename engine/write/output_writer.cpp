@@ -17,9 +17,15 @@ bool Abandoned(const ShouldAbandon& shouldAbandon) {
   return shouldAbandon && shouldAbandon();
 }
 
-PassResult Abandon(LineWriter& work) {
-  AbandonWrite(work);
+PassResult Abandon(OutputSink& out) {
+  out.Abandon();
   return PassResult::kCancelled;
+}
+
+// The line's bytes, then the line end.
+void WriteLine(OutputSink& out, std::string_view line, std::string_view lineEnd) {
+  out.Write(line);
+  out.Write(lineEnd);
 }
 
 // How many procedures ahead a pass asks for the bytes it will read there.
@@ -56,8 +62,9 @@ void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
 }  // namespace
 
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                            LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
+                            OutputSink& work, const ShouldAbandon& shouldAbandon) {
+  const std::string_view lineEnd = LineEndBytes(source.lineEnd);
+  if (source.byteOrderMark) work.Write(ByteOrderMark);
   LineCursor cursor(source.text, source.lineEnd);
   auto next = headerLines.begin();
   auto block = source.keptBlocks.begin();
@@ -92,7 +99,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       const uint64_t blockEnd = cursor.Offset() + block->size();
       while (cursor.Offset() < blockEnd) {
         if (Abandoned(shouldAbandon)) return Abandon(work);
-        work.WriteLine(cursor.ReadLineView());
+        WriteLine(work, cursor.ReadLineView(), lineEnd);
       }
       ++block;
       justSkipped = false;
@@ -103,20 +110,20 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     const uint64_t lineStart = cursor.Offset();
     std::string_view line = cursor.ReadLineView();
     if (line.empty()) {
-      if (!justSkipped) work.WriteLine(line);
+      if (!justSkipped) WriteLine(work, line, lineEnd);
     } else if (!IsDividerLine(line)) {
       if (work.BytesWritten() == 0 && line.starts_with(ByteOrderMark)) {
         RefuseMarkInFront(source, lineStart);
       }
       justSkipped = false;
-      work.WriteLine(line);
+      WriteLine(work, line, lineEnd);
     }
   }
   return PassResult::kDone;
 }
 
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                           bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon) {
+                           bool useDividers, OutputSink& work, const ShouldAbandon& shouldAbandon) {
   LineCursor cursor(source.text, source.lineEnd);
   // What goes before each procedure: an empty line, and the divider line.
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
@@ -125,13 +132,6 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < headerLines.size(); ++k) {
     const Procedure& procedure = headerLines[k];
-    if (k + kReadAhead < headerLines.size() && !work.Comparing() && !work.Gathers()) {
-      // In written order the procedures lie scattered in the source: asked
-      // for early, the write finds them at hand. A comparison does not
-      // read them (LineWriter::Compare), and a gathering writer reads them
-      // on its helpers, not here.
-      __builtin_prefetch(headerLines[k + kReadAhead].lines.data() - lead.size());
-    }
     const uint64_t start = StartOffset(source, procedure);
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
@@ -143,16 +143,16 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
         work.WriteBorrowed(
             {procedure.lines.data() - lead.size(), procedure.lines.size() + lead.size()});
       } else {
-        work.WriteBytes(lead);
+        work.Write(lead);
         work.WriteBorrowed(procedure.lines);
       }
       continue;
     }
-    work.WriteBytes(lead);
+    work.Write(lead);
     cursor.SeekTo(start);
     while (cursor.Offset() < start + procedure.lines.size()) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
-      work.WriteLine(cursor.ReadLineView());
+      WriteLine(work, cursor.ReadLineView(), lineEnd);
     }
   }
   // The blocks were borrowed from the scan; they are written out before it
@@ -161,10 +161,8 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   return PassResult::kDone;
 }
 
-void AbandonWrite(LineWriter& work) {
-  bool created = work.CreatedFile();
-  work.Discard();
-  if (created) RemoveFile(work.Name());
+void AbandonWrite(OutputSink& work) {
+  work.Abandon();
 }
 
 }  // namespace bastidy

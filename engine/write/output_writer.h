@@ -13,15 +13,19 @@
 //
 // Each pass asks `shouldAbandon` once per line it reads, and once per
 // procedure it copies as a block; the interactive job passes one that polls
-// the keyboard for Esc. When it says yes, the pass closes the work file and
-// deletes it (AbandonWrite) and returns kCancelled; telling the user
+// the keyboard for Esc. When it says yes, the pass abandons its sink (a work
+// file is closed and deleted) and returns kCancelled; telling the user
 // "Cancelled - Changes NOT Saved!" is the caller's part.
+//
+// The passes write to an OutputSink and know nothing of where it goes
+// (job_output.h picks it): each line is its bytes, then its line end.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "engine/scan/scan.h"
+#include "text/output_sink.h"
 #include "text/text_file.h"
 
 namespace bastidy {
@@ -37,15 +41,15 @@ using ShouldAbandon = std::function<bool()>;
 // (JustSkipped); a conditional block that holds procedures is copied as it
 // stands. headerLines are in file order, as the scan lists them.
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                            LineWriter& work, const ShouldAbandon& shouldAbandon = {});
+                            OutputSink& work, const ShouldAbandon& shouldAbandon = {});
 
 // Each procedure of headerLines in turn, from its own header line to its end
 // line.
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                           bool useDividers, LineWriter& work,
+                           bool useDividers, OutputSink& work,
                            const ShouldAbandon& shouldAbandon = {});
 
-// Closes the work file and deletes it.
-void AbandonWrite(LineWriter& work);
+// Drops what was written: a work file is closed and deleted.
+void AbandonWrite(OutputSink& work);
 
 }  // namespace bastidy

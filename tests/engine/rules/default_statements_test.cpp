@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan/byte_search.h"
+#include "engine/scan/internal/block_masks.h"
 
 namespace bastidy {
 namespace {

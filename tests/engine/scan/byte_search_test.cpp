@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan/internal/block_masks.h"
+
 namespace bastidy {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/scan/internal/scan_walk.h"
 #include "engine/scan/scan.h"
 #include "engine/sort/ordering.h"
 #include "text/errors.h"
@@ -23,19 +24,19 @@ inline std::string Describe(const SourceScan& scan) {
   out << "lines " << scan.lineCount << " procedures " << scan.procedureCount << " kept "
       << scan.keptProcedureCount << " lineEnd " << static_cast<int>(scan.lineEnd) << " mark "
       << scan.byteOrderMark << " text " << scan.text.size() << "\n";
-  // The heads of the sort keys as the sort will take them: from the scan
-  // when it worked them out, else read from the header lines.
-  if (!scan.keyHeads.empty() && scan.keyHeads.size() != scan.procedures.size()) {
-    out << scan.keyHeads.size() << " key heads for " << scan.procedures.size() << " procedures\n";
+  // The heads of the sort keys as the sort will take them, each against
+  // the head read from its header line.
+  if (scan.sortKeyHeads.size() != scan.procedures.size()) {
+    out << scan.sortKeyHeads.size() << " key heads for " << scan.procedures.size()
+        << " procedures\n";
   }
   for (size_t k = 0; k < scan.procedures.size(); ++k) {
     const Procedure& p = scan.procedures[k];
     const std::string_view header = p.HeaderLine();
-    const SortKeyHead head =
-        k < scan.keyHeads.size()
-            ? scan.keyHeads[k]
-            : SortKeyHeadOf(header,
-                            static_cast<size_t>(p.lines.data() + p.lines.size() - header.data()));
+    const SortKeyHead read =
+        SortKeyHeadOf(header, static_cast<size_t>(p.lines.data() + p.lines.size() - header.data()));
+    const SortKeyHead head = k < scan.sortKeyHeads.size() ? scan.sortKeyHeads[k] : read;
+    if (!(head == read)) out << "procedure " << k << " key head differs from its header line\n";
     out << "procedure " << place(p.lines) << " header " << p.headerLength << " verbatim "
         << p.verbatim << " lead " << int{p.leadBefore} << " comment " << p.commentLength
         << " defaults " << p.defaultsAtHeader << " key " << head.high << "/" << head.low << "/"

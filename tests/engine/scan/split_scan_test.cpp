@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan/byte_search.h"
+#include "engine/scan/internal/block_masks.h"
+#include "engine/scan/internal/scan_walk.h"
 #include "engine/scan/scan.h"
 #include "tests/engine/scan/scan_outcome.h"
 #include "tests/support/organizer_test_support.h"
@@ -46,7 +47,7 @@ void ExpectSplitScansAgree(const std::string& bytes, std::vector<ScanSplit> spli
   const std::string inOrder = ScanOutcome(name, false, kEveryLine);
   for (const ScanSplit& split : splits) {
     ASSERT_EQ(ScanOutcome(name, false, split), inOrder)
-        << split.threads << " threads, stretches of " << split.stretchBytes << " bytes, text "
+        << split.threads << " threads, stretches of " << split.chunkBytes << " bytes, text "
         << ::testing::PrintToString(bytes);
   }
 }
@@ -314,8 +315,8 @@ TEST(SplitForTest, SplitsOnlyTextsLargeEnoughAndNoWiderThanTheBudget) {
   EXPECT_LE(large.threads, 16);
   // More stretches than threads, so that those started first take over
   // the work of one that starts late.
-  ASSERT_GT(large.stretchBytes, 0u);
-  EXPECT_GE((size_t{64} << 20) / large.stretchBytes, 2 * static_cast<size_t>(large.threads));
+  ASSERT_GT(large.chunkBytes, 0u);
+  EXPECT_GE((size_t{64} << 20) / large.chunkBytes, 2 * static_cast<size_t>(large.threads));
   EXPECT_EQ(SplitFor(size_t{64} << 20, 3).threads, 3);
   EXPECT_EQ(SplitFor(size_t{64} << 20, 1).threads, 1);
   EXPECT_EQ(SplitFor(size_t{64} << 20, 0).threads, 1);

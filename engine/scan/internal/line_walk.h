@@ -11,7 +11,7 @@
 
 #include "engine/rules/conditional_lines.h"
 #include "engine/rules/line_rules.h"
-#include "engine/scan/byte_search.h"
+#include "engine/scan/internal/block_masks.h"
 #include "text/text_file.h"
 
 namespace bastidy {

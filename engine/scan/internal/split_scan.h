@@ -17,7 +17,7 @@
 // kind, so a scan that keeps comments walks the whole text on one thread.
 #pragma once
 
-#include "engine/scan/scan.h"
+#include "engine/scan/internal/scan_walk.h"
 
 namespace bastidy {
 

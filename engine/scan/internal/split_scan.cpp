@@ -1,4 +1,4 @@
-#include "engine/scan/split_scan.h"
+#include "engine/scan/internal/split_scan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/scan/line_walk.h"
+#include "engine/scan/internal/line_walk.h"
 #include "engine/scan/procedure_finder.h"
 #include "engine/sort/ordering.h"
 #include "platform/helper_threads.h"
@@ -263,7 +263,7 @@ class InOrderPass {
       const size_t expected = std::min((stretch.keyHeads.size() + 1) * stretches_ / 4 * 5,
                                        scan_.text.size() / 256 + 16);
       scan_.procedures.reserve(expected);
-      scan_.keyHeads.reserve(expected);
+      scan_.sortKeyHeads.reserve(expected);
     }
     auto keyHead = stretch.keyHeads.begin();
     for (const NotedLine& line : stretch.noted) {
@@ -274,7 +274,7 @@ class InOrderPass {
       if ((line.answers & kHeader) != 0) {
         // Not every header line opens a procedure to move: one inside a
         // body, or in a conditional block, does not.
-        if (scan_.procedures.size() > procedures) scan_.keyHeads.push_back(*keyHead);
+        if (scan_.procedures.size() > procedures) scan_.sortKeyHeads.push_back(*keyHead);
         ++keyHead;
       }
     }
@@ -400,7 +400,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
 }  // namespace
 
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
-  Stretches all = StretchesOf(scan.text, split.stretchBytes);
+  Stretches all = StretchesOf(scan.text, split.chunkBytes);
   const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
   std::optional<InOrderPass> pass(std::in_place, scan, all.list.size());
   WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, *pass, crMayTurnUp);
@@ -417,10 +417,10 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     // found so far goes.
     scan.lineEnd = LineEnd::kCrLf;
     scan.procedures.clear();
-    scan.keyHeads.clear();
+    scan.sortKeyHeads.clear();
     scan.keptBlocks.clear();
     scan.keptProcedureCount = 0;
-    all = StretchesOf(scan.text, split.stretchBytes);
+    all = StretchesOf(scan.text, split.chunkBytes);
     pass.emplace(scan, all.list.size());
     WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads, *pass, false);
   }

@@ -8,6 +8,7 @@
 #include "engine/job/replace_original.h"
 #include "engine/job/work_file.h"
 #include "engine/rules/default_reach.h"
+#include "engine/rules/setting_reach.h"
 #include "engine/scan/scan.h"
 #include "engine/sort/ordering.h"
 #include "engine/thread_budget.h"
@@ -32,16 +33,20 @@ struct HeaderLists {
   const std::vector<Procedure>& Sorted() const { return inOrder ? inFileOrder : sortedCopy; }
 };
 
-// Only where its default-type statements would reach does the sort refuse
-// a source; without any, the sort always succeeds.
+// Only where its default-type or setting statements would reach, or its
+// DATA would be read, does the sort refuse a source; without any of them,
+// the sort always succeeds.
 bool SortMayRefuse(const SourceScan& scan) {
-  return !scan.typeDefaults.statements.empty();
+  return !scan.typeDefaults.statements.empty() || !scan.settings.statements.empty() ||
+         !scan.settings.data.empty();
 }
 
 void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
   lists.inOrder = InSortedOrder(lists.inFileOrder, scan.sortKeyHeads);
   if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.sortKeyHeads);
   CheckDefaultReach(scan, lists.Sorted());
+  CheckSettingReach(scan, lists.Sorted());
+  CheckDataOrder(scan, lists.Sorted());
 }
 
 HeaderLists SortedHeaderLines(SourceScan& scan) {

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/rules/settings.h"
 #include "engine/rules/type_defaults.h"
 #include "text/mapped_file.h"
 #include "text/text_file.h"
@@ -93,6 +94,7 @@ struct SourceScan {
   // opening line to its closing line's line end, in file order.
   std::vector<std::string_view> keptBlocks;
   TypeDefaults typeDefaults;
+  Settings settings;
   std::unique_ptr<MappedFile> file;  // keeps `text` readable
 };
 

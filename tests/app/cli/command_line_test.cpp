@@ -477,8 +477,7 @@ TEST_F(CommandLineEndToEndTest, RefusedFileFailsInEveryModeAndStaysAsItWas) {
     EXPECT_NE(run.err.find("Error 13 at pgm-ctr: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(dir.Path("d.bas") +
                            ": line 3: DEFSTR A-Z would also apply to SUB Alpha after organizing; "
-                           "move it above the first SUB or FUNCTION and run again; nothing was "
-                           "changed.\n"),
+                           "nothing was changed.\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(dir.Path("d.bas")), source);

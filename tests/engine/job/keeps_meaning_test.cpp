@@ -170,9 +170,9 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
     std::vector<std::string> source;
     std::string explanation;
   };
-  const std::string advice =
-      " after organizing; move it above the first SUB or FUNCTION and "
-      "run again";
+  // No advice: moving the statement above the first procedure would
+  // change what the procedures above it see.
+  const std::string advice = " after organizing";
   const Case cases[] = {
       {{"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"},
        "line 3: DEFSTR A-Z would also apply to SUB Alpha" + advice},

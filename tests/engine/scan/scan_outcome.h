@@ -64,6 +64,24 @@ inline std::string Describe(const SourceScan& scan) {
     out << "kept mismatch " << place(d.keptMismatch->headerLine) << " slot " << d.keptMismatch->slot
         << " " << d.keptMismatch->originalSetter << " " << d.keptMismatch->organizedSetter << "\n";
   }
+  const Settings& settings = scan.settings;
+  auto owner = [&](const char* at) {
+    return at == nullptr ? std::string("none") : std::to_string(at - base);
+  };
+  for (const Setting& s : settings.statements) {
+    out << "setting line " << s.lineNumber << " " << place(s.text) << " key "
+        << settings.keys[s.key] << " value " << s.value << " owner " << owner(s.owner) << "\n";
+  }
+  for (const DataLine& data : settings.data) {
+    out << "data line " << data.lineNumber << " owner " << owner(data.owner) << "\n";
+  }
+  for (const char* header : settings.conditionalBodies) {
+    out << "conditional body " << owner(header) << "\n";
+  }
+  for (const KeptSettings& kept : settings.kept) {
+    out << "kept " << place(kept.headerLine) << " after " << kept.settingsBefore
+        << " conditional body " << kept.conditionalBody << "\n";
+  }
   return out.str();
 }
 

@@ -208,6 +208,8 @@ class SourceMaker {
         Procedure();
       } else if (kind == 4 && depth < 2) {
         Block(depth);
+      } else if (kind == 6 && Pick(0, 2) == 0) {
+        Declarations();
       } else if (kind == 5 && Pick(0, 40) == 0) {
         lines_.push_back(kLongLine + (Pick(0, 1) == 0 ? "x" : ""));
       } else {
@@ -228,9 +230,24 @@ class SourceMaker {
     if (Pick(0, 25) != 0) lines_.push_back(dollar ? Pick({"$END IF", "$ENDIF"}) : "#ENDIF");
   }
 
+  // A library declaration block (now and then never closed), whose SUB and
+  // FUNCTION lines have no bodies.
+  void Declarations() {
+    lines_.push_back(
+        Pick({"DECLARE LIBRARY \"k\"", "  declare dynamic library", "10 DECLARE STATIC LIBRARY"}));
+    for (int n = Pick(0, 3); n > 0; --n) {
+      lines_.push_back(Pick({"SUB Alpha (BYVAL x AS LONG)", "FUNCTION Beta& ()", "FASTPROC F"}));
+    }
+    if (Pick(0, 15) != 0) lines_.push_back(Pick({"END DECLARE", "  End  Declare"}));
+  }
+
   void Procedure() {
-    const bool sub = Pick(0, 1) == 0;
-    const std::string keyword = sub ? Pick({"SUB ", "sub "}) : Pick({"FUNCTION ", "Function "});
+    const int form = Pick(0, 5);
+    const bool sub = form < 2;
+    const std::string keyword = sub         ? Pick({"SUB ", "sub "})
+                                : form == 2 ? Pick({"FASTPROC ", "CALLBACK FUNCTION "})
+                                : form == 3 ? "Thread Function "
+                                            : Pick({"FUNCTION ", "Function "});
     const std::string name = Pick({"Alpha", "Beta (x%)", "Gamma", "alpha"});
     if (Pick(0, 5) == 0) {
       lines_.push_back(keyword + name + (sub ? ": BEEP: END SUB" : ": x = 1: END FUNCTION"));
@@ -261,7 +278,20 @@ class SourceMaker {
                                             "' a comment",
                                             "$END IF",
                                             "#ENDIF",
-                                            "FUNCTIONS"};
+                                            "FUNCTIONS",
+                                            "OPTION BASE 1",
+                                            "CLS: option base 0",
+                                            "$CHECKING:OFF",
+                                            "  $checking:on",
+                                            "$LET X = 1",
+                                            "$SEGMENT",
+                                            "DATA 1, 2",
+                                            "Table: DATA 3",
+                                            "defExt = RTRIM$(x$)",
+                                            "END DECLARE",
+                                            "CALL Alpha",
+                                            "THREAD x",
+                                            "CALLBACK FUNCTION"};
   const std::vector<std::string> kBodyLines{"",
                                             "  PRINT \"END SUB\"",
                                             "FUNCTION = 5",
@@ -273,7 +303,13 @@ class SourceMaker {
                                             "  '$DYNAMIC",
                                             "$IF X THEN",
                                             "#ENDIF",
-                                            "END IF"};
+                                            "END IF",
+                                            "  DATA 4",
+                                            "$CHECKING:OFF",
+                                            "$LET Y = 2",
+                                            "  OPTION BASE 1",
+                                            "END FASTPROC",
+                                            "DECLARE LIBRARY"};
 };
 
 TEST(SplitScanTest, AgreesWithTheScanInOrderOnGeneratedSources) {

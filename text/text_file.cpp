@@ -41,7 +41,38 @@ const char* Find(std::string_view text, char c) {
 }  // namespace
 
 std::string_view LineEndBytes(LineEnd ending) {
-  return ending == LineEnd::kLf ? std::string_view("\n") : std::string_view("\r\n");
+  switch (ending) {
+    case LineEnd::kLf:
+      return "\n";
+    case LineEnd::kCr:
+      return "\r";
+    case LineEnd::kCrLf:
+      break;
+  }
+  return "\r\n";
+}
+
+LineEnd MostCommonLineEnd(const LineEndCounts& counts) {
+  if (counts.lf > counts.crLf && counts.lf > counts.cr) return LineEnd::kLf;
+  if (counts.cr > counts.crLf && counts.cr > counts.lf) return LineEnd::kCr;
+  return LineEnd::kCrLf;
+}
+
+LineEndCounts CountLineEnds(std::string_view text) {
+  LineEndCounts counts;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r') {
+      if (at + 1 < text.size() && text[at + 1] == '\n') {
+        ++counts.crLf;
+        ++at;
+      } else {
+        ++counts.cr;
+      }
+    } else if (text[at] == '\n') {
+      ++counts.lf;
+    }
+  }
+  return counts;
 }
 
 std::string_view TextBeforeEndMark(std::string_view bytes) {
@@ -49,12 +80,8 @@ std::string_view TextBeforeEndMark(std::string_view bytes) {
   return mark ? bytes.substr(0, mark - bytes.data()) : bytes;
 }
 
-// A CR anywhere before the end mark keeps the DOS rules; otherwise an LF
-// makes it a Unix file.
 LineEnd LineEndOf(std::string_view text) {
-  if (Find(text, '\r') != nullptr) return LineEnd::kCrLf;
-  if (Find(text, '\n') != nullptr) return LineEnd::kLf;
-  return LineEnd::kCrLf;
+  return MostCommonLineEnd(CountLineEnds(text));
 }
 
 std::string_view LineCursor::ReadLineView() {
@@ -64,7 +91,8 @@ std::string_view LineCursor::ReadLineView() {
   // Looking one byte past the longest line is enough to tell it is too long.
   const size_t window = std::min(remaining, kMaxLineLength + 1);
   const char* end =
-      static_cast<const char*>(std::memchr(start, ending_ == LineEnd::kLf ? '\n' : '\r', window));
+      std::find_if(start, start + window, [](char c) { return c == '\r' || c == '\n'; });
+  if (end == start + window) end = nullptr;
   const size_t length = end != nullptr ? static_cast<size_t>(end - start) : remaining;
   if (length > kMaxLineLength) {
     RaiseError(kStringTooLong, (lineNumberKnown_ ? "line " + std::to_string(linesRead_ + 1) + " is"
@@ -72,12 +100,8 @@ std::string_view LineCursor::ReadLineView() {
                                    " longer than 32750 bytes");
   }
   position_ += length;
-  if (end != nullptr) {
-    ++position_;
-    if (ending_ == LineEnd::kCrLf && position_ < text_.size() && text_[position_] == '\n') {
-      ++position_;
-    }
-  }
+  lastLineEnd_ = LineEndAt(text_, position_);
+  position_ += lastLineEnd_.size();
   ++linesRead_;
   return {start, length};
 }
@@ -92,7 +116,7 @@ void LineReader::OpenForReading(const std::string& name) {
   file_.Open(name);
   text_ = TextBeforeEndMark(file_.Bytes());
   ending_ = LineEndOf(text_);
-  cursor_ = LineCursor(text_, ending_);
+  cursor_ = LineCursor(text_);
 }
 
 void LineReader::Close() {

@@ -1,13 +1,12 @@
 // Text files as the organizer and the viewer read and write them.
 //
-// Reading: a Ctrl-Z byte (1Ah) ends the file. A file that holds a CR before
-// that end follows the DOS rules: a line ends at CR or CR LF and a lone LF is
-// part of the line. A file with no CR but at least one LF is a Unix file: a
-// line ends at LF. A line holds at most 32750 bytes (error 15); reading at the
-// end is error 62.
+// Reading: a Ctrl-Z byte (1Ah) ends the text; it and every byte after it
+// are the file's tail, which is no line. A line ends at CR LF, at a lone CR
+// or at a lone LF, wherever it stands, so a file may mix them. A line holds
+// at most 32750 bytes (error 15); reading at the end is error 62.
 // Writing: bytes as they are given; the writing passes give every line the
-// line end of the file it came from, CR LF for DOS files and LF for Unix
-// files.
+// line end it had, and the lines they add, and a last line that had none,
+// the file's line end: the one most of its lines end with.
 #pragma once
 
 #include <cstdint>
@@ -23,23 +22,48 @@ namespace bastidy {
 
 inline constexpr size_t kMaxLineLength = 32750;
 
-enum class LineEnd { kCrLf, kLf };
+enum class LineEnd { kCrLf, kLf, kCr };
 
 std::string_view LineEndBytes(LineEnd ending);
 
-// The bytes before the 1Ah mark, and the line end they follow.
+// How many lines of a text end in each kind of line end.
+struct LineEndCounts {
+  int64_t crLf = 0;
+  int64_t cr = 0;
+  int64_t lf = 0;
+};
+
+// The line end most lines end with; CR LF on a tie, or when none has one.
+LineEnd MostCommonLineEnd(const LineEndCounts& counts);
+
+// The bytes before the 1Ah mark, and the line end most of their lines end
+// with.
 std::string_view TextBeforeEndMark(std::string_view bytes);
 LineEnd LineEndOf(std::string_view text);
+LineEndCounts CountLineEnds(std::string_view text);
+
+// The line end that starts at `end` in `text` (where a line's bytes stop):
+// CR LF, CR, LF, or nothing at the text's end.
+inline std::string_view LineEndAt(std::string_view text, size_t end) {
+  if (end >= text.size()) return {};
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+    return text.substr(end, 2);
+  }
+  return text.substr(end, 1);
+}
 
 // Splits a text held in memory into lines.
 class LineCursor {
  public:
   LineCursor() = default;
-  LineCursor(std::string_view text, LineEnd ending) : text_(text), ending_(ending) {}
+  explicit LineCursor(std::string_view text) : text_(text) {}
 
   bool AtEnd() const { return position_ >= text_.size(); }
   // The next line without its line end, a view into the text.
   std::string_view ReadLineView();
+  // The line end of the line read last: its bytes, empty for a last line
+  // without one.
+  std::string_view LastLineEnd() const { return lastLineEnd_; }
   // Byte offset of the next line to be read.
   uint64_t Offset() const { return position_; }
   // Moves to a line start found by an earlier read.
@@ -47,7 +71,7 @@ class LineCursor {
 
  private:
   std::string_view text_;
-  LineEnd ending_ = LineEnd::kCrLf;
+  std::string_view lastLineEnd_;
   uint64_t position_ = 0;
   // Lines read since the start, while no seek has lost count.
   int64_t linesRead_ = 0;

@@ -27,7 +27,8 @@ size_t Count(std::string_view text, char byte) {
 // are.
 bool HasPlainLines(std::string_view text, LineEnd ending) {
   if (text.empty()) return true;
-  if (ending == LineEnd::kLf) return text.ends_with('\n');
+  if (ending == LineEnd::kCr) return false;
+  if (ending == LineEnd::kLf) return text.ends_with('\n') && Count(text, '\r') == 0;
   if (!text.ends_with("\r\n")) return false;
   size_t crs = Count(text, '\r');
   if (Count(text, '\n') != crs) return false;
@@ -44,7 +45,7 @@ bool HasPlainLines(std::string_view text, LineEnd ending) {
 std::string LfLines(std::string_view text) {
   std::string lines;
   lines.reserve(text.size() + 1);
-  LineCursor cursor(text, LineEndOf(text));
+  LineCursor cursor(text);
   while (!cursor.AtEnd()) {
     lines += cursor.ReadLineView();
     lines += '\n';

@@ -24,15 +24,14 @@ namespace bastidy {
 
 class ProcedureFinder {
  public:
-  ProcedureFinder(SourceScan& scan, bool keepComments)
-      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()), keepComments_(keepComments) {}
+  ProcedureFinder(SourceScan& scan, bool keepComments) : scan_(scan), keepComments_(keepComments) {}
 
   // Line `number` (from 1) of the text, from `start` to `end` (its line end
   // excluded), the next line starting at `next`. Without comments kept, a
   // line whose answers are all false (or kNone) and that is not too long
-  // may be left out: it changes nothing but the counts, as long as it ends
-  // in the file's own line end, or another line that does not was fed after
-  // the last line with a true answer. With comments kept every line counts.
+  // may be left out: it changes nothing but the counts, as long as it has a
+  // line end, or another line that has none was fed after the last line
+  // with a true answer. With comments kept every line counts.
   template <class Facts>
   [[gnu::always_inline]] inline void Line(int64_t number, size_t start, size_t end, size_t next,
                                           const Facts& facts) {
@@ -40,7 +39,9 @@ class ProcedureFinder {
     const size_t length = end - start;
     if (length > kMaxLineLength) LineTooLong();
     const std::string_view line(scan_.text.data() + start, length);
-    const bool ownLineEnd = next - end == lineEndSize_;
+    // Every line keeps its own line end; only a last line without one is
+    // given the file's.
+    const bool ownLineEnd = next > end;
     if (openSince_ == 0) {
       // No line of a library declaration block is a header line.
       if (declarationSince_ != 0 || !facts.IsHeader(line)) {
@@ -56,7 +57,7 @@ class ProcedureFinder {
       if (facts.HeaderEnds(line)) CloseProcedure(next);
       return;
     }
-    // A lone CR, or a last line without its line end, is rewritten.
+    // A last line without a line end is rewritten.
     if (!ownLineEnd) verbatim_ = false;
     if (facts.MayDefault()) StatementsSeen(line, owner_, false);
     if (!bodyConditional_ && facts.Conditional(line) != ConditionalLine::kNone) {
@@ -87,7 +88,6 @@ class ProcedureFinder {
   static constexpr size_t kNoRun = static_cast<size_t>(-1);
 
   SourceScan& scan_;
-  const size_t lineEndSize_;
   const bool keepComments_;
   int64_t lineNumber_ = 0;
   int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside

@@ -40,9 +40,10 @@ constexpr size_t kChunksPerThread = 8;
 void FindProceduresInNotableLines(SourceScan& scan) {
   ProcedureFinder finder(scan, false);
   const LineCounts counts = ForEachNotableLine(
-      scan.text, 0, scan.text.size(), scan.lineEnd,
+      scan.text, 0, scan.text.size(),
       [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
+  scan.lineEndCounts = counts.lineEnds;
   finder.Finish(counts.nonEmpty);
 }
 
@@ -52,20 +53,21 @@ void FindProceduresInEveryLine(SourceScan& scan, bool keepComments) {
   int64_t number = 0;
   int64_t nonEmpty = 0;
   ForEachLine(
-      scan.text, 0, scan.text.size(), scan.lineEnd,
+      scan.text, 0, scan.text.size(),
       [&](size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
             nonEmpty += end != start;
+            CountLineEnd(scan.text, end, next, scan.lineEndCounts);
             finder.Line(++number, start, end, next, facts);
           });
   finder.Finish(nonEmpty);
 }
 
-// The line ends as the file's first line shows them, when no end mark
-// stands before its line end nor among the first three bytes (so a
-// byte-order mark in front is whole): a CR makes it a DOS file wherever its
-// end mark stands, an LF a Unix file unless a CR stands before the end mark
-// further on. Empty when the first line does not tell.
+// The line end of the file's first line, when no end mark stands before it
+// nor among the first three bytes (so a byte-order mark in front is
+// whole): the scan looks for the leads before header lines with it, as
+// most files end every line alike. Empty when the first line does not
+// tell.
 std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   const size_t window = std::min(bytes.size(), kMaxLineLength + 2 + ByteOrderMark.size());
@@ -77,7 +79,21 @@ std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
   if (std::memchr(bytes.data(), 0x1A, std::max(before, std::min(bytes.size(), size_t{3})))) {
     return std::nullopt;
   }
-  return first == cr ? LineEnd::kCrLf : LineEnd::kLf;
+  if (first == lf) return LineEnd::kLf;
+  return before + 1 < bytes.size() && bytes[before + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
+}
+
+// Once the walk has counted the line ends, the file's own is the most
+// common one. When that is not the one the leads were looked for with,
+// they are looked for again.
+void SettleLineEnd(SourceScan& scan) {
+  const LineEnd lineEnd = MostCommonLineEnd(scan.lineEndCounts);
+  if (lineEnd == scan.lineEnd) return;
+  scan.lineEnd = lineEnd;
+  for (Procedure& procedure : scan.procedures) {
+    procedure.leadBefore = LeadBefore(
+        scan.text, static_cast<size_t>(procedure.lines.data() - scan.text.data()), lineEnd);
+  }
 }
 
 // The sort key head of every procedure, read from its header line.
@@ -124,24 +140,23 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   scan.file = std::move(file);
   const std::string_view bytes = scan.file->Bytes();
   const ScanWalk walk = WalkFor(split, keepComments);
-  // The searches for the end mark, and in a Unix file for a CR, are passes
-  // over every byte; a split scan makes them in each chunk when the first
-  // line tells enough.
-  const std::optional<LineEnd> firstLineEnd =
-      walk == ScanWalk::kSplit ? FirstLineEnd(bytes) : std::optional<LineEnd>();
-  scan.text = firstLineEnd ? bytes : TextBeforeEndMark(bytes);
+  // The search for the end mark is a pass over every byte; a split scan
+  // makes it in each chunk when the first line tells enough.
+  const std::optional<LineEnd> firstLineEnd = FirstLineEnd(bytes);
+  const bool textUnsure = walk == ScanWalk::kSplit && firstLineEnd.has_value();
+  scan.text = textUnsure ? bytes : TextBeforeEndMark(bytes);
   if (scan.text.starts_with(ByteOrderMark)) {
     scan.byteOrderMark = true;
     scan.text.remove_prefix(ByteOrderMark.size());
   }
-  scan.lineEnd = firstLineEnd ? *firstLineEnd : LineEndOf(scan.text);
+  scan.lineEnd = firstLineEnd.value_or(LineEnd::kCrLf);
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
     switch (walk) {
       case ScanWalk::kSplit:
         // Works out the sort key heads while each header line is at hand.
-        FindProceduresSplit(scan, split, firstLineEnd.has_value());
+        FindProceduresSplit(scan, split, textUnsure);
         break;
       case ScanWalk::kNotableLines:
         FindProceduresInNotableLines(scan);
@@ -151,11 +166,14 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
         break;
     }
     if (walk != ScanWalk::kSplit) AddSortKeyHeads(scan);
+    SettleLineEnd(scan);
   } catch (const BasicError&) {
     scan.file->CheckNotCutShort();
     throw;
   }
   scan.file->CheckNotCutShort();
+  const char* textEnd = scan.text.data() + scan.text.size();
+  scan.tail = bytes.substr(static_cast<size_t>(textEnd - bytes.data()));
   return scan;
 }
 

@@ -46,8 +46,8 @@ namespace bastidy {
 struct Procedure {
   std::string_view lines;
   uint32_t headerLength;  // the header line's length, at most 32750
-  // Every line ends in the file's own line end, so `lines` already is what
-  // the rewritten file holds.
+  // Every line has a line end of its own (only the text's last line can
+  // lack one), so `lines` already is what the rewritten file holds.
   bool verbatim;
   // What the source holds right before `lines` (LeadBefore): the writing
   // passes take it from here instead of reading those bytes again.
@@ -83,9 +83,15 @@ struct SourceScan {
   int64_t lineCount = 0;           // LineCount: the non-empty lines
   int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
   int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
+  // The line end most lines end with (CR LF on a tie, or when none has
+  // one): the lines the writer adds get it, and a last line that had none.
   LineEnd lineEnd = LineEnd::kCrLf;
-  bool byteOrderMark = false;         // the file starts with EF BB BF, kept out of `text`
-  std::string_view text;              // the source's lines, up to its end mark
+  LineEndCounts lineEndCounts;
+  bool byteOrderMark = false;  // the file starts with EF BB BF, kept out of `text`
+  std::string_view text;       // the source's lines, up to its end mark
+  // The end mark (1Ah) and every byte after it, written back unchanged
+  // after the organized text; empty when the file has no end mark.
+  std::string_view tail;
   std::vector<Procedure> procedures;  // in file order
   // Entry k is the SortKeyHead of procedures[k], so that the sort seldom
   // reads the header lines, scattered through the source, again.

@@ -28,6 +28,14 @@ void WriteLine(OutputSink& out, std::string_view line, std::string_view lineEnd)
   out.Write(lineEnd);
 }
 
+// The line just read from `cursor` with the line end it had, or the file's
+// `lineEnd` when it had none (the text's last line).
+void WriteReadLine(OutputSink& out, const LineCursor& cursor, std::string_view line,
+                   std::string_view lineEnd) {
+  const std::string_view own = cursor.LastLineEnd();
+  WriteLine(out, line, own.empty() ? lineEnd : own);
+}
+
 // How many procedures ahead a pass asks for the bytes it will read there.
 constexpr size_t kReadAhead = 16;
 
@@ -50,9 +58,9 @@ bool OnlyLeadBetween(const SourceScan& source, uint64_t after, const Procedure& 
 // them (a header line among them would start a procedure). Refused before
 // anything of the line is written.
 void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
-  const char lineEndByte = source.lineEnd == LineEnd::kLf ? '\n' : '\r';
-  const auto before = source.text.substr(0, lineStart);
-  const auto lineNumber = std::count(before.begin(), before.end(), lineEndByte) + 1;
+  LineCursor cursor(source.text.substr(0, lineStart));
+  int64_t lineNumber = 1;
+  for (; !cursor.AtEnd(); ++lineNumber) cursor.ReadLineView();
   RefuseSource(kTypeMismatch, "line " + std::to_string(lineNumber) +
                                   " starts with the bytes of a byte-order mark (EF BB BF) and "
                                   "would come first after organizing, where they would read as "
@@ -65,7 +73,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
                             OutputSink& work, const ShouldAbandon& shouldAbandon) {
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   if (source.byteOrderMark) work.Write(ByteOrderMark);
-  LineCursor cursor(source.text, source.lineEnd);
+  LineCursor cursor(source.text);
   auto next = headerLines.begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
@@ -99,7 +107,8 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       const uint64_t blockEnd = cursor.Offset() + block->size();
       while (cursor.Offset() < blockEnd) {
         if (Abandoned(shouldAbandon)) return Abandon(work);
-        WriteLine(work, cursor.ReadLineView(), lineEnd);
+        const std::string_view line = cursor.ReadLineView();
+        WriteReadLine(work, cursor, line, lineEnd);
       }
       ++block;
       justSkipped = false;
@@ -110,13 +119,13 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     const uint64_t lineStart = cursor.Offset();
     std::string_view line = cursor.ReadLineView();
     if (line.empty()) {
-      if (!justSkipped) WriteLine(work, line, lineEnd);
+      if (!justSkipped) WriteReadLine(work, cursor, line, lineEnd);
     } else if (!IsDividerLine(line)) {
       if (work.BytesWritten() == 0 && line.starts_with(ByteOrderMark)) {
         RefuseMarkInFront(source, lineStart);
       }
       justSkipped = false;
-      WriteLine(work, line, lineEnd);
+      WriteReadLine(work, cursor, line, lineEnd);
     }
   }
   return PassResult::kDone;
@@ -124,7 +133,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
 
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
                            bool useDividers, OutputSink& work, const ShouldAbandon& shouldAbandon) {
-  LineCursor cursor(source.text, source.lineEnd);
+  LineCursor cursor(source.text);
   // What goes before each procedure: an empty line, and the divider line.
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   std::string lead(lineEnd);
@@ -152,9 +161,13 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
     cursor.SeekTo(start);
     while (cursor.Offset() < start + procedure.lines.size()) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
-      WriteLine(work, cursor.ReadLineView(), lineEnd);
+      const std::string_view line = cursor.ReadLineView();
+      WriteReadLine(work, cursor, line, lineEnd);
     }
   }
+  // The end mark and what follows it come back after the organized text,
+  // as they were.
+  work.WriteBorrowed(source.tail);
   // The blocks were borrowed from the scan; they are written out before it
   // can go.
   work.Flush();

@@ -53,7 +53,7 @@ TEST_P(LineReaderTest, SplitsLinesByTheFileKind) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LineReaderTest,
     ::testing::Values(ReadCase{"CrLf", "A\r\nB", {"A", "B"}, LineEnd::kCrLf},
-                      ReadCase{"Cr", "A\rB", {"A", "B"}, LineEnd::kCrLf},
+                      ReadCase{"Cr", "A\rB", {"A", "B"}, LineEnd::kCr},
                       ReadCase{"CrLfTwice", "A\r\n\r\n", {"A", ""}, LineEnd::kCrLf},
                       ReadCase{"EndsWithCrLf", "A\r\nB\r\n", {"A", "B"}, LineEnd::kCrLf},
                       ReadCase{"CtrlZEnds",
@@ -69,9 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                LineEnd::kCrLf},
                       ReadCase{"NoLineEnd", "A", {"A"}, LineEnd::kCrLf},
-                      // With a CR anywhere, a lone LF is part of its line.
-                      ReadCase{"LoneLfInDosFile", "A\nB\r\nC", {"A\nB", "C"}, LineEnd::kCrLf},
-                      ReadCase{"CrLate", "A\nB\nC\r", {"A\nB\nC"}, LineEnd::kCrLf},
+                      // CR LF, a lone CR and a lone LF each end a line wherever
+                      // they stand; the file's line end is the most common one,
+                      // CR LF on a tie.
+                      ReadCase{"LoneLfAmongCrLf", "A\nB\r\nC", {"A", "B", "C"}, LineEnd::kCrLf},
+                      ReadCase{"CrLate", "A\nB\nC\r", {"A", "B", "C"}, LineEnd::kLf},
+                      ReadCase{"Mixed",
+                               "A\r\nB\rC\nD\r\n\n\rE",
+                               {"A", "B", "C", "D", "", "", "E"},
+                               LineEnd::kCrLf},
+                      ReadCase{"MostlyCr", "A\rB\rC\r\nD\n", {"A", "B", "C", "D"}, LineEnd::kCr},
+                      ReadCase{"LfCrIsTwoLineEnds", "A\n\rB", {"A", "", "B"}, LineEnd::kCrLf},
                       ReadCase{"Unix", "A\nB\n", {"A", "B"}, LineEnd::kLf},
                       ReadCase{"UnixEmptyLines", "A\n\n\nB", {"A", "", "", "B"}, LineEnd::kLf},
                       // A CR after the 1Ah mark is never read, so it does not count.

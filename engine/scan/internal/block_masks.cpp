@@ -25,7 +25,7 @@ __m128i Load(const char* bytes) {
 struct ByteClasses {
   uint64_t e = 0, n = 0, d = 0, s = 0, f = 0;  // the letter, in either case
   uint64_t a = 0, t = 0, c = 0, o = 0, p = 0, l = 0;
-  uint64_t blank = 0, quote = 0, lineEnd = 0, lineFeed = 0;
+  uint64_t blank = 0, quote = 0, cr = 0, lineFeed = 0;
   uint64_t dollar = 0;  // "$", or the byte that | 0x20 makes one
   uint64_t hash = 0;    // "#", the same way
   uint64_t gap = 0;     // a blank (or zero byte), tab, CR or LF
@@ -34,10 +34,9 @@ struct ByteClasses {
 // Each class with every bit moved by `bits` (left when positive).
 inline ByteClasses Moved(const ByteClasses& c, int bits) {
   auto move = [bits](uint64_t mask) { return bits > 0 ? mask << bits : mask >> -bits; };
-  return {move(c.e),      move(c.n),     move(c.d),     move(c.s),       move(c.f),
-          move(c.a),      move(c.t),     move(c.c),     move(c.o),       move(c.p),
-          move(c.l),      move(c.blank), move(c.quote), move(c.lineEnd), move(c.lineFeed),
-          move(c.dollar), move(c.hash),  move(c.gap)};
+  return {move(c.e),     move(c.n),  move(c.d),        move(c.s),      move(c.f),    move(c.a),
+          move(c.t),     move(c.c),  move(c.o),        move(c.p),      move(c.l),    move(c.blank),
+          move(c.quote), move(c.cr), move(c.lineFeed), move(c.dollar), move(c.hash), move(c.gap)};
 }
 
 // The bytes at offset `shift` (-4 to 4) from each of the block's bytes, from
@@ -143,20 +142,22 @@ inline uint64_t EndStartsOf(uint64_t word, uint64_t joinable, uint64_t quotes, u
       (here.o & at(&C::p, 1) & at(&C::t, 2)) |
       (here.dollar & (at(&C::d, 1) | at(&C::s, 1) | at(&C::c, 1) | at(&C::l, 1)));
   const uint64_t conditional = (here.dollar | here.hash) & at(&C::gap, -1);
+  // Every CR ends a line, and every LF that does not follow one.
+  const uint64_t lineEnds = here.cr | (here.lineFeed & ~at(&C::cr, -1));
   BlockMasks masks{
-      here.lineEnd, 0, hints, conditional, here.lineFeed, here.s | here.f | here.c | here.t};
+      lineEnds, 0, hints, conditional, here.lineFeed, here.s | here.f | here.c | here.t};
   const uint64_t endWord = here.e & at(&C::n, 1) & at(&C::d, 2);
   if ((here.quote | endWord) == 0) {
     // Most blocks hold no quote and no "end": no end starts here, and a
     // line that ends here leaves no quote open.
-    if (here.lineEnd != 0) carry = {true, false};
+    if (lineEnds != 0) carry = {true, false};
     return masks;
   }
   const uint64_t word = endWord & at(&C::blank, 3) & (at(&C::s, 4) | at(&C::f, 4));
   const uint64_t joinable = at(&C::e, -1) | (at(&C::e, -2) & at(&C::n, -1)) |
                             (at(&C::e, -3) & at(&C::n, -2) & at(&C::d, -1)) |
                             (at(&C::e, -4) & at(&C::n, -3) & at(&C::d, -2) & at(&C::blank, -1));
-  masks.endStarts = EndStartsOf(word, here.quote & joinable, here.quote, here.lineEnd, carry);
+  masks.endStarts = EndStartsOf(word, here.quote & joinable, here.quote, lineEnds, carry);
   return masks;
 }
 
@@ -171,24 +172,22 @@ constexpr size_t kBefore = 4;
 constexpr size_t kAfter = 4;
 
 template <class ClassesAt>
-[[gnu::always_inline]] inline void CombineBlocks(const char* bytes, size_t count, char lineEndByte,
-                                                 BlockMasks* masks, QuoteCarry& carry,
-                                                 ClassesAt classesAt) {
+[[gnu::always_inline]] inline void CombineBlocks(const char* bytes, size_t count, BlockMasks* masks,
+                                                 QuoteCarry& carry, ClassesAt classesAt) {
   if (count == 0) return;
-  ByteClasses before =
-      Moved(classesAt(bytes - kBefore, lineEndByte), 64 - static_cast<int>(kBefore));
-  ByteClasses here = classesAt(bytes, lineEndByte);
+  ByteClasses before = Moved(classesAt(bytes - kBefore), 64 - static_cast<int>(kBefore));
+  ByteClasses here = classesAt(bytes);
   for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
-    const ByteClasses after = k + 1 < count ? classesAt(bytes + kMaskBlock, lineEndByte)
-                                            : Moved(classesAt(bytes + kAfter, lineEndByte),
-                                                    static_cast<int>(kAfter) - 64);
+    const ByteClasses after = k + 1 < count
+                                  ? classesAt(bytes + kMaskBlock)
+                                  : Moved(classesAt(bytes + kAfter), static_cast<int>(kAfter) - 64);
     masks[k] = Combine(before, here, after, carry);
     before = here;
     here = after;
   }
 }
 
-[[gnu::always_inline]] inline ByteClasses ClassesByBytes(const char* bytes, char lineEndByte) {
+[[gnu::always_inline]] inline ByteClasses ClassesByBytes(const char* bytes) {
   ByteClasses c;
   for (size_t i = 0; i < kMaskBlock; ++i) {
     const uint64_t bit = uint64_t{1} << i;
@@ -206,7 +205,7 @@ template <class ClassesAt>
     if (lower == 'l') c.l |= bit;
     if (bytes[i] == ' ') c.blank |= bit;
     if (bytes[i] == '"') c.quote |= bit;
-    if (bytes[i] == lineEndByte) c.lineEnd |= bit;
+    if (bytes[i] == '\r') c.cr |= bit;
     if (bytes[i] == '\n') c.lineFeed |= bit;
     if (lower == '$') c.dollar |= bit;
     if (lower == '#') c.hash |= bit;
@@ -215,9 +214,8 @@ template <class ClassesAt>
   return c;
 }
 
-void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
-                   QuoteCarry& carry) {
-  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByBytes);
+void BlocksByBytes(const char* bytes, size_t count, BlockMasks* masks, QuoteCarry& carry) {
+  CombineBlocks(bytes, count, masks, carry, ClassesByBytes);
 }
 
 #if defined(__SSE2__)
@@ -227,7 +225,7 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
          << (16 * part);
 }
 
-[[gnu::always_inline]] inline ByteClasses ClassesBySse2(const char* bytes, char lineEndByte) {
+[[gnu::always_inline]] inline ByteClasses ClassesBySse2(const char* bytes) {
   ByteClasses c;
   for (int part = 0; part < 4; ++part) {
     const __m128i raw = Load(bytes + 16 * part);
@@ -245,7 +243,7 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
     c.l |= Bits16(lower, 'l', part);
     c.blank |= Bits16(raw, ' ', part);
     c.quote |= Bits16(raw, '"', part);
-    c.lineEnd |= Bits16(raw, lineEndByte, part);
+    c.cr |= Bits16(raw, '\r', part);
     c.lineFeed |= Bits16(raw, '\n', part);
     c.dollar |= Bits16(lower, '$', part);
     c.hash |= Bits16(lower, '#', part);
@@ -255,10 +253,8 @@ void BlocksByBytes(const char* bytes, size_t count, char lineEndByte, BlockMasks
   return c;
 }
 
-void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
-                  QuoteCarry& carry) {
-  CombineBlocks(bytes, count, lineEndByte, masks, carry,
-                [](const char* at, char lineEnd) { return ClassesBySse2(at, lineEnd); });
+void BlocksBySse2(const char* bytes, size_t count, BlockMasks* masks, QuoteCarry& carry) {
+  CombineBlocks(bytes, count, masks, carry, [](const char* at) { return ClassesBySse2(at); });
 }
 #endif
 
@@ -273,8 +269,7 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
 }
 
 // The same classes 32 bytes at a time.
-[[gnu::target("avx2"), gnu::always_inline]] inline ByteClasses ClassesByAvx2(const char* bytes,
-                                                                             char lineEndByte) {
+[[gnu::target("avx2"), gnu::always_inline]] inline ByteClasses ClassesByAvx2(const char* bytes) {
   ByteClasses c;
   for (int half = 0; half < 2; ++half) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
@@ -292,7 +287,7 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
     c.l |= Bits32(lower, 'l', half);
     c.blank |= Bits32(raw, ' ', half);
     c.quote |= Bits32(raw, '"', half);
-    c.lineEnd |= Bits32(raw, lineEndByte, half);
+    c.cr |= Bits32(raw, '\r', half);
     c.lineFeed |= Bits32(raw, '\n', half);
     c.dollar |= Bits32(lower, '$', half);
     c.hash |= Bits32(lower, '#', half);
@@ -302,9 +297,9 @@ void BlocksBySse2(const char* bytes, size_t count, char lineEndByte, BlockMasks*
   return c;
 }
 
-[[gnu::target("avx2")]] void BlocksByAvx2(const char* bytes, size_t count, char lineEndByte,
-                                          BlockMasks* masks, QuoteCarry& carry) {
-  CombineBlocks(bytes, count, lineEndByte, masks, carry, ClassesByAvx2);
+[[gnu::target("avx2")]] void BlocksByAvx2(const char* bytes, size_t count, BlockMasks* masks,
+                                          QuoteCarry& carry) {
+  CombineBlocks(bytes, count, masks, carry, ClassesByAvx2);
 }
 
 [[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline __m512i BytesAt(
@@ -355,7 +350,7 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
 // on or back, so no mask is shifted but the starts of "end " that a quote
 // may follow, whose last bits `joinableNext` carries to the next block.
 [[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline BlockMasks BlockByAvx512(
-    const char* bytes, char lineEndByte, QuoteCarry& carry, uint64_t& joinableNext) {
+    const char* bytes, QuoteCarry& carry, uint64_t& joinableNext) {
   const __m512i raw = BytesAt(bytes);
   const __m512i lower = _mm512_or_si512(raw, _mm512_set1_epi8(0x20));
   const __m512i lower1 = LowerAt(bytes + 1);
@@ -372,7 +367,7 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
   const __mmask64 mark = dollar | Is(lower, '#');
   const __mmask64 conditional = AndIs(mark, lowerBefore, ' ') | AndIs(mark, rawBefore, '\t') |
                                 AndIs(mark, rawBefore, '\r') | AndIs(mark, rawBefore, '\n');
-  const uint64_t lineEnds = Is(raw, lineEndByte);
+  const uint64_t lineEnds = Is(raw, '\r') | (Is(raw, '\n') & ~Is(rawBefore, '\r'));
   BlockMasks masks{
       lineEnds,      0,
       defaults,      conditional,
@@ -391,7 +386,7 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
 }
 
 [[gnu::target("avx512f,avx512bw,popcnt")]] void BlocksByAvx512(const char* bytes, size_t count,
-                                                               char lineEndByte, BlockMasks* masks,
+                                                               BlockMasks* masks,
                                                                QuoteCarry& carry) {
   if (count == 0) return;
   // The four bytes before the first block, as the last four of a block
@@ -404,14 +399,13 @@ inline uint64_t JoinableAtStart(const EndPrefixes& before) {
       {starts.e << kShift, starts.en << kShift, starts.end << kShift, starts.endBlank << kShift});
   QuoteCarry quotes = carry;
   for (size_t k = 0; k < count; ++k, bytes += kMaskBlock) {
-    masks[k] = BlockByAvx512(bytes, lineEndByte, quotes, joinableNext);
+    masks[k] = BlockByAvx512(bytes, quotes, joinableNext);
   }
   carry = quotes;
 }
 #endif
 
-using BlocksWay = void (*)(const char* bytes, size_t count, char lineEndByte, BlockMasks* masks,
-                           QuoteCarry& carry);
+using BlocksWay = void (*)(const char* bytes, size_t count, BlockMasks* masks, QuoteCarry& carry);
 
 BlocksWay WayOf(VectorWidth width) {
   switch (width) {
@@ -466,7 +460,7 @@ VectorWidth WidestVectorWidth() {
 }
 
 void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, size_t count,
-                       char lineEndByte, BlockMasks* masks) {
+                       BlockMasks* masks) {
   const BlocksWay way = WayOf(width);
   QuoteCarry carry;
   // The blocks whose four bytes before and after lie in the text are looked
@@ -481,27 +475,26 @@ void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, s
     const size_t from = at < kBefore ? 0 : at - kBefore;
     const size_t copied = std::min(size, at + kMaskBlock + kAfter) - from;
     std::memcpy(padded + kBefore - (at - from), text.data() + from, copied);
-    way(padded + kBefore, 1, lineEndByte, masks + k, carry);
+    way(padded + kBefore, 1, masks + k, carry);
   }
   const size_t first = start + k * kMaskBlock;
   if (k < count && size >= first + kMaskBlock + kAfter) {
     const size_t inPlace =
         std::min(count - k, (size - first - kMaskBlock - kAfter) / kMaskBlock + 1);
-    way(text.data() + first, inPlace, lineEndByte, masks + k, carry);
+    way(text.data() + first, inPlace, masks + k, carry);
     k += inPlace;
   }
   for (; k < count; ++k) {
     const size_t at = start + k * kMaskBlock;
     char padded[kBefore + kMaskBlock + kAfter] = {};
     std::memcpy(padded, text.data() + at - kBefore, size - (at - kBefore));
-    way(padded + kBefore, 1, lineEndByte, masks + k, carry);
+    way(padded + kBefore, 1, masks + k, carry);
   }
 }
 
-void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
-                   BlockMasks* masks) {
+void MasksOfBlocks(std::string_view text, size_t start, size_t count, BlockMasks* masks) {
   static const VectorWidth widest = WidestVectorWidth();
-  MasksOfBlocksWith(widest, text, start, count, lineEndByte, masks);
+  MasksOfBlocksWith(widest, text, start, count, masks);
 }
 
 }  // namespace bastidy

@@ -11,7 +11,8 @@
 namespace bastidy {
 
 // What 64 bytes of a text hold, one bit per byte (bit i for the block's
-// byte i): where the line end byte stands, and where the end of a procedure
+// byte i): where a line ends (at every CR, and at every LF that does not
+// follow a CR), and where the end of a procedure
 // may start: "end s" or "end f" (letters in any case) outside quotes, or an
 // opening quote right after "e", "en", "end" or "end " (removing the quoted
 // text that starts there can join that start to the rest of an end text). A
@@ -32,8 +33,8 @@ namespace bastidy {
 // conditional line's code does ("$IF", "  #ENDIF"). Like "$" above, the
 // byte that | 0x20 makes a "#" counts as one, and a zero byte as a blank.
 //
-// lineFeeds: where an LF stands, which after a CR belongs to a DOS line's
-// line end. headerLetters: where an "s", "f", "c" or "t" (either case)
+// lineFeeds: where an LF stands, which after a CR belongs to that CR's line
+// end. headerLetters: where an "s", "f", "c" or "t" (either case)
 // stands, with which every header line begins (SUB, FUNCTION, FASTPROC,
 // CALLBACK FUNCTION, THREAD FUNCTION).
 struct BlockMasks {
@@ -50,8 +51,7 @@ inline constexpr size_t kMaskBlock = 64;
 // masks[k] for the block at start + 64 * k, for every k below count; each
 // block must start inside the text. Uses the widest vectors this processor
 // has.
-void MasksOfBlocks(std::string_view text, size_t start, size_t count, char lineEndByte,
-                   BlockMasks* masks);
+void MasksOfBlocks(std::string_view text, size_t start, size_t count, BlockMasks* masks);
 
 // The ways of finding the masks, narrowest first; each gives the same masks.
 enum class VectorWidth { kBytes, kSse2, kAvx2, kAvx512 };
@@ -63,6 +63,6 @@ VectorWidth WidestVectorWidth();
 
 // MasksOfBlocks with the given width, which must be available.
 void MasksOfBlocksWith(VectorWidth width, std::string_view text, size_t start, size_t count,
-                       char lineEndByte, BlockMasks* masks);
+                       BlockMasks* masks);
 
 }  // namespace bastidy

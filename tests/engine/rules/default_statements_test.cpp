@@ -117,7 +117,7 @@ TEST(DefaultHintsTest, EveryStatementLeavesAHintAndPlainLinesNone) {
   auto hinted = [](const std::string& text) {
     BlockMasks masks[4];
     const size_t blocks = (text.size() + kMaskBlock - 1) / kMaskBlock;
-    MasksOfBlocks(text, 0, blocks, '\r', masks);
+    MasksOfBlocks(text, 0, blocks, masks);
     return masks[0].defaultHints | masks[1].defaultHints | masks[2].defaultHints |
            masks[3].defaultHints;
   };

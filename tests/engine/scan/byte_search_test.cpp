@@ -45,18 +45,31 @@ TEST(FindEndWordOrQuoteTest, AgreesWithAPlainSearchAtEveryLengthAndStart) {
   }
 }
 
+// A line ends at every CR, and at every LF that does not follow a CR.
+bool EndsALine(const std::string& text, size_t i) {
+  return text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+}
+
+// Where the last line end before text[i] stands, or npos.
+size_t LineEndBefore(const std::string& text, size_t i) {
+  while (i > 0) {
+    if (EndsALine(text, --i)) return i;
+  }
+  return std::string::npos;
+}
+
 // Whether an even number of quotes stand before text[i] in its line, or
 // that line began before `start`.
-bool OutsideQuotes(const std::string& text, size_t start, size_t i, char lineEndByte) {
-  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+bool OutsideQuotes(const std::string& text, size_t start, size_t i) {
+  const size_t lineEnd = LineEndBefore(text, i);
   if (lineEnd == std::string::npos || lineEnd < start) return true;
   const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(lineEnd),
                                  text.begin() + static_cast<std::ptrdiff_t>(i), '"');
   return quotes % 2 == 0;
 }
 
-bool UnknownLine(const std::string& text, size_t start, size_t i, char lineEndByte) {
-  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+bool UnknownLine(const std::string& text, size_t start, size_t i) {
+  const size_t lineEnd = LineEndBefore(text, i);
   return lineEnd == std::string::npos || lineEnd < start;
 }
 
@@ -65,10 +78,10 @@ bool UnknownLine(const std::string& text, size_t start, size_t i, char lineEndBy
 // "end" or "end "), or "end s" or "end f" in any letter case, all of it
 // inside the text, outside quotes. In a line that began before `start`
 // every quote may open and every end text may stand outside.
-bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEndByte) {
-  const bool unknown = UnknownLine(text, start, i, lineEndByte);
+bool PlainEndStart(const std::string& text, size_t start, size_t i) {
+  const bool unknown = UnknownLine(text, start, i);
   if (text[i] == '"') {
-    if (!unknown && !OutsideQuotes(text, start, i, lineEndByte)) return false;
+    if (!unknown && !OutsideQuotes(text, start, i)) return false;
     for (size_t length = 1; length <= 4 && length <= i; ++length) {
       std::string before = text.substr(i - length, length);
       for (char& c : before) {
@@ -81,7 +94,7 @@ bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEnd
   if (i + 5 > text.size()) return false;
   const char keyword = static_cast<char>(text[i + 4] | 0x20);
   if (PlainSearch(text.substr(i, 4), 0) != 0 || (keyword != 's' && keyword != 'f')) return false;
-  return unknown || OutsideQuotes(text, start, i, lineEndByte);
+  return unknown || OutsideQuotes(text, start, i);
 }
 
 // "def", "dec", "dat", "opt", "$d", "$s", "$c" or "$l" starting at
@@ -137,7 +150,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
     }
     const std::string exact(text);
     const size_t n = exact.size();
-    for (const char lineEndByte : {'\r', '\n'}) {
+    {
       // The plain readings of every position, once per text: the hints do
       // not depend on where the masks start, and a possible end start only
       // on whether its line began before that (see below).
@@ -145,21 +158,23 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
       for (size_t i = 0; i < n; ++i) {
         defaultHint[i] = PlainDefaultHint(exact, i);
         conditionalHint[i] = PlainConditionalHint(exact, i);
-        endInKnownLine[i] = PlainEndStart(exact, 0, i, lineEndByte);
-        endInUnknownLine[i] = PlainEndStart(exact, i, i, lineEndByte);
+        endInKnownLine[i] = PlainEndStart(exact, 0, i);
+        endInUnknownLine[i] = PlainEndStart(exact, i, i);
       }
       for (size_t start = 0; start < n; ++start) {
         // Up to the first line end from `start` on, a position lies in a
         // line that began before the start; from there on in one whose
         // beginning the reading has seen (from 0 on, the same line).
-        const size_t firstLineEnd = exact.find(lineEndByte, start);
+        size_t firstLineEnd = start;
+        while (firstLineEnd < n && !EndsALine(exact, firstLineEnd)) ++firstLineEnd;
+        if (firstLineEnd == n) firstLineEnd = std::string::npos;
         const size_t count = (n - start + kMaskBlock - 1) / kMaskBlock;
         std::vector<BlockMasks> expected(count);
         for (size_t i = start; i < n; ++i) {
           BlockMasks& block = expected[(i - start) / kMaskBlock];
           const uint64_t bit = uint64_t{1} << ((i - start) % kMaskBlock);
           const bool unknownLine = firstLineEnd == std::string::npos || i <= firstLineEnd;
-          if (exact[i] == lineEndByte) block.lineEnds |= bit;
+          if (EndsALine(exact, i)) block.lineEnds |= bit;
           if (exact[i] == '\n') block.lineFeeds |= bit;
           const char letter = static_cast<char>(exact[i] | 0x20);
           if (letter == 's' || letter == 'f' || letter == 'c' || letter == 't') {
@@ -172,7 +187,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
         // Bits past the text's end stay clear: the expected masks have none.
         for (VectorWidth width : widths) {
           std::vector<BlockMasks> masks(count);
-          MasksOfBlocksWith(width, exact, start, count, lineEndByte, masks.data());
+          MasksOfBlocksWith(width, exact, start, count, masks.data());
           for (size_t k = 0; k < count; ++k) {
             const auto where = [&] {
               return ::testing::PrintToString(exact) + " width " +

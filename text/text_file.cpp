@@ -60,16 +60,21 @@ LineEnd MostCommonLineEnd(const LineEndCounts& counts) {
 
 LineEndCounts CountLineEnds(std::string_view text) {
   LineEndCounts counts;
+  bool empty = true;  // the line so far
   for (size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '\r') {
       if (at + 1 < text.size() && text[at + 1] == '\n') {
-        ++counts.crLf;
+        counts.crLf += !empty;
         ++at;
       } else {
-        ++counts.cr;
+        counts.cr += !empty;
       }
+      empty = true;
     } else if (text[at] == '\n') {
-      ++counts.lf;
+      counts.lf += !empty;
+      empty = true;
+    } else {
+      empty = false;
     }
   }
   return counts;
@@ -78,6 +83,17 @@ LineEndCounts CountLineEnds(std::string_view text) {
 std::string_view TextBeforeEndMark(std::string_view bytes) {
   const char* mark = Find(bytes, kCtrlZ);
   return mark ? bytes.substr(0, mark - bytes.data()) : bytes;
+}
+
+size_t EmptyLastLineEnd(std::string_view text, std::string_view lineEnd) {
+  if (lineEnd == "\n" && text.ends_with("\r\r\n")) return 2;
+  if (!text.ends_with(lineEnd)) return 0;
+  const size_t cut = text.size() - lineEnd.size();
+  if (cut == 0) return lineEnd.size();
+  const char before = text[cut - 1];
+  // A lone LF after a CR is that CR's line end, no line of its own.
+  if (before == '\n' || (before == '\r' && lineEnd[0] != '\n')) return lineEnd.size();
+  return 0;
 }
 
 LineEnd LineEndOf(std::string_view text) {

@@ -26,14 +26,17 @@ enum class LineEnd { kCrLf, kLf, kCr };
 
 std::string_view LineEndBytes(LineEnd ending);
 
-// How many lines of a text end in each kind of line end.
+// How many lines of a text end in each kind of line end. Empty lines do not
+// count: the writer adds and drops them, and the choice must come out the
+// same when an organized text is organized again.
 struct LineEndCounts {
   int64_t crLf = 0;
   int64_t cr = 0;
   int64_t lf = 0;
 };
 
-// The line end most lines end with; CR LF on a tie, or when none has one.
+// The line end most non-empty lines end with; CR LF on a tie, or when none
+// has one.
 LineEnd MostCommonLineEnd(const LineEndCounts& counts);
 
 // The bytes before the 1Ah mark, and the line end most of their lines end
@@ -51,6 +54,11 @@ inline std::string_view LineEndAt(std::string_view text, size_t end) {
   }
   return text.substr(end, 1);
 }
+
+// When `text` ends in an empty line, the size of that line's line end,
+// else 0. The empty line a writer adds ends in `lineEnd`, or in CR LF
+// where `lineEnd` is a lone LF and the line before ends in a lone CR.
+size_t EmptyLastLineEnd(std::string_view text, std::string_view lineEnd);
 
 // Splits a text held in memory into lines.
 class LineCursor {

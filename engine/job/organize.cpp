@@ -65,7 +65,7 @@ constexpr int64_t kSortAlongsideFrom = 4096;
 // helper, or the calling thread once the sort is done if no helper has come
 // by then, writes the main section. Only for a source the sort cannot
 // refuse (SortMayRefuse): a refusal must come before anything is written.
-HeaderLists SortWhileWritingMainSection(SourceScan& scan, OutputSink& out) {
+HeaderLists SortWhileWritingMainSection(SourceScan& scan, OutputSink& out, WrittenEnd& end) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
   std::atomic<int> next{0};
@@ -76,7 +76,7 @@ HeaderLists SortWhileWritingMainSection(SourceScan& scan, OutputSink& out) {
         if (task == 0) {
           SortHeaderLines(scan, lists);
         } else {
-          WriteMainSection(scan, lists.inFileOrder, out);
+          WriteMainSection(scan, lists.inFileOrder, out, {}, &end);
         }
       } catch (...) {
         failures[task] = std::current_exception();
@@ -99,9 +99,10 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
 
 bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool useDividers,
                  OutputSink& work, const ShouldAbandon& shouldAbandon) {
-  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon) ==
+  WrittenEnd mainEnd;
+  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon, &mainEnd) ==
              PassResult::kDone &&
-         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon) ==
+         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon, mainEnd) ==
              PassResult::kDone;
 }
 
@@ -224,13 +225,14 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     HeaderLists headerLines;
     if (sortFirst) headerLines = SortedHeaderLines(scan);
     try {
+      WrittenEnd mainEnd;
       if (sortFirst) {
-        WriteMainSection(scan, headerLines.inFileOrder, out);
+        WriteMainSection(scan, headerLines.inFileOrder, out, {}, &mainEnd);
       } else {
-        headerLines = SortWhileWritingMainSection(scan, out);
+        headerLines = SortWhileWritingMainSection(scan, out, mainEnd);
       }
       organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out);
+      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out, {}, mainEnd);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;
@@ -258,9 +260,10 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   // Either way the main section is the source's first bytes: the re-run
   // line is its last line, and the procedures begin with an empty line.
   JobOutput main = JobOutput::ComparedWith(original);
-  const bool mainDone = WriteMainSection(scan, headerLines.inFileOrder, main.Sink(), [&] {
-                          return !main.StillMatching();
-                        }) == PassResult::kDone;
+  WrittenEnd mainEnd;
+  const bool mainDone = WriteMainSection(
+                            scan, headerLines.inFileOrder, main.Sink(),
+                            [&] { return !main.StillMatching(); }, &mainEnd) == PassResult::kDone;
   const uint64_t mainBytes = main.Sink().BytesWritten();
   if (!mainDone || !main.StillMatching()) return false;
   if (!sortMayRefuse) SortHeaderLines(scan, headerLines);
@@ -269,19 +272,20 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   // when the two texts are the same, one line end earlier when the organized
   // text holds the re-run line (the section's lines, after a byte-order
   // mark, are that line alone or end in an empty line).
-  std::vector<uint64_t> starts{mainBytes};
+  // Without the re-run line, the section ends in the line before it.
+  std::vector<std::pair<uint64_t, WrittenEnd>> starts{{mainBytes, mainEnd}};
   std::string_view sectionLines = original.substr(0, mainBytes);
   if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
-  const std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
-  if (sectionLines == lineEnd || sectionLines.ends_with(twoLineEnds)) {
-    starts.push_back(mainBytes - lineEnd.size());
+  if (const size_t rerunLine = EmptyLastLineEnd(sectionLines, lineEnd); rerunLine != 0) {
+    const size_t cut = sectionLines.size() - rerunLine;
+    starts.push_back({mainBytes - rerunLine, {cut > 0 && sectionLines[cut - 1] == '\r'}});
   }
-  for (uint64_t start : starts) {
+  for (const auto& [start, before] : starts) {
     const std::string_view rest = original.substr(start);
     JobOutput procedures = JobOutput::ComparedWith(rest);
-    const bool done =
-        WriteProcedures(scan, headerLines.Sorted(), options.useDividers, procedures.Sink(),
-                        [&] { return !procedures.StillMatching(); }) == PassResult::kDone;
+    const bool done = WriteProcedures(
+                          scan, headerLines.Sorted(), options.useDividers, procedures.Sink(),
+                          [&] { return !procedures.StillMatching(); }, before) == PassResult::kDone;
     if (done && procedures.MatchingBytes() == rest.size() &&
         procedures.Sink().BytesWritten() == rest.size()) {
       return true;

@@ -57,7 +57,7 @@ void FindProceduresInEveryLine(SourceScan& scan, bool keepComments) {
       [&](size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
             nonEmpty += end != start;
-            CountLineEnd(scan.text, end, next, scan.lineEndCounts);
+            if (end != start) CountLineEnd(scan.text, end, next, scan.lineEndCounts);
             finder.Line(++number, start, end, next, facts);
           });
   finder.Finish(nonEmpty);
@@ -83,10 +83,39 @@ std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
   return before + 1 < bytes.size() && bytes[before + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
 }
 
+// The divider lines' line ends taken off the counts: like empty lines, the
+// writer drops and adds them, so they must not decide the file's line end.
+void UncountDividers(std::string_view text, LineEndCounts& counts) {
+  for (size_t at = text.find(DividerLine); at != std::string_view::npos;
+       at = text.find(DividerLine, at + 1)) {
+    if (at > 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;
+    const std::string_view end = LineEndAt(text, at + DividerLine.size());
+    if (end == "\r\n") {
+      --counts.crLf;
+    } else if (end == "\r") {
+      --counts.cr;
+    } else if (end == "\n") {
+      --counts.lf;
+    }
+  }
+}
+
+// Whether the divider lines a text may hold could change which line end
+// is the most common: when the two most common are closer than the
+// number of lines of 80 bytes the text could hold.
+bool DividersMayDecide(const LineEndCounts& counts, size_t textBytes) {
+  int64_t kinds[] = {counts.crLf, counts.cr, counts.lf};
+  std::sort(std::begin(kinds), std::end(kinds));
+  return kinds[2] - kinds[1] <= static_cast<int64_t>(textBytes / (DividerLine.size() + 1));
+}
+
 // Once the walk has counted the line ends, the file's own is the most
 // common one. When that is not the one the leads were looked for with,
 // they are looked for again.
 void SettleLineEnd(SourceScan& scan) {
+  if (DividersMayDecide(scan.lineEndCounts, scan.text.size())) {
+    UncountDividers(scan.text, scan.lineEndCounts);
+  }
   const LineEnd lineEnd = MostCommonLineEnd(scan.lineEndCounts);
   if (lineEnd == scan.lineEnd) return;
   scan.lineEnd = lineEnd;

@@ -84,7 +84,8 @@ struct SourceScan {
   int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
   int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
   // The line end most lines end with (CR LF on a tie, or when none has
-  // one): the lines the writer adds get it, and a last line that had none.
+  // one), empty and divider lines not counted: the lines the writer adds
+  // get it, and a last line that had none.
   LineEnd lineEnd = LineEnd::kCrLf;
   LineEndCounts lineEndCounts;
   bool byteOrderMark = false;  // the file starts with EF BB BF, kept out of `text`

@@ -28,12 +28,28 @@ void WriteLine(OutputSink& out, std::string_view line, std::string_view lineEnd)
   out.Write(lineEnd);
 }
 
-// The line just read from `cursor` with the line end it had, or the file's
-// `lineEnd` when it had none (the text's last line).
-void WriteReadLine(OutputSink& out, const LineCursor& cursor, std::string_view line,
-                   std::string_view lineEnd) {
+// The line end the line just read from `cursor` is written with: its own,
+// or the file's `lineEnd` when it had none (the text's last line).
+std::string_view EndOfReadLine(const LineCursor& cursor, std::string_view lineEnd) {
   const std::string_view own = cursor.LastLineEnd();
-  WriteLine(out, line, own.empty() ? lineEnd : own);
+  return own.empty() ? lineEnd : own;
+}
+
+// Writes the line just read with its line end, and notes how it ends.
+void WriteReadLine(OutputSink& out, const LineCursor& cursor, std::string_view line,
+                   std::string_view lineEnd, WrittenEnd& end) {
+  const std::string_view written = EndOfReadLine(cursor, lineEnd);
+  WriteLine(out, line, written);
+  end.loneCr = written == "\r";
+}
+
+// The empty line and divider before a procedure, `lineEnd` being the
+// file's; after a lone CR, the empty line's lone LF would join it, so it
+// ends in CR LF.
+std::string LeadText(std::string_view lineEnd, bool useDividers, WrittenEnd after) {
+  std::string lead(after.loneCr && lineEnd == "\n" ? std::string_view("\r\n") : lineEnd);
+  if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
+  return lead;
 }
 
 // How many procedures ahead a pass asks for the bytes it will read there.
@@ -70,7 +86,8 @@ void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
 }  // namespace
 
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                            OutputSink& work, const ShouldAbandon& shouldAbandon) {
+                            OutputSink& work, const ShouldAbandon& shouldAbandon, WrittenEnd* end) {
+  WrittenEnd written;
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   if (source.byteOrderMark) work.Write(ByteOrderMark);
   LineCursor cursor(source.text);
@@ -108,7 +125,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       while (cursor.Offset() < blockEnd) {
         if (Abandoned(shouldAbandon)) return Abandon(work);
         const std::string_view line = cursor.ReadLineView();
-        WriteReadLine(work, cursor, line, lineEnd);
+        WriteReadLine(work, cursor, line, lineEnd, written);
       }
       ++block;
       justSkipped = false;
@@ -119,36 +136,44 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     const uint64_t lineStart = cursor.Offset();
     std::string_view line = cursor.ReadLineView();
     if (line.empty()) {
-      if (!justSkipped) WriteReadLine(work, cursor, line, lineEnd);
+      // Right after a lone CR (where a divider line between was left out),
+      // an empty line with a lone LF would read as that CR's LF.
+      const bool joins = written.loneCr && EndOfReadLine(cursor, lineEnd) == "\n";
+      if (!justSkipped && !joins) WriteReadLine(work, cursor, line, lineEnd, written);
     } else if (!IsDividerLine(line)) {
       if (work.BytesWritten() == 0 && line.starts_with(ByteOrderMark)) {
         RefuseMarkInFront(source, lineStart);
       }
       justSkipped = false;
-      WriteReadLine(work, cursor, line, lineEnd);
+      WriteReadLine(work, cursor, line, lineEnd, written);
     }
   }
+  if (end != nullptr) *end = written;
   return PassResult::kDone;
 }
 
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                           bool useDividers, OutputSink& work, const ShouldAbandon& shouldAbandon) {
+                           bool useDividers, OutputSink& work, const ShouldAbandon& shouldAbandon,
+                           WrittenEnd after) {
   LineCursor cursor(source.text);
   // What goes before each procedure: an empty line, and the divider line.
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
-  std::string lead(lineEnd);
-  if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
+  const std::string plainLead = LeadText(lineEnd, useDividers, {});
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < headerLines.size(); ++k) {
     const Procedure& procedure = headerLines[k];
     const uint64_t start = StartOffset(source, procedure);
+    const std::string lead = LeadText(lineEnd, useDividers, after);
+    // Every line of a procedure keeps its line end, but the last when it
+    // has none, which gets the file's.
+    after.loneCr = procedure.verbatim ? procedure.lines.ends_with('\r') : lineEnd == "\r";
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
       // Where the source holds those very bytes right before the procedure
       // (the line end of the line above, say), as the scan saw, they go out
       // with it as one stretch: every separate stretch costs the write a
       // little.
-      if ((procedure.leadBefore & leadBit) != 0) {
+      if ((procedure.leadBefore & leadBit) != 0 && lead == plainLead) {
         work.WriteBorrowed(
             {procedure.lines.data() - lead.size(), procedure.lines.size() + lead.size()});
       } else {
@@ -159,10 +184,11 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
     }
     work.Write(lead);
     cursor.SeekTo(start);
+    WrittenEnd ignored;
     while (cursor.Offset() < start + procedure.lines.size()) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
       const std::string_view line = cursor.ReadLineView();
-      WriteReadLine(work, cursor, line, lineEnd);
+      WriteReadLine(work, cursor, line, lineEnd, ignored);
     }
   }
   // The end mark and what follows it come back after the organized text,

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"A", "B", "C", "D", "", "", "E"},
                                LineEnd::kCrLf},
                       ReadCase{"MostlyCr", "A\rB\rC\r\nD\n", {"A", "B", "C", "D"}, LineEnd::kCr},
-                      ReadCase{"LfCrIsTwoLineEnds", "A\n\rB", {"A", "", "B"}, LineEnd::kCrLf},
+                      // Empty lines do not count.
+                      ReadCase{"LfCrIsTwoLineEnds", "A\n\rB", {"A", "", "B"}, LineEnd::kLf},
                       ReadCase{"Unix", "A\nB\n", {"A", "B"}, LineEnd::kLf},
                       ReadCase{"UnixEmptyLines", "A\n\n\nB", {"A", "", "", "B"}, LineEnd::kLf},
                       // A CR after the 1Ah mark is never read, so it does not count.

@@ -92,6 +92,7 @@ struct LineCounts {
   LineEndCounts lineEnds;
 };
 
+// Counts the line end of a line that is not empty (LineEndCounts).
 inline void CountLineEnd(std::string_view text, size_t end, size_t next, LineEndCounts& counts) {
   if (next - end == 2) {
     ++counts.crLf;
@@ -166,8 +167,9 @@ template <class OnLine>
   size_t lineStart = from;
   LineFacts open{false, false, false};
   bool openNotable = false;
-  uint64_t startAtZero = 1;  // the block's first byte starts a line
-  uint64_t crBefore = 0;     // the last block ended with a CR
+  uint64_t startAtZero = 1;   // the block's first byte starts a line
+  uint64_t crBefore = 0;      // the last block ended with a CR
+  uint64_t fullCrBefore = 0;  // ... that ended a line that is not empty
   ForEachBlock(
       text, from, to, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
         const uint64_t ends = m.lineEnds;
@@ -176,14 +178,19 @@ template <class OnLine>
         uint64_t starts = (afterCr & ~m.lineFeeds) | m.lineFeeds << 1 | startAtZero;
         crBefore = crs >> 63;
         startAtZero = m.lineFeeds >> 63;
+        // The line ends of lines that are not empty; an empty line's end
+        // stands where it starts.
+        const uint64_t fullCrs = crs & ~starts;
+        const uint64_t afterFullCr = fullCrs << 1 | fullCrBefore;
+        fullCrBefore = fullCrs >> 63;
         uint64_t notable = m.endStarts | m.defaultHints | m.conditionalHints;
         if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
         notable |= starts & m.headerLetters;
         if ((ends | m.lineFeeds) != 0) {
-          const int pairs = std::popcount(afterCr & m.lineFeeds);
+          const int pairs = std::popcount(afterFullCr & m.lineFeeds);
           kinds.crLf += pairs;
-          kinds.cr += std::popcount(crs) - pairs;
-          kinds.lf += std::popcount(ends & m.lineFeeds);
+          kinds.cr += std::popcount(fullCrs) - pairs;
+          kinds.lf += std::popcount(ends & m.lineFeeds & ~starts);
         }
         if (ends == 0) {
           open = {open.mayEnd || m.endStarts != 0, open.mayDefault || m.defaultHints != 0,

@@ -23,7 +23,9 @@ inline std::string Describe(const SourceScan& scan) {
   };
   out << "lines " << scan.lineCount << " procedures " << scan.procedureCount << " kept "
       << scan.keptProcedureCount << " lineEnd " << static_cast<int>(scan.lineEnd) << " mark "
-      << scan.byteOrderMark << " text " << scan.text.size() << "\n";
+      << scan.byteOrderMark << " text " << scan.text.size() << " tail " << scan.tail.size()
+      << " line ends " << scan.lineEndCounts.crLf << "/" << scan.lineEndCounts.cr << "/"
+      << scan.lineEndCounts.lf << "\n";
   // The heads of the sort keys as the sort will take them, each against
   // the head read from its header line.
   if (scan.sortKeyHeads.size() != scan.procedures.size()) {

@@ -72,7 +72,8 @@ bool OnlyLeadBetween(const SourceScan& source, uint64_t after, const Procedure& 
 // A file without a byte-order mark whose first written line starts with the
 // mark's bytes: read again, they would be the mark, and the line would lose
 // them (a header line among them would start a procedure). Refused before
-// anything of the line is written.
+// anything of the line is written, with no advice: taking the bytes out
+// would change the line too.
 void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
   LineCursor cursor(source.text.substr(0, lineStart));
   int64_t lineNumber = 1;
@@ -80,7 +81,7 @@ void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
   RefuseSource(kTypeMismatch, "line " + std::to_string(lineNumber) +
                                   " starts with the bytes of a byte-order mark (EF BB BF) and "
                                   "would come first after organizing, where they would read as "
-                                  "the mark; remove them and run again");
+                                  "the mark");
 }
 
 }  // namespace

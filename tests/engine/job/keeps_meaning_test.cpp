@@ -265,7 +265,7 @@ TEST(ByteOrderMarkTest, MarkBytesThatWouldComeFirstRefuseTheFile) {
   };
   const std::string refusal =
       " starts with the bytes of a byte-order mark (EF BB BF) and would come first after "
-      "organizing, where they would read as the mark; remove them and run again";
+      "organizing, where they would read as the mark";
   std::string manyProcedures;
   for (int k = 5000; k > 0; --k) manyProcedures += Text({"SUB P" + std::to_string(k), "END SUB"});
   const Case cases[] = {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan/internal/scan_walk.h"
 #include "engine/scan/scan.h"
 #include "text/mapped_file.h"
 

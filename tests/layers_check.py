@@ -2,7 +2,11 @@
 """Checks that every file of a layer includes only headers of its own layer
 or of the layers it links, so that a header-only use of a layer above (a
 constant, an inline function) is caught as well as a call, which the link
-checks catch.
+checks catch. Also checks that only the platform layer includes the
+headers of a system (POSIX or Windows): every other layer reaches the
+system through it; and that a header in a folder's internal/ folder is
+included only by the files under that folder (the tests and benchmarks,
+which are no layer's, may reach them).
 
 Run: layers_check.py LAYERS-FILE SOURCE-DIR
 The layers file has one line per library: name, its sources, the libraries
@@ -13,6 +17,26 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+PLATFORM_LAYER = "bastidy_platform"
+# The headers of POSIX and of Windows that the standard C and C++ libraries
+# do not have; a folder ("sys/") stands for every header in it.
+SYSTEM_HEADERS = {
+    "aio.h", "arpa/", "dirent.h", "dlfcn.h", "fcntl.h", "fnmatch.h", "glob.h",
+    "grp.h", "libgen.h", "linux/", "netdb.h", "netinet/", "poll.h", "pthread.h",
+    "pwd.h", "sched.h", "semaphore.h", "signal.h", "spawn.h", "strings.h",
+    "sys/", "syslog.h", "termios.h", "unistd.h", "utime.h", "wordexp.h",
+    "asm/",
+    "conio.h", "direct.h", "io.h", "process.h", "shellapi.h", "shlobj.h",
+    "shlwapi.h", "windows.h", "winbase.h", "wincon.h", "winsock2.h",
+    "ws2tcpip.h", "winuser.h", "winerror.h", "winnt.h", "share.h",
+}
+
+
+def is_system_header(included):
+    name = included.lower()
+    return name in SYSTEM_HEADERS or any(
+        name.startswith(h) for h in SYSTEM_HEADERS if h.endswith("/"))
 
 
 def read_layers(path, source_dir):
@@ -27,6 +51,14 @@ def read_layers(path, source_dir):
             layers[name] = (files, [l for l in links.split(";") if l])
             folders[name] = folder
     return layers, folders
+
+
+def internal_owner(included):
+    """The folder that an internal header is private to, or None."""
+    parts = included.split("/")
+    if "internal" not in parts[:-1]:
+        return None
+    return "/".join(parts[:parts.index("internal")])
 
 
 def reachable(layers, name):
@@ -67,15 +99,26 @@ def main():
             continue
         allowed = reachable(layers, name)
         with open(full, encoding="utf-8", errors="replace") as f:
-            for included in INCLUDE.findall(f.read()):
-                layer = owner.get(included)
-                if layer is not None and layer not in allowed:
-                    wrong.append("%s (%s) includes %s (%s)" % (path, name, included, layer))
+            text = f.read()
+        for included in INCLUDE.findall(text):
+            layer = owner.get(included)
+            if layer is not None and layer not in allowed:
+                wrong.append("%s (%s) includes %s (%s)" % (path, name, included, layer))
+        for included in INCLUDE.findall(text):
+            inside = internal_owner(included)
+            if inside is not None and not path.startswith(inside + "/"):
+                wrong.append("%s includes %s, which is internal to %s/" % (path, included, inside))
+        if name != PLATFORM_LAYER:
+            for included in SYSTEM_INCLUDE.findall(text):
+                if is_system_header(included):
+                    wrong.append("%s (%s) includes the system header <%s>, which only "
+                                 "%s may" % (path, name, included, PLATFORM_LAYER))
     for line in wrong:
         print(line)
     if wrong:
         return 1
-    print("%d files, every include within its layer or below" % len(owner))
+    print("%d files, every include within its layer or below, system headers only in %s"
+          % (len(owner), PLATFORM_LAYER))
     return 0
 
 

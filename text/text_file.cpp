@@ -1,12 +1,5 @@
 #include "text/text_file.h"
 
-#if defined(__linux__)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -39,9 +32,6 @@ constexpr uint64_t kWritebackStep = 4 << 20;
 // Texts from this size on have room set aside before they are written: for
 // small ones the calls cost more than they save.
 constexpr uint64_t kSetAsideFrom = 1 << 20;
-#if defined(__linux__)
-constexpr decltype(statfs::f_type) kExt4Magic = 0xEF53;  // ext2, ext3 and ext4
-#endif
 
 const char* Find(std::string_view text, char c) {
   if (text.empty()) return nullptr;  // an empty file has no mapping at all
@@ -51,7 +41,43 @@ const char* Find(std::string_view text, char c) {
 }  // namespace
 
 std::string_view LineEndBytes(LineEnd ending) {
-  return ending == LineEnd::kLf ? std::string_view("\n") : std::string_view("\r\n");
+  switch (ending) {
+    case LineEnd::kLf:
+      return "\n";
+    case LineEnd::kCr:
+      return "\r";
+    case LineEnd::kCrLf:
+      break;
+  }
+  return "\r\n";
+}
+
+LineEnd MostCommonLineEnd(const LineEndCounts& counts) {
+  if (counts.lf > counts.crLf && counts.lf > counts.cr) return LineEnd::kLf;
+  if (counts.cr > counts.crLf && counts.cr > counts.lf) return LineEnd::kCr;
+  return LineEnd::kCrLf;
+}
+
+LineEndCounts CountLineEnds(std::string_view text) {
+  LineEndCounts counts;
+  bool empty = true;  // the line so far
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\r') {
+      if (at + 1 < text.size() && text[at + 1] == '\n') {
+        counts.crLf += !empty;
+        ++at;
+      } else {
+        counts.cr += !empty;
+      }
+      empty = true;
+    } else if (text[at] == '\n') {
+      counts.lf += !empty;
+      empty = true;
+    } else {
+      empty = false;
+    }
+  }
+  return counts;
 }
 
 std::string_view TextBeforeEndMark(std::string_view bytes) {
@@ -59,12 +85,19 @@ std::string_view TextBeforeEndMark(std::string_view bytes) {
   return mark ? bytes.substr(0, mark - bytes.data()) : bytes;
 }
 
-// A CR anywhere before the end mark keeps the DOS rules; otherwise an LF
-// makes it a Unix file.
+size_t EmptyLastLineEnd(std::string_view text, std::string_view lineEnd) {
+  if (lineEnd == "\n" && text.ends_with("\r\r\n")) return 2;
+  if (!text.ends_with(lineEnd)) return 0;
+  const size_t cut = text.size() - lineEnd.size();
+  if (cut == 0) return lineEnd.size();
+  const char before = text[cut - 1];
+  // A lone LF after a CR is that CR's line end, no line of its own.
+  if (before == '\n' || (before == '\r' && lineEnd[0] != '\n')) return lineEnd.size();
+  return 0;
+}
+
 LineEnd LineEndOf(std::string_view text) {
-  if (Find(text, '\r') != nullptr) return LineEnd::kCrLf;
-  if (Find(text, '\n') != nullptr) return LineEnd::kLf;
-  return LineEnd::kCrLf;
+  return MostCommonLineEnd(CountLineEnds(text));
 }
 
 std::string_view LineCursor::ReadLineView() {
@@ -74,7 +107,8 @@ std::string_view LineCursor::ReadLineView() {
   // Looking one byte past the longest line is enough to tell it is too long.
   const size_t window = std::min(remaining, kMaxLineLength + 1);
   const char* end =
-      static_cast<const char*>(std::memchr(start, ending_ == LineEnd::kLf ? '\n' : '\r', window));
+      std::find_if(start, start + window, [](char c) { return c == '\r' || c == '\n'; });
+  if (end == start + window) end = nullptr;
   const size_t length = end != nullptr ? static_cast<size_t>(end - start) : remaining;
   if (length > kMaxLineLength) {
     RaiseError(kStringTooLong, (lineNumberKnown_ ? "line " + std::to_string(linesRead_ + 1) + " is"
@@ -82,12 +116,8 @@ std::string_view LineCursor::ReadLineView() {
                                    " longer than 32750 bytes");
   }
   position_ += length;
-  if (end != nullptr) {
-    ++position_;
-    if (ending_ == LineEnd::kCrLf && position_ < text_.size() && text_[position_] == '\n') {
-      ++position_;
-    }
-  }
+  lastLineEnd_ = LineEndAt(text_, position_);
+  position_ += lastLineEnd_.size();
   ++linesRead_;
   return {start, length};
 }
@@ -102,7 +132,7 @@ void LineReader::OpenForReading(const std::string& name) {
   file_.Open(name);
   text_ = TextBeforeEndMark(file_.Bytes());
   ending_ = LineEndOf(text_);
-  cursor_ = LineCursor(text_, ending_);
+  cursor_ = LineCursor(text_);
 }
 
 void LineReader::Close() {
@@ -117,7 +147,7 @@ LineWriter::LineWriter() {
   pieces_.reserve(kMaxPieces);
 }
 
-void LineWriter::CreateForWriting(const std::string& name, LineEnd ending, unsigned mode) {
+void LineWriter::CreateForWriting(const std::string& name, unsigned mode) {
   Discard();
   int fd = CreateFileForWriting(name, mode);
   if (fd < 0) {
@@ -125,63 +155,25 @@ void LineWriter::CreateForWriting(const std::string& name, LineEnd ending, unsig
       RaiseError(kPathNotFound, "cannot create " + name + ": it is a symbolic link");
     RaiseErrno(errno, "cannot create " + name);
   }
-  UseDescriptor(fd, name, ending);
+  UseDescriptor(fd, name);
   ownsDescriptor_ = true;
 }
 
-void LineWriter::UseDescriptor(int fd, const std::string& name, LineEnd ending) {
+void LineWriter::UseDescriptor(int fd, const std::string& name) {
   Discard();
   fd_ = fd;
   ownsDescriptor_ = false;
   name_ = name;
-  ending_ = ending;
-  lineEnd_ = LineEndBytes(ending);
   written_ = 0;
   writebackFrom_ = 0;
 }
 
-void LineWriter::CompareWith(std::string_view expected, const std::string& name, LineEnd ending) {
-  UseDescriptor(-1, name, ending);
-  comparing_ = true;
-  expected_ = expected;
-  matching_ = 0;
-}
-
-void LineWriter::CollectInto(std::string& text, const std::string& name, LineEnd ending) {
-  CompareWith({}, name, ending);
-  collected_ = &text;
-}
-
-void LineWriter::Compare(std::string_view bytes) {
-  if (collected_ != nullptr) collected_->append(bytes);
-  if (matching_ == written_) {
-    // The bytes the expected text still has where these go.
-    const std::string_view there =
-        written_ < expected_.size() ? expected_.substr(written_, bytes.size()) : std::string_view();
-    // A piece copied from the very place it would be compared with (in an
-    // organized file, every procedure) is equal without reading it.
-    if ((there.data() == bytes.data() && there.size() == bytes.size()) || there == bytes) {
-      matching_ += bytes.size();
-    } else {
-      const auto parted = std::mismatch(there.begin(), there.end(), bytes.begin());
-      matching_ += static_cast<uint64_t>(parted.first - there.begin());
-    }
-  }
-  written_ += bytes.size();
-}
-
-void LineWriter::AdoptDescriptor(int fd, const std::string& name, LineEnd ending) {
-  UseDescriptor(fd, name, ending);
+void LineWriter::AdoptDescriptor(int fd, const std::string& name) {
+  UseDescriptor(fd, name);
   ownsDescriptor_ = true;
 }
 
-void LineWriter::WriteLine(std::string_view line) {
-  WriteBytes(line);
-  WriteBytes(lineEnd_);
-}
-
-void LineWriter::WriteBytes(std::string_view bytes) {
-  if (comparing_) return Compare(bytes);
+void LineWriter::Write(std::string_view bytes) {
   if (bytes.size() > kWriteBufferSize / 4) {
     // Too long to copy: written at once, while the caller still holds it.
     if (BatchFull()) Flush();
@@ -198,11 +190,15 @@ void LineWriter::WriteBytes(std::string_view bytes) {
 }
 
 void LineWriter::WriteBorrowed(std::string_view bytes) {
-  if (comparing_) return Compare(bytes);
-  // Short texts cost less to copy than to list.
-  if (bytes.size() < kShortestBorrowed) return WriteBytes(bytes);
+  if (bytes.size() < kShortestBorrowed) return Write(bytes);
   if (BatchFull()) Flush();
   AddPiece(bytes.data(), bytes.size());
+}
+
+void LineWriter::Abandon() {
+  const bool created = CreatedFile();
+  Discard();
+  if (created) RemoveFile(name_);
 }
 
 // Room for a new piece has been made by the caller.
@@ -304,53 +300,32 @@ void LineWriter::WriteGatheredPieces() {
 // what is written while the rest is still being made: the final sync then
 // waits for less. Only the start is asked for; nothing waits here.
 void LineWriter::StartWriteback() {
-#if defined(__linux__)
   if (!ownsDescriptor_ || written_ - writebackFrom_ < kWritebackStep) return;
-  ::sync_file_range(fd_, static_cast<off64_t>(writebackFrom_),
-                    static_cast<off64_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+  bastidy::StartWriteback(fd_, writebackFrom_, written_ - writebackFrom_);
   writebackFrom_ = written_;
-#endif
 }
 
 // Only at the file's end, so that nothing past what is written here can be
-// in the room set aside, and only on ext4, where it costs a few
-// microseconds; tmpfs, for one, fills the room with zeroed pages at once.
+// in the room set aside.
 void LineWriter::ExpectBytes(uint64_t count) {
-#if defined(__linux__)
-  if (fd_ < 0 || comparing_ || count < kSetAsideFrom || roomEnd_ != 0 || BytesWritten() != 0) {
+  if (fd_ < 0 || count < kSetAsideFrom || roomEnd_ != 0 || BytesWritten() != 0) {
     return;
   }
-  struct stat info {};
-  struct statfs system {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (::fstatfs(fd_, &system) != 0 || system.f_type != kExt4Magic) return;
-  if (::lseek(fd_, 0, SEEK_CUR) != info.st_size) return;
-  const auto at = static_cast<uint64_t>(info.st_size);
-  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(count)) !=
-      0) {
-    return;
-  }
+  uint64_t at = 0;
+  if (!PreallocatePastEnd(fd_, count, at)) return;
   roomFrom_ = at;
   roomEnd_ = at + count;
-#else
-  (void)count;
-#endif
 }
 
-// The room past the file's end, where fewer bytes came than were expected:
-// cutting the file at its own size gives it back. Not when the file has
-// grown past what this writer wrote (another writer at its end).
+// The room past the file's end, where fewer bytes came than were expected,
+// is given back. Not when the file has grown past what this writer wrote
+// (another writer at its end).
 void LineWriter::GiveBackUnusedRoom() {
-#if defined(__linux__)
   const uint64_t end = roomFrom_ + written_;
   const uint64_t roomEnd = std::exchange(roomEnd_, 0);
   roomFrom_ = 0;
-  struct stat info {};
-  if (end >= roomEnd || fd_ < 0 || ::fstat(fd_, &info) != 0) return;
-  if (static_cast<uint64_t>(info.st_size) == end) {
-    [[maybe_unused]] const int ignored = ::ftruncate(fd_, info.st_size);
-  }
-#endif
+  if (end >= roomEnd || fd_ < 0) return;
+  ReleasePreallocated(fd_, end);
 }
 
 void LineWriter::Sync() {
@@ -377,9 +352,6 @@ void LineWriter::Discard() {
   buffer_.clear();
   pieces_.clear();
   pendingBytes_ = 0;
-  comparing_ = false;
-  expected_ = {};
-  collected_ = nullptr;
   GiveBackUnusedRoom();
   if (fd_ >= 0 && ownsDescriptor_) CloseFile(fd_);
   fd_ = -1;

@@ -1,12 +1,12 @@
 // Text files as the organizer and the viewer read and write them.
 //
-// Reading: a Ctrl-Z byte (1Ah) ends the file. A file that holds a CR before
-// that end follows the DOS rules: a line ends at CR or CR LF and a lone LF is
-// part of the line. A file with no CR but at least one LF is a Unix file: a
-// line ends at LF. A line holds at most 32750 bytes (error 15); reading at the
-// end is error 62.
-// Writing: every line gets the line end of the file it came from, CR LF for
-// DOS files and LF for Unix files.
+// Reading: a Ctrl-Z byte (1Ah) ends the text; it and every byte after it
+// are the file's tail, which is no line. A line ends at CR LF, at a lone CR
+// or at a lone LF, wherever it stands, so a file may mix them. A line holds
+// at most 32750 bytes (error 15); reading at the end is error 62.
+// Writing: bytes as they are given; the writing passes give every line the
+// line end it had, and the lines they add, and a last line that had none,
+// the file's line end: the one most of its lines end with.
 #pragma once
 
 #include <cstdint>
@@ -16,28 +16,62 @@
 
 #include "platform/file_service.h"
 #include "text/mapped_file.h"
+#include "text/output_sink.h"
 
 namespace bastidy {
 
 inline constexpr size_t kMaxLineLength = 32750;
 
-enum class LineEnd { kCrLf, kLf };
+enum class LineEnd { kCrLf, kLf, kCr };
 
 std::string_view LineEndBytes(LineEnd ending);
 
-// The bytes before the 1Ah mark, and the line end they follow.
+// How many lines of a text end in each kind of line end. Empty lines do not
+// count: the writer adds and drops them, and the choice must come out the
+// same when an organized text is organized again.
+struct LineEndCounts {
+  int64_t crLf = 0;
+  int64_t cr = 0;
+  int64_t lf = 0;
+};
+
+// The line end most non-empty lines end with; CR LF on a tie, or when none
+// has one.
+LineEnd MostCommonLineEnd(const LineEndCounts& counts);
+
+// The bytes before the 1Ah mark, and the line end most of their lines end
+// with.
 std::string_view TextBeforeEndMark(std::string_view bytes);
 LineEnd LineEndOf(std::string_view text);
+LineEndCounts CountLineEnds(std::string_view text);
+
+// The line end that starts at `end` in `text` (where a line's bytes stop):
+// CR LF, CR, LF, or nothing at the text's end.
+inline std::string_view LineEndAt(std::string_view text, size_t end) {
+  if (end >= text.size()) return {};
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+    return text.substr(end, 2);
+  }
+  return text.substr(end, 1);
+}
+
+// When `text` ends in an empty line, the size of that line's line end,
+// else 0. The empty line a writer adds ends in `lineEnd`, or in CR LF
+// where `lineEnd` is a lone LF and the line before ends in a lone CR.
+size_t EmptyLastLineEnd(std::string_view text, std::string_view lineEnd);
 
 // Splits a text held in memory into lines.
 class LineCursor {
  public:
   LineCursor() = default;
-  LineCursor(std::string_view text, LineEnd ending) : text_(text), ending_(ending) {}
+  explicit LineCursor(std::string_view text) : text_(text) {}
 
   bool AtEnd() const { return position_ >= text_.size(); }
   // The next line without its line end, a view into the text.
   std::string_view ReadLineView();
+  // The line end of the line read last: its bytes, empty for a last line
+  // without one.
+  std::string_view LastLineEnd() const { return lastLineEnd_; }
   // Byte offset of the next line to be read.
   uint64_t Offset() const { return position_; }
   // Moves to a line start found by an earlier read.
@@ -45,7 +79,7 @@ class LineCursor {
 
  private:
   std::string_view text_;
-  LineEnd ending_ = LineEnd::kCrLf;
+  std::string_view lastLineEnd_;
   uint64_t position_ = 0;
   // Lines read since the start, while no seek has lost count.
   int64_t linesRead_ = 0;
@@ -77,48 +111,45 @@ class LineReader {
   LineEnd ending_ = LineEnd::kCrLf;
 };
 
-class LineWriter {
+// Writes a file's bytes: copied ones into a buffer, borrowed ones listed
+// as they are, all handed to the system in one gathered write per batch.
+// The line ends are the caller's bytes like any other.
+class LineWriter final : public OutputSink {
  public:
   LineWriter();
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
   // An open writer is dropped without flushing; Close() is the normal end.
-  ~LineWriter() { Discard(); }
+  ~LineWriter() override { Discard(); }
 
   // Creates the file, or empties it when it exists. A symbolic link in its
   // place is not followed (error 76).
-  void CreateForWriting(const std::string& name, LineEnd ending = LineEnd::kCrLf,
-                        unsigned mode = 0666);
+  void CreateForWriting(const std::string& name, unsigned mode = 0666);
   // Writes to a descriptor the caller owns (standard output); Close() leaves
   // it open.
-  void UseDescriptor(int fd, const std::string& name, LineEnd ending);
+  void UseDescriptor(int fd, const std::string& name);
   // Takes over the descriptor of a file the caller has just created (the
   // work file): Close() closes it, and CreatedFile() is true.
-  void AdoptDescriptor(int fd, const std::string& name, LineEnd ending);
-  // Writes nowhere: what is written is compared with `expected` (which must
-  // stay readable) as it comes, and MatchingBytes() tells how far the two
-  // agree.
-  void CompareWith(std::string_view expected, const std::string& name, LineEnd ending);
-  // Writes nowhere but to the end of `text`, which must outlive the writing.
-  void CollectInto(std::string& text, const std::string& name, LineEnd ending);
+  void AdoptDescriptor(int fd, const std::string& name);
 
-  // The line's bytes as they are, then the line end.
-  void WriteLine(std::string_view line);
-  void WriteBytes(std::string_view bytes);
-  // Like WriteBytes, but the bytes are not copied: they must stay as they
-  // are until the next Flush, Sync or Close (a mapped source does).
-  void WriteBorrowed(std::string_view bytes);
-  void Flush();
+  void Write(std::string_view bytes) override;
+  // Short pieces are copied all the same: they cost less to copy than to
+  // list.
+  void WriteBorrowed(std::string_view bytes) override;
+  void Flush() override;
+  // Discards the writer, and deletes the file when it made it.
+  void Abandon() override;
+  uint64_t BytesWritten() const override { return written_ + pendingBytes_; }
+
   // With more than one thread, a large batch of scattered pieces is copied
-  // into buffers on helper threads and written from there (WriteGathered);
+  // into buffers on worker threads and written from there (WriteGathered);
   // with one, the default, every piece is handed to the kernel as it is.
-  void GatherOnThreads(int threads) { gatherThreads_ = threads; }
-  bool Gathers() const { return gatherThreads_ > 1; }
+  void UseWorkerThreads(int threads) { gatherThreads_ = threads; }
   // About `count` bytes are coming. For a large text written at the end of
-  // a Linux ext4 file, that much room is set aside on the disk first (the
-  // file's size stays as it is): the kernel takes writes into set-aside
-  // blocks in about two thirds of the time. Close gives back what was not
-  // used. Elsewhere, or when it fails, nothing happens.
+  // a Linux ext4 file, that much is preallocated on the disk first (the
+  // file's size stays as it is): the kernel takes writes into preallocated
+  // blocks faster. Close gives back what was not used. Elsewhere, or when
+  // it fails, nothing happens.
   void ExpectBytes(uint64_t count);
   // Flushes and makes the written bytes durable (fsync).
   void Sync();
@@ -133,30 +164,21 @@ class LineWriter {
   // True when the file was made by CreateForWriting, not handed over.
   bool CreatedFile() const { return ownsDescriptor_; }
   const std::string& Name() const { return name_; }
-  LineEnd Ending() const { return ending_; }
-  // Bytes written so far, pending ones included.
-  uint64_t BytesWritten() const { return written_ + pendingBytes_; }
-  // When comparing: how many of the bytes written first are the expected
-  // text's first bytes; BytesWritten() while no byte has differed.
-  uint64_t MatchingBytes() const { return matching_; }
-  bool Comparing() const { return comparing_; }
 
  private:
+  bool Gathers() const { return gatherThreads_ > 1; }
   void AddPiece(const char* bytes, size_t count);
   bool BatchFull() const;
   bool Gathering() const;
   void WritePiecesInTurn();
   void WriteGatheredPieces();
   [[noreturn]] void RaiseWriteFailure(int errnoValue) const;
-  void Compare(std::string_view bytes);
   void StartWriteback();
   void GiveBackUnusedRoom();
 
   int fd_ = -1;
   bool ownsDescriptor_ = false;
   std::string name_;
-  LineEnd ending_ = LineEnd::kCrLf;
-  std::string_view lineEnd_;
   // What is still to be written, in order: runs of the buffer and borrowed
   // bytes, handed to one writev. The buffer never grows, so the pieces that
   // point into it stay valid.
@@ -166,14 +188,10 @@ class LineWriter {
   uint64_t written_ = 0;
   uint64_t writebackFrom_ = 0;  // what is written before has been handed to the disk
   int gatherThreads_ = 1;
-  // Set aside by ExpectBytes: from where, and up to where; 0 and 0 when
+  // Preallocated by ExpectBytes: from where, and up to where; 0 and 0 when
   // nothing is.
   uint64_t roomFrom_ = 0;
   uint64_t roomEnd_ = 0;
-  bool comparing_ = false;
-  std::string_view expected_;
-  uint64_t matching_ = 0;
-  std::string* collected_ = nullptr;  // CollectInto
 };
 
 }  // namespace bastidy

@@ -2,9 +2,6 @@
 // walked, exclusions and ignored files left out, each file's settings
 // found), then the files are organized on several threads with their
 // output in the order of the list.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -59,8 +56,8 @@ std::string DisplayNameOf(const std::string& file) {
 }
 
 bool IsDirectory(const std::string& name) {
-  struct stat status {};
-  return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  FileStatus status;
+  return StatusOfName(name, status, true) && status.kind == FileKind::kDirectory;
 }
 
 std::string DirectoryOfName(const std::string& name) {
@@ -221,7 +218,7 @@ std::optional<int> RefusedInPlace(const FileTask& task, CommandFiles& files, boo
 bool UseColor(ColorChoice choice) {
   if (choice != ColorChoice::kAuto) return choice == ColorChoice::kAlways;
   const char* noColor = std::getenv("NO_COLOR");
-  return ::isatty(STDOUT_FILENO) && !(noColor && *noColor);
+  return IsTerminal(kStandardOutput) && !(noColor && *noColor);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "app/cli/file_job.h"
 
-#include <unistd.h>
-
 #include <new>
 #include <optional>
 

@@ -1,7 +1,5 @@
 #include "app/cli/list_file.h"
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -26,7 +24,7 @@ std::string ReadStandardInput() {
   std::string bytes;
   char buffer[64 * 1024];
   while (true) {
-    ssize_t got = ReadFromFile(STDIN_FILENO, buffer, sizeof buffer);
+    ssize_t got = ReadFromFile(kStandardInput, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) RaiseErrno(errno, "cannot read standard input");
     if (got == 0) return bytes;

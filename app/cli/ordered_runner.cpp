@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/scan/scan.h"
+#include "engine/thread_budget.h"
 #include "platform/file_service.h"
 
 namespace bastidy {
@@ -32,7 +32,7 @@ void RunInOrder(size_t count, int threads, const std::function<TaskOutput(size_t
   // them splits across its share only.
   const int share = std::max(1, UsableCores() / static_cast<int>(workers));
   auto worker = [&] {
-    SetScanThreadBudget(share);
+    SetThreadBudget(share);
     for (size_t i = next++; i < count; i = next++) {
       TaskOutput output = work(i);
       std::lock_guard lock(mutex);

@@ -19,7 +19,7 @@ struct TaskOutput {
 // calling thread among them when `threads` is 1), and deliver(i, output)
 // on the calling thread for i = 0, 1, 2 ... in that order. Work on several
 // threads gives each an equal share of the cores for the scans it starts
-// (see SetScanThreadBudget).
+// (see SetThreadBudget).
 void RunInOrder(size_t count, int threads, const std::function<TaskOutput(size_t)>& work,
                 const std::function<void(size_t, TaskOutput&)>& deliver);
 

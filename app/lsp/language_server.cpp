@@ -1,7 +1,5 @@
 #include "app/lsp/language_server.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <iostream>
 
@@ -288,7 +286,7 @@ int RunLanguageServer(const CommandLine& command) {
       WritePiece piece{};
       piece.iov_base = const_cast<char*>(bytes.data());
       piece.iov_len = bytes.size();
-      const ssize_t wrote = WritePieces(STDOUT_FILENO, &piece, 1);
+      const ssize_t wrote = WritePieces(kStandardOutput, &piece, 1);
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         outputFailed = true;
@@ -299,7 +297,7 @@ int RunLanguageServer(const CommandLine& command) {
     }
   };
   const int status = ServeLanguage(
-      command, [](char* buffer, size_t size) { return ReadFromFile(STDIN_FILENO, buffer, size); },
+      command, [](char* buffer, size_t size) { return ReadFromFile(kStandardInput, buffer, size); },
       write);
   return outputFailed ? kExitFileFailed : status;
 }

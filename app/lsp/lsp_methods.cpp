@@ -134,7 +134,7 @@ FormattingAnswer FormattingOf(const Document& document, const DocumentSettings& 
     try {
       LineWriter writer;
       writer.CreateForWriting(backup);
-      writer.WriteBytes(document.text);
+      writer.Write(document.text);
       writer.Close();
     } catch (const BasicError& error) {
       answer.refusal = ShownName(name) + ": cannot keep its backup " + ShownName(backup) + ": " +

@@ -72,17 +72,17 @@ int main(int argc, char** argv) {
   std::printf("%lld procedures\n", static_cast<long long>(scan.procedureCount));
 
   const std::vector<Procedure> inFileOrder = CollectHeaders(scan);
-  std::vector<Procedure> sorted = SortedProcedures(inFileOrder, scan.keyHeads);
+  std::vector<Procedure> sorted = SortedProcedures(inFileOrder, scan.sortKeyHeads);
   if (wanted("sort")) {
     Print("sort", MedianMs(rounds, nullptr,
-                           [&] { sorted = SortedProcedures(inFileOrder, scan.keyHeads); }));
+                           [&] { sorted = SortedProcedures(inFileOrder, scan.sortKeyHeads); }));
   }
 
   const int null = ::open("/dev/null", O_WRONLY);
   auto toNull = [&](auto pass) {
     return [&, pass] {
       LineWriter out;
-      out.UseDescriptor(null, "/dev/null", scan.lineEnd);
+      out.UseDescriptor(null, "/dev/null");
       pass(out);
       out.Close();
     };
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     };
     Print("file", MedianMs(rounds, create, [&] {
             LineWriter out;
-            out.UseDescriptor(fd, outName, scan.lineEnd);
+            out.UseDescriptor(fd, outName);
             WriteMainSection(scan, inFileOrder, out);
             WriteProcedures(scan, sorted, false, out);
             out.Close();

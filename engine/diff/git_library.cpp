@@ -1,9 +1,9 @@
 #include "engine/diff/git_library.h"
 
-#include <dlfcn.h>
-
 #include <list>
 #include <mutex>
+
+#include "platform/shared_library.h"
 
 namespace bastidy {
 
@@ -25,34 +25,36 @@ Library& TheLibrary() {
   return library;
 }
 
-// Points `function` at the library's symbol `name`; false when there is none.
+// Points `function` at the library's symbol `name`; false, with the reason
+// in `missing`, when there is none.
 template <typename Function>
-bool Resolve(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(handle, name));
+bool Resolve(void* handle, const char* name, Function& function, std::string& missing) {
+  function = reinterpret_cast<Function>(SharedLibrarySymbol(handle, name));
+  if (function == nullptr) missing = std::string("undefined symbol: ") + name;
   return function != nullptr;
 }
 
-bool ResolveAll(void* handle, GitFunctions& git) {
-  return Resolve(handle, "git_libgit2_init", git.libgit2_init) &&
-         Resolve(handle, "git_libgit2_opts", git.libgit2_opts) &&
-         Resolve(handle, "git_error_last", git.error_last) &&
-         Resolve(handle, "git_diff_options_init", git.diff_options_init) &&
-         Resolve(handle, "git_diff_buffers", git.diff_buffers) &&
-         Resolve(handle, "git_repository_open_ext", git.repository_open_ext) &&
-         Resolve(handle, "git_repository_workdir", git.repository_workdir) &&
-         Resolve(handle, "git_repository_free", git.repository_free) &&
-         Resolve(handle, "git_ignore_path_is_ignored", git.ignore_path_is_ignored);
+bool ResolveAll(void* handle, GitFunctions& git, std::string& missing) {
+  return Resolve(handle, "git_libgit2_init", git.libgit2_init, missing) &&
+         Resolve(handle, "git_libgit2_opts", git.libgit2_opts, missing) &&
+         Resolve(handle, "git_error_last", git.error_last, missing) &&
+         Resolve(handle, "git_diff_options_init", git.diff_options_init, missing) &&
+         Resolve(handle, "git_diff_buffers", git.diff_buffers, missing) &&
+         Resolve(handle, "git_repository_open_ext", git.repository_open_ext, missing) &&
+         Resolve(handle, "git_repository_workdir", git.repository_workdir, missing) &&
+         Resolve(handle, "git_repository_free", git.repository_free, missing) &&
+         Resolve(handle, "git_ignore_path_is_ignored", git.ignore_path_is_ignored, missing);
 }
 
 void Load(Library& library) {
   library.tried = true;
   GitFunctions git;
-  void* handle = ::dlopen(library.file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle || !ResolveAll(handle, git)) {
-    const char* reason = ::dlerror();
+  std::string reason;
+  void* handle = LoadSharedLibrary(library.file, reason);
+  if (!handle || !ResolveAll(handle, git, reason)) {
     library.failure = "git's library " + library.file + " cannot be loaded" +
-                      (reason ? std::string(" (") + reason + ")" : std::string());
-    if (handle) ::dlclose(handle);
+                      (reason.empty() ? std::string() : " (" + reason + ")");
+    if (handle) UnloadSharedLibrary(handle);
     return;
   }
   git.libgit2_init();

@@ -27,7 +27,8 @@ size_t Count(std::string_view text, char byte) {
 // are.
 bool HasPlainLines(std::string_view text, LineEnd ending) {
   if (text.empty()) return true;
-  if (ending == LineEnd::kLf) return text.ends_with('\n');
+  if (ending == LineEnd::kCr) return false;
+  if (ending == LineEnd::kLf) return text.ends_with('\n') && Count(text, '\r') == 0;
   if (!text.ends_with("\r\n")) return false;
   size_t crs = Count(text, '\r');
   if (Count(text, '\n') != crs) return false;
@@ -44,7 +45,7 @@ bool HasPlainLines(std::string_view text, LineEnd ending) {
 std::string LfLines(std::string_view text) {
   std::string lines;
   lines.reserve(text.size() + 1);
-  LineCursor cursor(text, LineEndOf(text));
+  LineCursor cursor(text);
   while (!cursor.AtEnd()) {
     lines += cursor.ReadLineView();
     lines += '\n';
@@ -119,20 +120,25 @@ class DiffPrinter final : public LineDiffSink {
 bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
                  LineEnd ending) {
   if (original == organized) return true;
-  // The re-run line: the main section's last line, and empty. Lines hold no
-  // line end of their own, so that is a section of just one line end, or
-  // one that ends in two.
+  // The re-run line: the main section's last line, and empty.
   std::string_view lineEnd = LineEndBytes(ending);
   std::string_view mainSection = organized.substr(0, mainSectionBytes);
-  std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
   // A byte-order mark stands in front of the section's lines.
   std::string_view sectionLines = mainSection;
   if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
-  if (sectionLines != lineEnd && !sectionLines.ends_with(twoLineEnds)) return false;
-  size_t cut = mainSection.size() - lineEnd.size();
-  return original.size() + lineEnd.size() == organized.size() &&
+  const size_t rerunLine = EmptyLastLineEnd(sectionLines, lineEnd);
+  if (rerunLine == 0) return false;
+  size_t cut = mainSection.size() - rerunLine;
+  size_t removed = rerunLine;
+  if (rerunLine != lineEnd.size()) {
+    // The re-run line ends in CR LF after a lone CR, as the empty line
+    // before the first procedure did; the one after it is the file's.
+    cut = mainSection.size();
+    removed = lineEnd.size();
+  }
+  return original.size() + removed == organized.size() &&
          original.substr(0, cut) == organized.substr(0, cut) &&
-         original.substr(cut) == organized.substr(mainSection.size());
+         original.substr(cut) == organized.substr(cut + removed);
 }
 
 bool PrintUnifiedDiff(std::string_view original, std::string_view organized,

@@ -8,8 +8,11 @@
 #include "engine/job/replace_original.h"
 #include "engine/job/work_file.h"
 #include "engine/rules/default_reach.h"
+#include "engine/rules/setting_reach.h"
 #include "engine/scan/scan.h"
 #include "engine/sort/ordering.h"
+#include "engine/thread_budget.h"
+#include "engine/write/job_output.h"
 #include "platform/helper_threads.h"
 
 namespace bastidy {
@@ -30,16 +33,20 @@ struct HeaderLists {
   const std::vector<Procedure>& Sorted() const { return inOrder ? inFileOrder : sortedCopy; }
 };
 
-// Only where its default-type statements would reach does the sort refuse
-// a source; without any, the sort always succeeds.
+// Only where its default-type or setting statements would reach, or its
+// DATA would be read, does the sort refuse a source; without any of them,
+// the sort always succeeds.
 bool SortMayRefuse(const SourceScan& scan) {
-  return !scan.typeDefaults.statements.empty();
+  return !scan.typeDefaults.statements.empty() || !scan.settings.statements.empty() ||
+         !scan.settings.data.empty();
 }
 
 void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
-  lists.inOrder = InSortedOrder(lists.inFileOrder, scan.keyHeads);
-  if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.keyHeads);
+  lists.inOrder = InSortedOrder(lists.inFileOrder, scan.sortKeyHeads);
+  if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.sortKeyHeads);
   CheckDefaultReach(scan, lists.Sorted());
+  CheckSettingReach(scan, lists.Sorted());
+  CheckDataOrder(scan, lists.Sorted());
 }
 
 HeaderLists SortedHeaderLines(SourceScan& scan) {
@@ -49,19 +56,18 @@ HeaderLists SortedHeaderLines(SourceScan& scan) {
   return lists;
 }
 
-// The writers copy scattered procedures into their buffers on up to four
-// threads besides the calling one (LineWriter::GatherOnThreads), within the
-// scan's share of the cores: more do not copy faster than one thread writes.
-int WritingThreads() {
-  return std::min(ScanThreadBudget(), 5);
+}  // namespace
+
+uint64_t WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out) {
+  const HeaderLists headerLines = SortedHeaderLines(scan);
+  WrittenEnd mainEnd;
+  WriteMainSection(scan, headerLines.inFileOrder, out, {}, &mainEnd);
+  const uint64_t mainSectionBytes = out.BytesWritten();
+  WriteProcedures(scan, headerLines.Sorted(), useDividers, out, {}, mainEnd);
+  return mainSectionBytes;
 }
 
-// A writer of the organized text: its copying helpers, and room for about
-// the source's size.
-void PrepareWriter(LineWriter& writer, const SourceScan& scan) {
-  writer.GatherOnThreads(WritingThreads());
-  writer.ExpectBytes(scan.file->Bytes().size());
-}
+namespace {
 
 // From this many procedures on, the sort takes long enough (about 0.1 ms
 // per thousand) to pay for starting a helper.
@@ -72,7 +78,7 @@ constexpr int64_t kSortAlongsideFrom = 4096;
 // helper, or the calling thread once the sort is done if no helper has come
 // by then, writes the main section. Only for a source the sort cannot
 // refuse (SortMayRefuse): a refusal must come before anything is written.
-HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
+HeaderLists SortWhileWritingMainSection(SourceScan& scan, OutputSink& out, WrittenEnd& end) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
   std::atomic<int> next{0};
@@ -83,7 +89,7 @@ HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
         if (task == 0) {
           SortHeaderLines(scan, lists);
         } else {
-          WriteMainSection(scan, lists.inFileOrder, out);
+          WriteMainSection(scan, lists.inFileOrder, out, {}, &end);
         }
       } catch (...) {
         failures[task] = std::current_exception();
@@ -105,10 +111,11 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
 }
 
 bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool useDividers,
-                 LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon) ==
+                 OutputSink& work, const ShouldAbandon& shouldAbandon) {
+  WrittenEnd mainEnd;
+  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon, &mainEnd) ==
              PassResult::kDone &&
-         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon) ==
+         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon, mainEnd) ==
              PassResult::kDone;
 }
 
@@ -160,11 +167,11 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   }
 
   LineWriter work;
-  CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
-  PrepareWriter(work, scan);
+  CreateWorkFile(work, sourceName, options.keepBackup);
+  JobOutput output = JobOutput::ToFile(work, scan);
   Call(hooks.writing);
   try {
-    if (!WritePasses(scan, headerLines, options.useDividers, work, hooks.shouldAbandon)) {
+    if (!WritePasses(scan, headerLines, options.useDividers, output.Sink(), hooks.shouldAbandon)) {
       // The pass that was abandoned has removed the work file.
       result.status = JobStatus::kCancelled;
       result.message = CancelledText;
@@ -220,29 +227,31 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
                                  int fd, const std::string& outputName) {
   SourceScan scan = ScanSource(sourceName, options.keepComments);
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
-  LineWriter out;
-  out.UseDescriptor(fd, outputName, scan.lineEnd);
-  PrepareWriter(out, scan);
+  LineWriter file;
+  file.UseDescriptor(fd, outputName);
+  JobOutput output = JobOutput::ToFile(file, scan);
+  OutputSink& out = output.Sink();
   if (scan.procedureCount == 0) {
-    out.WriteBytes(scan.file->Bytes());
+    out.Write(scan.file->Bytes());
   } else {
     const bool sortFirst = SortMayRefuse(scan) || scan.procedureCount < kSortAlongsideFrom;
     HeaderLists headerLines;
     if (sortFirst) headerLines = SortedHeaderLines(scan);
     try {
+      WrittenEnd mainEnd;
       if (sortFirst) {
-        WriteMainSection(scan, headerLines.inFileOrder, out);
+        WriteMainSection(scan, headerLines.inFileOrder, out, {}, &mainEnd);
       } else {
-        headerLines = SortWhileWritingMainSection(scan, out);
+        headerLines = SortWhileWritingMainSection(scan, out, mainEnd);
       }
       organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out);
+      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out, {}, mainEnd);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;
     }
   }
-  out.Close();
+  file.Close();
   // What was written is the text of one moment of the file, not a mixture.
   scan.file->CheckUnchanged();
   return organized;
@@ -263,36 +272,35 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
 
   // Either way the main section is the source's first bytes: the re-run
   // line is its last line, and the procedures begin with an empty line.
-  LineWriter main;
-  main.CompareWith(original, sourceName, scan.lineEnd);
-  const bool mainDone = WriteMainSection(scan, headerLines.inFileOrder, main, [&] {
-                          return main.MatchingBytes() < main.BytesWritten();
-                        }) == PassResult::kDone;
-  const uint64_t mainBytes = main.BytesWritten();
-  if (!mainDone || main.MatchingBytes() < mainBytes) return false;
+  JobOutput main = JobOutput::ComparedWith(original);
+  WrittenEnd mainEnd;
+  const bool mainDone = WriteMainSection(
+                            scan, headerLines.inFileOrder, main.Sink(),
+                            [&] { return !main.StillMatching(); }, &mainEnd) == PassResult::kDone;
+  const uint64_t mainBytes = main.Sink().BytesWritten();
+  if (!mainDone || !main.StillMatching()) return false;
   if (!sortMayRefuse) SortHeaderLines(scan, headerLines);
 
   // Where the procedures start in the source: right after the main section
   // when the two texts are the same, one line end earlier when the organized
   // text holds the re-run line (the section's lines, after a byte-order
   // mark, are that line alone or end in an empty line).
-  std::vector<uint64_t> starts{mainBytes};
+  // Without the re-run line, the section ends in the line before it.
+  std::vector<std::pair<uint64_t, WrittenEnd>> starts{{mainBytes, mainEnd}};
   std::string_view sectionLines = original.substr(0, mainBytes);
   if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
-  const std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
-  if (sectionLines == lineEnd || sectionLines.ends_with(twoLineEnds)) {
-    starts.push_back(mainBytes - lineEnd.size());
+  if (const size_t rerunLine = EmptyLastLineEnd(sectionLines, lineEnd); rerunLine != 0) {
+    const size_t cut = sectionLines.size() - rerunLine;
+    starts.push_back({mainBytes - rerunLine, {cut > 0 && sectionLines[cut - 1] == '\r'}});
   }
-  for (uint64_t start : starts) {
+  for (const auto& [start, before] : starts) {
     const std::string_view rest = original.substr(start);
-    LineWriter procedures;
-    procedures.CompareWith(rest, sourceName, scan.lineEnd);
-    const bool done =
-        WriteProcedures(scan, headerLines.Sorted(), options.useDividers, procedures, [&] {
-          return procedures.MatchingBytes() < procedures.BytesWritten();
-        }) == PassResult::kDone;
+    JobOutput procedures = JobOutput::ComparedWith(rest);
+    const bool done = WriteProcedures(
+                          scan, headerLines.Sorted(), options.useDividers, procedures.Sink(),
+                          [&] { return !procedures.StillMatching(); }, before) == PassResult::kDone;
     if (done && procedures.MatchingBytes() == rest.size() &&
-        procedures.BytesWritten() == rest.size()) {
+        procedures.Sink().BytesWritten() == rest.size()) {
       return true;
     }
   }

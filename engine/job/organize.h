@@ -81,6 +81,11 @@ struct OrganizedText {
   uint64_t mainSectionBytes = 0;  // how much of the text is the main section
 };
 
+// Sorts the procedures of `scan` (refusing, before anything is written, an
+// order that would change the program's meaning) and writes its organized
+// text to `out`. Returns how many of the bytes written are the main section.
+uint64_t WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out);
+
 // Writes the organized text of `sourceName` to the descriptor `fd`, changing
 // no file. A file without procedures is copied byte for byte. Raises the
 // numbered errors of the scan and the writing passes.

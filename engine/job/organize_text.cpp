@@ -4,11 +4,8 @@
 #include <memory>
 
 #include "engine/diff/text_compare.h"
-#include "engine/rules/default_reach.h"
 #include "engine/scan/scan.h"
-#include "engine/sort/ordering.h"
-#include "engine/write/output_writer.h"
-#include "text/mapped_file.h"
+#include "text/output_sink.h"
 
 namespace bastidy {
 
@@ -16,11 +13,7 @@ namespace {
 
 void Organize(std::string_view bytes, const std::string& name, const OrganizeOptions& options,
               OrganizedDocument& document) {
-  auto file = std::make_unique<MappedFile>();
-  file->HoldCopy(name, bytes);
-  const size_t size = bytes.size();
-  SourceScan scan = ScanOpenedSource(name, std::move(file), options.keepComments,
-                                     SplitFor(size, ScanThreadBudget()));
+  SourceScan scan = ScanSourceText(name, bytes, options.keepComments);
   document.summary = SummaryText(scan.lineCount, scan.procedureCount);
   document.keptProcedureCount = scan.keptProcedureCount;
   if (scan.procedureCount == 0) {
@@ -28,21 +21,10 @@ void Organize(std::string_view bytes, const std::string& name, const OrganizeOpt
     document.unchanged = true;
     return;
   }
-  const std::vector<Procedure> inFileOrder = CollectHeaders(scan);
-  std::vector<Procedure> sortedCopy;
-  const bool inOrder = InSortedOrder(inFileOrder, scan.keyHeads);
-  if (!inOrder) sortedCopy = SortedProcedures(inFileOrder, scan.keyHeads);
-  const std::vector<Procedure>& sorted = inOrder ? inFileOrder : sortedCopy;
-  CheckDefaultReach(scan, sorted);
-
   std::string text;
-  text.reserve(size + size / 16 + 1024);
-  LineWriter out;
-  out.CollectInto(text, name, scan.lineEnd);
-  WriteMainSection(scan, inFileOrder, out);
-  const uint64_t mainSectionBytes = out.BytesWritten();
-  WriteProcedures(scan, sorted, options.useDividers, out);
-  out.Close();
+  text.reserve(bytes.size() + bytes.size() / 16 + 1024);
+  CollectingSink out(text);
+  const uint64_t mainSectionBytes = WriteOrganizedScan(scan, options.useDividers, out);
   document.unchanged = IsOrganized(scan.file->Bytes(), text, mainSectionBytes, scan.lineEnd);
   document.text = std::move(text);
   document.status = JobStatus::kOrganized;

@@ -78,7 +78,7 @@ void CopyOriginal(const std::string& sourceName, const std::string& copyName,
     RaiseErrno(saved, "cannot create " + copyName);
   }
   LineWriter copy;
-  copy.AdoptDescriptor(fd, copyName, LineEnd::kCrLf);
+  copy.AdoptDescriptor(fd, copyName);
   try {
     std::vector<char> buffer(256 * 1024);
     while (true) {
@@ -86,7 +86,7 @@ void CopyOriginal(const std::string& sourceName, const std::string& copyName,
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) RaiseErrno(errno, "cannot read " + sourceName + " to copy it");
       if (got == 0) break;
-      copy.WriteBytes({buffer.data(), static_cast<size_t>(got)});
+      copy.Write({buffer.data(), static_cast<size_t>(got)});
     }
     KeepOwnerAndPermissions(status, fd, copyName);
     copy.Sync();
@@ -129,10 +129,9 @@ void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
   }
 }
 
-void CreateWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending,
-                    bool keepBackup) {
+void CreateWorkFile(LineWriter& work, const std::string& sourceName, bool keepBackup) {
   CheckSourceCanBeReplaced(sourceName, keepBackup);
-  CreateLockedWorkFile(work, sourceName, ending);
+  CreateLockedWorkFile(work, sourceName);
 }
 
 ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,

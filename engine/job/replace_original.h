@@ -44,9 +44,8 @@ struct ReplaceResult {
 void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup);
 
 // Checks the source as above, then creates the work file of this run beside
-// it for lines ending in `ending` (see work_file.h).
-void CreateWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending,
-                    bool keepBackup);
+// it (see work_file.h).
+void CreateWorkFile(LineWriter& work, const std::string& sourceName, bool keepBackup);
 
 // The backup step, on a work file that holds the whole new text and is still
 // open; `source` is the source as it was read. Switches IgnoreErrors on.

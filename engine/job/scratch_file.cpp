@@ -21,14 +21,14 @@ ScratchFile::~ScratchFile() {
 
 void ScratchFile::FillFrom(int fd) {
   LineWriter copy;
-  copy.UseDescriptor(fd_, name_, LineEnd::kCrLf);
+  copy.UseDescriptor(fd_, name_);
   std::vector<char> buffer(64 * 1024);
   while (true) {
     ssize_t got = ReadFromFile(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) RaiseErrno(errno, "cannot read standard input");
     if (got == 0) break;
-    copy.WriteBytes({buffer.data(), static_cast<size_t>(got)});
+    copy.Write({buffer.data(), static_cast<size_t>(got)});
   }
   copy.Close();
 }

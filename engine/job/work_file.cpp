@@ -76,7 +76,7 @@ void ResetLeftoverCleanup() {
   gCleaned.clear();
 }
 
-void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending) {
+void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName) {
   RemoveLeftoversBeside(sourceName);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string workName = TempFileNameFor(sourceName, NewRunTag());
@@ -89,7 +89,7 @@ void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName, LineE
       CloseFile(fd);
       continue;
     }
-    work.AdoptDescriptor(fd, workName, ending);
+    work.AdoptDescriptor(fd, workName);
     return;
   }
   RaiseError(kPathFileAccessError, "cannot create a work file of its own beside it");

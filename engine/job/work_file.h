@@ -12,7 +12,7 @@ namespace bastidy {
 // Creates a new work file beside `sourceName` (never opening, emptying or
 // removing one that exists), private to its owner until it is complete, and
 // hands it to `work`. The lock lasts until `work` is closed.
-void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName, LineEnd ending);
+void CreateLockedWorkFile(LineWriter& work, const std::string& sourceName);
 
 // The leftovers of killed runs beside `sourceName` are removed, once per
 // directory in a process. A job does this before it reads the source: the

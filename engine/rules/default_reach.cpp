@@ -3,28 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/rules/line_rules.h"
+#include "engine/rules/reach_text.h"
 #include "text/errors.h"
 
 namespace bastidy {
 
 namespace {
-
-// "SUB Alpha" or "FUNCTION Area#": the keyword and the name the header gives.
-std::string ProcedureNameOf(std::string_view headerLine) {
-  std::string_view rest = KeyTextOf(headerLine);
-  const bool sub = headerLine.size() - rest.size() == 4;
-  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-  rest = rest.substr(0, rest.find_first_of(" \t(:'"));
-  if (rest.size() > 40) rest = rest.substr(0, 40);
-  return std::string(sub ? "SUB " : "FUNCTION ") + std::string(rest);
-}
-
-std::string StatementText(std::string_view text) {
-  constexpr size_t kLongest = 40;
-  if (text.size() <= kLongest) return std::string(text);
-  return std::string(text.substr(0, kLongest)) + "...";
-}
 
 // `organizedSetter` and `originalSetter` differ in value: the one in effect
 // after organizing reaches the procedure anew, or, when none is, the one of
@@ -35,12 +19,7 @@ std::string StatementText(std::string_view text) {
   const DefaultSetting& statement =
       defaults.statements[(reachesAnew ? organizedSetter : originalSetter) - 1];
   RefuseSource(kTypeMismatch,
-               "line " + std::to_string(statement.lineNumber) + ": " +
-                   StatementText(statement.text) +
-                   (reachesAnew ? " would also apply to " : " would no longer apply to ") +
-                   ProcedureNameOf(headerLine) +
-                   " after organizing; move it above the first SUB or FUNCTION "
-                   "and run again");
+               ReachText(statement.lineNumber, statement.text, reachesAnew, headerLine));
 }
 
 }  // namespace

@@ -164,9 +164,15 @@ bool DefaultStatementAt(std::string_view line, size_t at, DefaultStatement& stat
     keywordLength = 7;
     define = true;
   }
-  // The keyword is followed by a blank; "DEFINTX" is a name.
+  // The keyword is followed by blanks, and then by no "=": "DEFINTX" is a
+  // name, and so is "DefLng" in "DefLng = 5" (a variable may be called so
+  // where the dialect has no such statement).
   if (keywordLength == 0 || at + keywordLength >= line.size() ||
       !IsBlank(line[at + keywordLength])) {
+    return false;
+  }
+  if (const size_t after = SkipBlanks(line, at + keywordLength);
+      after < line.size() && line[after] == '=') {
     return false;
   }
   bool comment = false;

@@ -42,10 +42,15 @@ bool MatchesAt(std::string_view text, size_t at, std::string_view lowerWord) {
   return true;
 }
 
+// The keywords that open a procedure, each with the blank after it.
+constexpr std::array<std::string_view, 5> kHeaderKeywords{"sub ", "function ", "fastproc ",
+                                                          "callback function ", "thread function "};
+
 size_t KeywordLength(std::string_view line) {
-  if (line.empty() || ((line[0] | 0x20) != 's' && (line[0] | 0x20) != 'f')) return 0;
-  if (MatchesAt(line, 0, "sub ")) return 4;
-  if (MatchesAt(line, 0, "function ")) return 9;
+  if (line.empty() || !IsHeaderLetter(line[0])) return 0;
+  for (std::string_view keyword : kHeaderKeywords) {
+    if (MatchesAt(line, 0, keyword)) return keyword.size();
+  }
   return 0;
 }
 
@@ -69,7 +74,8 @@ void AppendUnquoted(std::string_view line, std::string& out) {
 
 bool EndTextAtBlank(std::string_view code, size_t blank) {
   return blank >= 3 && MatchesAt(code, blank - 3, "end") &&
-         (MatchesAt(code, blank + 1, "sub") || MatchesAt(code, blank + 1, "function"));
+         (MatchesAt(code, blank + 1, "sub") || MatchesAt(code, blank + 1, "function") ||
+          MatchesAt(code, blank + 1, "fastproc"));
 }
 
 // No "'" and no "rem " in `code`.
@@ -112,6 +118,19 @@ std::string SortKeyOf(std::string_view headerLine) {
 
 std::string_view KeyTextOf(std::string_view headerLine) {
   return headerLine.substr(KeywordLength(headerLine));
+}
+
+std::string HeaderKeyword(std::string_view headerLine) {
+  std::string keyword(headerLine.substr(0, KeywordLength(headerLine)));
+  if (!keyword.empty()) keyword.pop_back();
+  for (char& c : keyword) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  return keyword;
+}
+
+std::string_view EndTextOf(std::string_view headerLine) {
+  return MatchesAt(headerLine, 0, "fastproc ") ? "END FASTPROC"
+         : MatchesAt(headerLine, 0, "sub ")    ? "END SUB"
+                                               : "END FUNCTION";
 }
 
 bool IsDividerLine(std::string_view line) {
@@ -161,7 +180,8 @@ bool HeaderEndsProcedure(std::string_view headerLine) {
   if (colon == std::string::npos) return false;
   std::string_view rest = std::string_view(code).substr(colon + 1);
   return rest.find("end sub") != std::string_view::npos ||
-         rest.find("end function") != std::string_view::npos;
+         rest.find("end function") != std::string_view::npos ||
+         rest.find("end fastproc") != std::string_view::npos;
 }
 
 bool IsCommentLine(std::string_view line) {

@@ -1,9 +1,10 @@
 // The text rules that decide everything the organizer knows about a line.
 //
 // The organizer never parses BASIC: a line starts a procedure when it begins
-// with "sub " or "function " in any letter case, and a procedure line ends the
-// procedure when its code (quoted text and comments removed) holds "end sub"
-// or "end function". Lines are byte strings of code page 437.
+// with "sub ", "function ", "fastproc ", "callback function " or "thread
+// function " in any letter case, and a procedure line ends the procedure
+// when its code (quoted text and comments removed) holds "end sub", "end
+// function" or "end fastproc". Lines are byte strings of code page 437.
 #pragma once
 
 #include <string>
@@ -20,14 +21,27 @@ inline constexpr std::string_view DividerLine =
 // Ü Ñ) become lower case; every other byte stays.
 std::string LowerCase(std::string_view text);
 
-// Column 1 holds "sub " or "function " in any letter case (a blank, not a
-// tab, after the keyword).
+// The letters a header line can begin with: s, f, c and t in either case.
+inline bool IsHeaderLetter(char c) {
+  c = static_cast<char>(c | 0x20);
+  return c == 's' || c == 'f' || c == 'c' || c == 't';
+}
+
+// Column 1 holds "sub ", "function ", "fastproc ", "callback function " or
+// "thread function " in any letter case (single blanks, not tabs, between
+// the words and after the keyword).
 bool IsHeaderLine(std::string_view line);
 
-// The lower-cased rest of a header line after its keyword and one blank.
+// The lower-cased rest of a header line after its whole keyword and one
+// blank.
 std::string SortKeyOf(std::string_view headerLine);
 // The same rest in the line's own letter case.
 std::string_view KeyTextOf(std::string_view headerLine);
+// "SUB", "FUNCTION", "FASTPROC", "CALLBACK FUNCTION" or "THREAD FUNCTION".
+std::string HeaderKeyword(std::string_view headerLine);
+// The end text of the procedure a header line opens: "END SUB", "END
+// FUNCTION" or "END FASTPROC".
+std::string_view EndTextOf(std::string_view headerLine);
 
 bool IsDividerLine(std::string_view line);
 
@@ -35,11 +49,11 @@ bool IsDividerLine(std::string_view line);
 // quote drops the rest) and cut before the first "rem " or "'".
 std::string CodePart(std::string_view line);
 
-// The code part holds "end sub" or "end function".
+// The code part holds "end sub", "end function" or "end fastproc".
 bool IsProcedureEnd(std::string_view line);
 
 // A header line that is a whole procedure: after a ":" its code part holds
-// "end sub" or "end function" ("SUB Beep1: BEEP: END SUB").
+// an end text ("SUB Beep1: BEEP: END SUB").
 bool HeaderEndsProcedure(std::string_view headerLine);
 
 // A line that is only a comment ("'" or REM after blanks and tabs), and

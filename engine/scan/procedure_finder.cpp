@@ -3,16 +3,16 @@
 #include <string>
 
 #include "engine/rules/line_rules.h"
+#include "engine/rules/setting_statements.h"
 #include "text/errors.h"
 
 namespace bastidy {
 
 namespace {
 
-// "SUB without END SUB" or "FUNCTION without END FUNCTION".
+// "SUB without END SUB", "CALLBACK FUNCTION without END FUNCTION", ...
 std::string MissingEndText(std::string_view headerLine) {
-  std::string keyword = LowerCase(headerLine.substr(0, 4)) == "sub " ? "SUB" : "FUNCTION";
-  return keyword + " without END " + keyword;
+  return HeaderKeyword(headerLine) + " without " + std::string(EndTextOf(headerLine));
 }
 
 // "$IF without $END IF" or "#IFDEF without #ENDIF", in the line's own words.
@@ -34,9 +34,29 @@ void ProcedureFinder::Finish(int64_t lineCount) {
     RefuseSource(kReadPastEnd,
                  "line " + std::to_string(blockSince_) + ": " + UnclosedBlockText(blockOpening_));
   }
+  if (declarationSince_ != 0) {
+    RefuseSource(kReadPastEnd, "line " + std::to_string(declarationSince_) + ": " +
+                                   DeclarationWordsOf(declarationOpening_) +
+                                   " without END DECLARE");
+  }
   scan_.lineCount = lineCount;
   scan_.procedureCount = static_cast<int64_t>(scan_.procedures.size());
   scan_.typeDefaults = defaults_.Finish();
+  scan_.settings = settings_.Finish();
+}
+
+void ProcedureFinder::StatementsSeen(std::string_view line, const char* owner, bool mainSection) {
+  defaults_.Line(line, lineNumber_, owner);
+  settings_.Line(line, lineNumber_, owner);
+  if (!mainSection) return;
+  const DeclarationLine kind = DeclarationLineOf(line);
+  if (kind == DeclarationLine::kOpen && declarationSince_ == 0) {
+    declarationSince_ = lineNumber_;
+    declarationOpening_ = line;
+  } else if (kind == DeclarationLine::kClose) {
+    // A closing line with no block open is ordinary text.
+    declarationSince_ = 0;
+  }
 }
 
 void ProcedureFinder::LineTooLong() const {
@@ -76,6 +96,7 @@ void ProcedureFinder::OpenProcedure(std::string_view line, size_t start, bool ow
                                     uint8_t lead) {
   openSince_ = lineNumber_;
   openHeader_ = line;
+  bodyConditional_ = false;
   if (depth_ > 0) {
     // Left in place with its whole block.
     ++scan_.keptProcedureCount;
@@ -83,6 +104,7 @@ void ProcedureFinder::OpenProcedure(std::string_view line, size_t start, bool ow
     moved_ = false;
     owner_ = nullptr;
     defaults_.KeptHeader(line);
+    settings_.KeptHeader(line);
     return;
   }
   moved_ = true;

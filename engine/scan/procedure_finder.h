@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "engine/rules/conditional_lines.h"
+#include "engine/rules/settings.h"
 #include "engine/rules/type_defaults.h"
 #include "engine/scan/scan.h"
 
@@ -23,15 +24,14 @@ namespace bastidy {
 
 class ProcedureFinder {
  public:
-  ProcedureFinder(SourceScan& scan, bool keepComments)
-      : scan_(scan), lineEndSize_(LineEndBytes(scan.lineEnd).size()), keepComments_(keepComments) {}
+  ProcedureFinder(SourceScan& scan, bool keepComments) : scan_(scan), keepComments_(keepComments) {}
 
   // Line `number` (from 1) of the text, from `start` to `end` (its line end
   // excluded), the next line starting at `next`. Without comments kept, a
   // line whose answers are all false (or kNone) and that is not too long
-  // may be left out: it changes nothing but the counts, as long as it ends
-  // in the file's own line end, or another line that does not was fed after
-  // the last line with a true answer. With comments kept every line counts.
+  // may be left out: it changes nothing but the counts, as long as it has a
+  // line end, or another line that has none was fed after the last line
+  // with a true answer. With comments kept every line counts.
   template <class Facts>
   [[gnu::always_inline]] inline void Line(int64_t number, size_t start, size_t end, size_t next,
                                           const Facts& facts) {
@@ -39,24 +39,31 @@ class ProcedureFinder {
     const size_t length = end - start;
     if (length > kMaxLineLength) LineTooLong();
     const std::string_view line(scan_.text.data() + start, length);
-    const bool ownLineEnd = next - end == lineEndSize_;
+    // Every line keeps its own line end; only a last line without one is
+    // given the file's.
+    const bool ownLineEnd = next > end;
     if (openSince_ == 0) {
-      if (!facts.IsHeader(line)) {
+      // No line of a library declaration block is a header line.
+      if (declarationSince_ != 0 || !facts.IsHeader(line)) {
         if (const ConditionalLine kind = facts.Conditional(line); kind != ConditionalLine::kNone) {
           ConditionalLineSeen(kind, line, start, next);
         }
         if (keepComments_) CommentLineSeen(facts.IsComment(line), start, ownLineEnd);
-        if (facts.MayDefault()) defaults_.Line(line, lineNumber_, nullptr);
+        if (facts.MayDefault()) StatementsSeen(line, nullptr, true);
         return;
       }
       OpenProcedure(line, start, ownLineEnd, facts.LeadBefore(scan_.text, start, scan_.lineEnd));
-      if (facts.MayDefault()) defaults_.Line(line, lineNumber_, owner_);
+      if (facts.MayDefault()) StatementsSeen(line, owner_, false);
       if (facts.HeaderEnds(line)) CloseProcedure(next);
       return;
     }
-    // A lone CR, or a last line without its line end, is rewritten.
+    // A last line without a line end is rewritten.
     if (!ownLineEnd) verbatim_ = false;
-    if (facts.MayDefault()) defaults_.Line(line, lineNumber_, owner_);
+    if (facts.MayDefault()) StatementsSeen(line, owner_, false);
+    if (!bodyConditional_ && facts.Conditional(line) != ConditionalLine::kNone) {
+      bodyConditional_ = true;
+      settings_.ConditionalBody(owner_);
+    }
     if (facts.Ends(line)) CloseProcedure(next);
   }
 
@@ -74,11 +81,13 @@ class ProcedureFinder {
   // `lead` is what the text holds before the header line (LeadBefore).
   void OpenProcedure(std::string_view line, size_t start, bool ownLineEnd, uint8_t lead);
   void CloseProcedure(size_t next);
+  // A line that may hold a default-type or setting statement, DATA or (in
+  // the main section) a declaration line.
+  void StatementsSeen(std::string_view line, const char* owner, bool mainSection);
 
   static constexpr size_t kNoRun = static_cast<size_t>(-1);
 
   SourceScan& scan_;
-  const size_t lineEndSize_;
   const bool keepComments_;
   int64_t lineNumber_ = 0;
   int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside
@@ -98,6 +107,12 @@ class ProcedureFinder {
   std::string_view blockOpening_;
   bool blockHoldsProcedure_ = false;
   TypeDefaultsRecorder defaults_;
+  SettingsRecorder settings_;
+  bool bodyConditional_ = false;  // the open procedure's body holds a conditional line
+  // The library declaration block open outside procedures: the line number
+  // of its opening line, 0 when none is.
+  int64_t declarationSince_ = 0;
+  std::string_view declarationOpening_;
 };
 
 }  // namespace bastidy

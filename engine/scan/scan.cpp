@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "engine/rules/line_rules.h"
-#include "engine/scan/line_walk.h"
+#include "engine/scan/internal/line_walk.h"
+#include "engine/scan/internal/scan_walk.h"
+#include "engine/scan/internal/split_scan.h"
 #include "engine/scan/procedure_finder.h"
-#include "engine/scan/split_scan.h"
-#include "platform/file_service.h"
+#include "engine/sort/ordering.h"
+#include "engine/thread_budget.h"
 #include "text/errors.h"
 
 namespace bastidy {
@@ -25,46 +27,47 @@ std::string NumberText(int64_t n) {
 // walk on another core saves.
 constexpr size_t kMinBytesPerThread = size_t{1} << 20;
 
-// The stretches are much smaller than a thread's share (an eighth of it,
-// but at least 256 KB): a thread may wait a millisecond or more for its
-// core to wake, and those running already take more of the stretches
-// meanwhile. Each stretch costs a little memory of its own, so a large text
-// is not cut finer than that.
-constexpr size_t kStretchBytes = size_t{1} << 18;
-constexpr size_t kStretchesPerThread = 8;
+// The chunks are much smaller than a thread's share (an eighth of it, but
+// at least 256 KB): a thread may wait a millisecond or more for its core to
+// wake, and those running already take more of the chunks meanwhile. Each
+// chunk costs a little memory of its own, so a large text is not cut finer
+// than that.
+constexpr size_t kChunkBytes = size_t{1} << 18;
+constexpr size_t kChunksPerThread = 8;
 
-thread_local int gScanThreadBudget = 0;
+// The lines that may matter, in order on the calling thread, the others
+// only counted.
+void FindProceduresInNotableLines(SourceScan& scan) {
+  ProcedureFinder finder(scan, false);
+  const LineCounts counts = ForEachNotableLine(
+      scan.text, 0, scan.text.size(),
+      [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
+          __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
+  scan.lineEndCounts = counts.lineEnds;
+  finder.Finish(counts.nonEmpty);
+}
 
-// The lines in order, on the calling thread: every one of them when
-// comments are kept (or `everyLine` asks for it), else those that may
-// matter.
-void FindProceduresInOrder(SourceScan& scan, bool keepComments, bool everyLine) {
+// Every line in order, on the calling thread.
+void FindProceduresInEveryLine(SourceScan& scan, bool keepComments) {
   ProcedureFinder finder(scan, keepComments);
-  if (!keepComments && !everyLine) {
-    const LineCounts counts = ForEachNotableLine(
-        scan.text, 0, scan.text.size(), scan.lineEnd,
-        [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
-            __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
-    finder.Finish(counts.nonEmpty);
-    return;
-  }
   int64_t number = 0;
   int64_t nonEmpty = 0;
   ForEachLine(
-      scan.text, 0, scan.text.size(), scan.lineEnd,
+      scan.text, 0, scan.text.size(),
       [&](size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
             nonEmpty += end != start;
+            if (end != start) CountLineEnd(scan.text, end, next, scan.lineEndCounts);
             finder.Line(++number, start, end, next, facts);
           });
   finder.Finish(nonEmpty);
 }
 
-// The line ends as the file's first line shows them, when no end mark
-// stands before its line end nor among the first three bytes (so a
-// byte-order mark in front is whole): a CR makes it a DOS file wherever its
-// end mark stands, an LF a Unix file unless a CR stands before the end mark
-// further on. Empty when the first line does not tell.
+// The line end of the file's first line, when no end mark stands before it
+// nor among the first three bytes (so a byte-order mark in front is
+// whole): the scan looks for the leads before header lines with it, as
+// most files end every line alike. Empty when the first line does not
+// tell.
 std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   const size_t window = std::min(bytes.size(), kMaxLineLength + 2 + ByteOrderMark.size());
@@ -76,7 +79,61 @@ std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
   if (std::memchr(bytes.data(), 0x1A, std::max(before, std::min(bytes.size(), size_t{3})))) {
     return std::nullopt;
   }
-  return first == cr ? LineEnd::kCrLf : LineEnd::kLf;
+  if (first == lf) return LineEnd::kLf;
+  return before + 1 < bytes.size() && bytes[before + 1] == '\n' ? LineEnd::kCrLf : LineEnd::kCr;
+}
+
+// The divider lines' line ends taken off the counts: like empty lines, the
+// writer drops and adds them, so they must not decide the file's line end.
+void UncountDividers(std::string_view text, LineEndCounts& counts) {
+  for (size_t at = text.find(DividerLine); at != std::string_view::npos;
+       at = text.find(DividerLine, at + 1)) {
+    if (at > 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;
+    const std::string_view end = LineEndAt(text, at + DividerLine.size());
+    if (end == "\r\n") {
+      --counts.crLf;
+    } else if (end == "\r") {
+      --counts.cr;
+    } else if (end == "\n") {
+      --counts.lf;
+    }
+  }
+}
+
+// Whether the divider lines a text may hold could change which line end
+// is the most common: when the two most common are closer than the
+// number of lines of 80 bytes the text could hold.
+bool DividersMayDecide(const LineEndCounts& counts, size_t textBytes) {
+  int64_t kinds[] = {counts.crLf, counts.cr, counts.lf};
+  std::sort(std::begin(kinds), std::end(kinds));
+  return kinds[2] - kinds[1] <= static_cast<int64_t>(textBytes / (DividerLine.size() + 1));
+}
+
+// Once the walk has counted the line ends, the file's own is the most
+// common one. When that is not the one the leads were looked for with,
+// they are looked for again.
+void SettleLineEnd(SourceScan& scan) {
+  if (DividersMayDecide(scan.lineEndCounts, scan.text.size())) {
+    UncountDividers(scan.text, scan.lineEndCounts);
+  }
+  const LineEnd lineEnd = MostCommonLineEnd(scan.lineEndCounts);
+  if (lineEnd == scan.lineEnd) return;
+  scan.lineEnd = lineEnd;
+  for (Procedure& procedure : scan.procedures) {
+    procedure.leadBefore = LeadBefore(
+        scan.text, static_cast<size_t>(procedure.lines.data() - scan.text.data()), lineEnd);
+  }
+}
+
+// The sort key head of every procedure, read from its header line.
+void AddSortKeyHeads(SourceScan& scan) {
+  scan.sortKeyHeads.reserve(scan.procedures.size());
+  for (const Procedure& procedure : scan.procedures) {
+    const std::string_view header = procedure.HeaderLine();
+    scan.sortKeyHeads.push_back(SortKeyHeadOf(
+        header,
+        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data())));
+  }
 }
 
 }  // namespace
@@ -95,16 +152,14 @@ ScanSplit SplitFor(size_t bytes, int budget) {
   const size_t threads =
       std::min(static_cast<size_t>(std::max(budget, 1)), bytes / kMinBytesPerThread);
   if (threads <= 1) return {};
-  return {static_cast<int>(threads),
-          std::max(kStretchBytes, bytes / (threads * kStretchesPerThread))};
+  return {static_cast<int>(threads), std::max(kChunkBytes, bytes / (threads * kChunksPerThread))};
 }
 
-void SetScanThreadBudget(int threads) {
-  gScanThreadBudget = threads;
-}
-
-int ScanThreadBudget() {
-  return gScanThreadBudget > 0 ? gScanThreadBudget : UsableCores();
+ScanWalk WalkFor(const ScanSplit& split, bool keepComments) {
+  // The comment blocks kept with procedures follow runs of lines of every
+  // kind.
+  if (keepComments || split.everyLine) return ScanWalk::kEveryLine;
+  return split.threads > 1 ? ScanWalk::kSplit : ScanWalk::kNotableLines;
 }
 
 SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
@@ -113,41 +168,67 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   scan.sourceName = sourceName;
   scan.file = std::move(file);
   const std::string_view bytes = scan.file->Bytes();
-  const bool splitting = split.threads > 1 && !keepComments && !split.everyLine;
-  // The searches for the end mark, and in a Unix file for a CR, are passes
-  // over every byte; a split scan makes them in each stretch when the first
-  // line tells enough.
-  const std::optional<LineEnd> firstLineEnd =
-      splitting ? FirstLineEnd(bytes) : std::optional<LineEnd>();
-  scan.text = firstLineEnd ? bytes : TextBeforeEndMark(bytes);
+  const ScanWalk walk = WalkFor(split, keepComments);
+  // The search for the end mark is a pass over every byte; a split scan
+  // makes it in each chunk when the first line tells enough.
+  const std::optional<LineEnd> firstLineEnd = FirstLineEnd(bytes);
+  const bool textUnsure = walk == ScanWalk::kSplit && firstLineEnd.has_value();
+  scan.text = textUnsure ? bytes : TextBeforeEndMark(bytes);
   if (scan.text.starts_with(ByteOrderMark)) {
     scan.byteOrderMark = true;
     scan.text.remove_prefix(ByteOrderMark.size());
   }
-  scan.lineEnd = firstLineEnd ? *firstLineEnd : LineEndOf(scan.text);
+  scan.lineEnd = firstLineEnd.value_or(LineEnd::kCrLf);
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
-    if (splitting) {
-      FindProceduresSplit(scan, split, firstLineEnd.has_value());
-    } else {
-      FindProceduresInOrder(scan, keepComments, split.everyLine);
+    switch (walk) {
+      case ScanWalk::kSplit:
+        // Works out the sort key heads while each header line is at hand.
+        FindProceduresSplit(scan, split, textUnsure);
+        break;
+      case ScanWalk::kNotableLines:
+        FindProceduresInNotableLines(scan);
+        break;
+      case ScanWalk::kEveryLine:
+        FindProceduresInEveryLine(scan, keepComments);
+        break;
     }
+    if (walk != ScanWalk::kSplit) AddSortKeyHeads(scan);
+    SettleLineEnd(scan);
   } catch (const BasicError&) {
     scan.file->CheckNotCutShort();
     throw;
   }
   scan.file->CheckNotCutShort();
+  const char* textEnd = scan.text.data() + scan.text.size();
+  scan.tail = bytes.substr(static_cast<size_t>(textEnd - bytes.data()));
   return scan;
 }
+
+namespace {
+
+SourceScan ScanMappedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
+                            bool keepComments) {
+  // Only a text large enough to split asks for the cores it may use.
+  const size_t size = file->Bytes().size();
+  const ScanSplit split = SplitFor(size, size < 2 * kMinBytesPerThread ? 1 : ThreadBudget());
+  return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
+}
+
+}  // namespace
 
 SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   auto file = std::make_unique<MappedFile>();
   file->Open(sourceName);
-  // Only a file large enough to split asks for the cores it may use.
-  const size_t size = file->Bytes().size();
-  const ScanSplit split = SplitFor(size, size < 2 * kMinBytesPerThread ? 1 : ScanThreadBudget());
-  return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
+  return ScanMappedSource(sourceName, std::move(file), keepComments);
+}
+
+SourceScan ScanSourceText(const std::string& sourceName, std::string_view bytes,
+                          bool keepComments) {
+  auto file = std::make_unique<MappedFile>();
+  file->HoldCopy(sourceName, bytes);
+  return ScanMappedSource(sourceName, std::move(file), keepComments);
 }
 
 std::vector<Procedure> CollectHeaders(SourceScan& scan) {

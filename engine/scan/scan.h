@@ -19,10 +19,11 @@
 // copy each procedure straight from there, and the header lines are views
 // into it.
 //
-// The rules are those of one state machine (procedure_finder.h), which the
-// scan drives in file order with the lines that may matter to it, the
-// others only counted (line_walk.h); a large file's lines are first walked
-// on several threads at once (split_scan.h), with the same result.
+// The rules are those of one state machine (procedure_finder.h). How the
+// scan walks the lines to feed it is its own business (engine/scan/internal/):
+// every line in order, only the lines that may matter with the others just
+// counted, or a large file's lines walked on several threads at once; each
+// walk gives the same result, field for field.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/rules/settings.h"
 #include "engine/rules/type_defaults.h"
 #include "text/mapped_file.h"
 #include "text/text_file.h"
@@ -44,8 +46,8 @@ namespace bastidy {
 struct Procedure {
   std::string_view lines;
   uint32_t headerLength;  // the header line's length, at most 32750
-  // Every line ends in the file's own line end, so `lines` already is what
-  // the rewritten file holds.
+  // Every line has a line end of its own (only the text's last line can
+  // lack one), so `lines` already is what the rewritten file holds.
   bool verbatim;
   // What the source holds right before `lines` (LeadBefore): the writing
   // passes take it from here instead of reading those bytes again.
@@ -81,17 +83,25 @@ struct SourceScan {
   int64_t lineCount = 0;           // LineCount: the non-empty lines
   int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
   int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
+  // The line end most lines end with (CR LF on a tie, or when none has
+  // one), empty and divider lines not counted: the lines the writer adds
+  // get it, and a last line that had none.
   LineEnd lineEnd = LineEnd::kCrLf;
-  bool byteOrderMark = false;         // the file starts with EF BB BF, kept out of `text`
-  std::string_view text;              // the source's lines, up to its end mark
+  LineEndCounts lineEndCounts;
+  bool byteOrderMark = false;  // the file starts with EF BB BF, kept out of `text`
+  std::string_view text;       // the source's lines, up to its end mark
+  // The end mark (1Ah) and every byte after it, written back unchanged
+  // after the organized text; empty when the file has no end mark.
+  std::string_view tail;
   std::vector<Procedure> procedures;  // in file order
-  // Each procedure's SortKeyHead, worked out by a split scan while its
-  // header line was at hand; empty when the scan left that to the sort.
-  std::vector<SortKeyHead> keyHeads;
+  // Entry k is the SortKeyHead of procedures[k], so that the sort seldom
+  // reads the header lines, scattered through the source, again.
+  std::vector<SortKeyHead> sortKeyHeads;
   // The outermost conditional blocks that hold a procedure, each from its
   // opening line to its closing line's line end, in file order.
   std::vector<std::string_view> keptBlocks;
   TypeDefaults typeDefaults;
+  Settings settings;
   std::unique_ptr<MappedFile> file;  // keeps `text` readable
 };
 
@@ -102,34 +112,10 @@ inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // closed; the file's own errors (53, 75, 15, ...) as the reader raises them.
 // With `keepComments`, each moved procedure takes its comment block along.
 SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
-
-// How the scan of one text is shared among threads: the text is cut into
-// stretches of about `stretchBytes` (all of it in one when 0), which up to
-// `threads` threads walk at once.
-// With `everyLine`, one thread walks and feeds every line in order, as a
-// scan that keeps comments must: the plain walk that the others are
-// checked against.
-struct ScanSplit {
-  int threads = 1;
-  size_t stretchBytes = 0;
-  bool everyLine = false;
-};
-
-// The split ScanSource uses for a text of `bytes` with `budget` threads at
-// most: none for a text too small to pay for the threads.
-ScanSplit SplitFor(size_t bytes, int budget);
-
-// The threads that a scan started on the calling thread may use, itself
-// among them; 0 (the default) for every usable core. A runner that works
-// on several files at once gives each of its threads a share. The setting
-// is the calling thread's own.
-void SetScanThreadBudget(int threads);
-int ScanThreadBudget();
-
-// ScanSource on a file opened already, whose bytes are scanned with
-// `split` (keepComments scans on one thread, whatever the split says).
-SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<MappedFile> file,
-                            bool keepComments, const ScanSplit& split);
+// The same scan of a text held in memory (a document an editor has open),
+// named `sourceName` in messages; the scan keeps a copy of the bytes.
+SourceScan ScanSourceText(const std::string& sourceName, std::string_view bytes,
+                          bool keepComments = false);
 
 // Hands the scanned procedures over as HeaderLines, in file order. They stay
 // valid as long as the scan does.

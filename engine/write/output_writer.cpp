@@ -17,9 +17,39 @@ bool Abandoned(const ShouldAbandon& shouldAbandon) {
   return shouldAbandon && shouldAbandon();
 }
 
-PassResult Abandon(LineWriter& work) {
-  AbandonWrite(work);
+PassResult Abandon(OutputSink& out) {
+  out.Abandon();
   return PassResult::kCancelled;
+}
+
+// The line's bytes, then the line end.
+void WriteLine(OutputSink& out, std::string_view line, std::string_view lineEnd) {
+  out.Write(line);
+  out.Write(lineEnd);
+}
+
+// The line end the line just read from `cursor` is written with: its own,
+// or the file's `lineEnd` when it had none (the text's last line).
+std::string_view EndOfReadLine(const LineCursor& cursor, std::string_view lineEnd) {
+  const std::string_view own = cursor.LastLineEnd();
+  return own.empty() ? lineEnd : own;
+}
+
+// Writes the line just read with its line end, and notes how it ends.
+void WriteReadLine(OutputSink& out, const LineCursor& cursor, std::string_view line,
+                   std::string_view lineEnd, WrittenEnd& end) {
+  const std::string_view written = EndOfReadLine(cursor, lineEnd);
+  WriteLine(out, line, written);
+  end.loneCr = written == "\r";
+}
+
+// The empty line and divider before a procedure, `lineEnd` being the
+// file's; after a lone CR, the empty line's lone LF would join it, so it
+// ends in CR LF.
+std::string LeadText(std::string_view lineEnd, bool useDividers, WrittenEnd after) {
+  std::string lead(after.loneCr && lineEnd == "\n" ? std::string_view("\r\n") : lineEnd);
+  if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
+  return lead;
 }
 
 // How many procedures ahead a pass asks for the bytes it will read there.
@@ -42,23 +72,26 @@ bool OnlyLeadBetween(const SourceScan& source, uint64_t after, const Procedure& 
 // A file without a byte-order mark whose first written line starts with the
 // mark's bytes: read again, they would be the mark, and the line would lose
 // them (a header line among them would start a procedure). Refused before
-// anything of the line is written.
+// anything of the line is written, with no advice: taking the bytes out
+// would change the line too.
 void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
-  const char lineEndByte = source.lineEnd == LineEnd::kLf ? '\n' : '\r';
-  const auto before = source.text.substr(0, lineStart);
-  const auto lineNumber = std::count(before.begin(), before.end(), lineEndByte) + 1;
+  LineCursor cursor(source.text.substr(0, lineStart));
+  int64_t lineNumber = 1;
+  for (; !cursor.AtEnd(); ++lineNumber) cursor.ReadLineView();
   RefuseSource(kTypeMismatch, "line " + std::to_string(lineNumber) +
                                   " starts with the bytes of a byte-order mark (EF BB BF) and "
                                   "would come first after organizing, where they would read as "
-                                  "the mark; remove them and run again");
+                                  "the mark");
 }
 
 }  // namespace
 
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                            LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
-  LineCursor cursor(source.text, source.lineEnd);
+                            OutputSink& work, const ShouldAbandon& shouldAbandon, WrittenEnd* end) {
+  WrittenEnd written;
+  const std::string_view lineEnd = LineEndBytes(source.lineEnd);
+  if (source.byteOrderMark) work.Write(ByteOrderMark);
+  LineCursor cursor(source.text);
   auto next = headerLines.begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
@@ -92,7 +125,8 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       const uint64_t blockEnd = cursor.Offset() + block->size();
       while (cursor.Offset() < blockEnd) {
         if (Abandoned(shouldAbandon)) return Abandon(work);
-        work.WriteLine(cursor.ReadLineView());
+        const std::string_view line = cursor.ReadLineView();
+        WriteReadLine(work, cursor, line, lineEnd, written);
       }
       ++block;
       justSkipped = false;
@@ -103,68 +137,72 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     const uint64_t lineStart = cursor.Offset();
     std::string_view line = cursor.ReadLineView();
     if (line.empty()) {
-      if (!justSkipped) work.WriteLine(line);
+      // Right after a lone CR (where a divider line between was left out),
+      // an empty line with a lone LF would read as that CR's LF.
+      const bool joins = written.loneCr && EndOfReadLine(cursor, lineEnd) == "\n";
+      if (!justSkipped && !joins) WriteReadLine(work, cursor, line, lineEnd, written);
     } else if (!IsDividerLine(line)) {
       if (work.BytesWritten() == 0 && line.starts_with(ByteOrderMark)) {
         RefuseMarkInFront(source, lineStart);
       }
       justSkipped = false;
-      work.WriteLine(line);
+      WriteReadLine(work, cursor, line, lineEnd, written);
     }
   }
+  if (end != nullptr) *end = written;
   return PassResult::kDone;
 }
 
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                           bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  LineCursor cursor(source.text, source.lineEnd);
+                           bool useDividers, OutputSink& work, const ShouldAbandon& shouldAbandon,
+                           WrittenEnd after) {
+  LineCursor cursor(source.text);
   // What goes before each procedure: an empty line, and the divider line.
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
-  std::string lead(lineEnd);
-  if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
+  const std::string plainLead = LeadText(lineEnd, useDividers, {});
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < headerLines.size(); ++k) {
     const Procedure& procedure = headerLines[k];
-    if (k + kReadAhead < headerLines.size() && !work.Comparing() && !work.Gathers()) {
-      // In written order the procedures lie scattered in the source: asked
-      // for early, the write finds them at hand. A comparison does not
-      // read them (LineWriter::Compare), and a gathering writer reads them
-      // on its helpers, not here.
-      __builtin_prefetch(headerLines[k + kReadAhead].lines.data() - lead.size());
-    }
     const uint64_t start = StartOffset(source, procedure);
+    const std::string lead = LeadText(lineEnd, useDividers, after);
+    // Every line of a procedure keeps its line end, but the last when it
+    // has none, which gets the file's.
+    after.loneCr = procedure.verbatim ? procedure.lines.ends_with('\r') : lineEnd == "\r";
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
       // Where the source holds those very bytes right before the procedure
       // (the line end of the line above, say), as the scan saw, they go out
       // with it as one stretch: every separate stretch costs the write a
       // little.
-      if ((procedure.leadBefore & leadBit) != 0) {
+      if ((procedure.leadBefore & leadBit) != 0 && lead == plainLead) {
         work.WriteBorrowed(
             {procedure.lines.data() - lead.size(), procedure.lines.size() + lead.size()});
       } else {
-        work.WriteBytes(lead);
+        work.Write(lead);
         work.WriteBorrowed(procedure.lines);
       }
       continue;
     }
-    work.WriteBytes(lead);
+    work.Write(lead);
     cursor.SeekTo(start);
+    WrittenEnd ignored;
     while (cursor.Offset() < start + procedure.lines.size()) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
-      work.WriteLine(cursor.ReadLineView());
+      const std::string_view line = cursor.ReadLineView();
+      WriteReadLine(work, cursor, line, lineEnd, ignored);
     }
   }
+  // The end mark and what follows it come back after the organized text,
+  // as they were.
+  work.WriteBorrowed(source.tail);
   // The blocks were borrowed from the scan; they are written out before it
   // can go.
   work.Flush();
   return PassResult::kDone;
 }
 
-void AbandonWrite(LineWriter& work) {
-  bool created = work.CreatedFile();
-  work.Discard();
-  if (created) RemoveFile(work.Name());
+void AbandonWrite(OutputSink& work) {
+  work.Abandon();
 }
 
 }  // namespace bastidy

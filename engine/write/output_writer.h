@@ -4,24 +4,28 @@
 //
 // Both passes take the procedures' places from the scan and go straight to
 // them in the mapped source, so each source byte is read once more, whatever
-// the number of procedures. A procedure whose lines all end in the file's own
-// line end is copied as one block (with the empty line and divider before
-// it, when the source holds those bytes right before it); any other is
-// rewritten line by line. What the source holds right before each
+// the number of procedures. A procedure whose lines all have a line end is
+// copied as one block (with the empty line and divider before it, when the
+// source holds those bytes right before it); one that ends the text
+// without a line end is rewritten line by line. What the source holds right before each
 // procedure comes from the scan (Procedure::leadBefore), so neither pass
 // reads it again.
 //
 // Each pass asks `shouldAbandon` once per line it reads, and once per
 // procedure it copies as a block; the interactive job passes one that polls
-// the keyboard for Esc. When it says yes, the pass closes the work file and
-// deletes it (AbandonWrite) and returns kCancelled; telling the user
+// the keyboard for Esc. When it says yes, the pass abandons its sink (a work
+// file is closed and deleted) and returns kCancelled; telling the user
 // "Cancelled - Changes NOT Saved!" is the caller's part.
+//
+// The passes write to an OutputSink and know nothing of where it goes
+// (job_output.h picks it): each line is its bytes, then its line end.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "engine/scan/scan.h"
+#include "text/output_sink.h"
 #include "text/text_file.h"
 
 namespace bastidy {
@@ -31,21 +35,35 @@ enum class PassResult { kDone, kCancelled };
 // Called once per line read; an empty function never abandons.
 using ShouldAbandon = std::function<bool()>;
 
+// How the text written so far ends, as far as the next pass must know: in
+// a line that ends in a lone CR. An empty line ending in a lone LF cannot
+// follow such a line, as the two line ends would read as one CR LF.
+struct WrittenEnd {
+  bool loneCr = false;
+};
+
 // Lines outside the procedures in their order, after the byte-order mark
 // when the source has one. Divider lines are dropped, and so are the empty
 // lines that follow a procedure before anything else is written
 // (JustSkipped); a conditional block that holds procedures is copied as it
-// stands. headerLines are in file order, as the scan lists them.
+// stands. headerLines are in file order, as the scan lists them. Every line
+// keeps its own line end; a last line without one gets the file's, and an
+// empty line that would follow a lone CR with a lone LF is dropped. `end`,
+// when given, is set to how the written text ends.
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                            LineWriter& work, const ShouldAbandon& shouldAbandon = {});
+                            OutputSink& work, const ShouldAbandon& shouldAbandon = {},
+                            WrittenEnd* end = nullptr);
 
 // Each procedure of headerLines in turn, from its own header line to its end
-// line.
+// line, then the source's tail (its end mark and what follows it). `after`
+// is how the main section written before ends: the empty line before a
+// procedure that follows a lone CR ends in CR LF where the file's line end
+// is a lone LF.
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                           bool useDividers, LineWriter& work,
-                           const ShouldAbandon& shouldAbandon = {});
+                           bool useDividers, OutputSink& work,
+                           const ShouldAbandon& shouldAbandon = {}, WrittenEnd after = {});
 
-// Closes the work file and deletes it.
-void AbandonWrite(LineWriter& work);
+// Drops what was written: a work file is closed and deleted.
+void AbandonWrite(OutputSink& work);
 
 }  // namespace bastidy

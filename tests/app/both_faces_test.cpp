@@ -173,5 +173,38 @@ INSTANTIATE_TEST_SUITE_P(
                   JobStatus::kFailed}),
     [](const ::testing::TestParamInfo<FacesCase>& info) { return std::string(info.param.label); });
 
+// A source whose meaning organizing would change is refused by both faces
+// alike, with the same reason, and neither writes anything.
+TEST(BothFacesRefusalTest, RefuseWhatWouldChangeTheProgramAlike) {
+  struct Case {
+    std::string text;
+    std::string reason;  // as the screen shows its first part
+  };
+  const Case cases[] = {
+      {Text({"SUB Zeta", "END SUB", "OPTION BASE 1", "SUB Alpha", "END SUB"}),
+       "line 3: OPTION BASE 1 would also apply to SUB Zeta"},
+      {Text({"READ a", "SUB Zeta", "DATA 1", "END SUB", "SUB Alpha", "DATA 2", "END SUB"}),
+       "line 6: DATA in SUB Alpha would be read before"},
+      {Text({"DECLARE LIBRARY", "SUB Beep", "SUB Alpha", "END SUB"}),
+       "line 1: DECLARE LIBRARY without END DECLARE"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir screenDir;
+    ScratchDir commandDir;
+    WriteFile(screenDir.Path("R.BAS"), c.text);
+    WriteFile(commandDir.Path("R.BAS"), c.text);
+    ScreenReport screen = RunScreenFace(screenDir.Path(), JobStatus::kRefused);
+    ProgramRun command = RunCommandFace(commandDir.Path(), "R.BAS");
+    ASSERT_FALSE(screen.error) << screen.error->what();
+    ASSERT_TRUE(screen.message);
+    EXPECT_TRUE(screen.message->Shows("Refused: R.BAS cannot be organized!")) << c.reason;
+    EXPECT_TRUE(screen.message->Shows(c.reason)) << c.reason;
+    EXPECT_EQ(command.status, 3);
+    EXPECT_NE(command.err.find(c.reason), std::string::npos) << command.err;
+    EXPECT_EQ(Contents(screenDir.Path()), (std::map<std::string, std::string>{{"R.BAS", c.text}}));
+    EXPECT_EQ(Contents(commandDir.Path()), Contents(screenDir.Path()));
+  }
+}
+
 }  // namespace
 }  // namespace bastidy

@@ -501,7 +501,8 @@ class InteractiveTest(unittest.TestCase):
         s.keys("Enter")
         screen = s.wait_for("Refused: DEF.BAS cannot be organized!")
         self.assertIn("line 3: DEFSTR A-Z would also apply to SUB Alpha after", screen)
-        self.assertIn("organizing; move it above the first SUB or FUNCTION and run", screen)
+        self.assertIn("│organizing   ", screen)
+        self.assertNotIn("move it above", screen)
         s.keys("Enter")
         s.wait_gone("Refused: DEF.BAS")
 

@@ -9,6 +9,7 @@
 #include "engine/diff/text_compare.h"
 #include "engine/job/organize.h"
 #include "engine/rules/line_rules.h"
+#include "engine/scan/internal/scan_walk.h"
 #include "engine/scan/scan.h"
 #include "tests/engine/scan/scan_outcome.h"
 #include "tests/fuzz/fuzz_file.h"

@@ -203,14 +203,14 @@ TEST_F(GatheredWriteTest, ALineWriterGathersWhatItWouldWriteAsItIs) {
   auto writeAll = [&](LineWriter& writer) {
     for (size_t k = 0; k < starts.size(); ++k) {
       writer.WriteBorrowed(std::string_view(text).substr(starts[k], 1000));
-      if (k % 50 == 0) writer.WriteLine("line " + std::to_string(k));
+      if (k % 50 == 0) writer.Write("line " + std::to_string(k) + "\n");
     }
   };
   for (int threads : {1, 5}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     LineWriter writer;
-    writer.CreateForWriting(dir.Path(std::to_string(threads)), LineEnd::kLf);
-    writer.GatherOnThreads(threads);
+    writer.CreateForWriting(dir.Path(std::to_string(threads)));
+    writer.UseWorkerThreads(threads);
     writeAll(writer);
     const uint64_t pending = writer.BytesWritten();
     writer.Close();
@@ -221,8 +221,8 @@ TEST_F(GatheredWriteTest, ALineWriterGathersWhatItWouldWriteAsItIs) {
   gTaken = 0;
   SystemCalls.writev = FullAfter300000<false>;
   LineWriter full;
-  full.CreateForWriting(dir.Path("full"), LineEnd::kLf);
-  full.GatherOnThreads(5);
+  full.CreateForWriting(dir.Path("full"));
+  full.UseWorkerThreads(5);
   writeAll(full);
   try {
     full.Close();

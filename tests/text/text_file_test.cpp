@@ -53,7 +53,7 @@ TEST_P(LineReaderTest, SplitsLinesByTheFileKind) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LineReaderTest,
     ::testing::Values(ReadCase{"CrLf", "A\r\nB", {"A", "B"}, LineEnd::kCrLf},
-                      ReadCase{"Cr", "A\rB", {"A", "B"}, LineEnd::kCrLf},
+                      ReadCase{"Cr", "A\rB", {"A", "B"}, LineEnd::kCr},
                       ReadCase{"CrLfTwice", "A\r\n\r\n", {"A", ""}, LineEnd::kCrLf},
                       ReadCase{"EndsWithCrLf", "A\r\nB\r\n", {"A", "B"}, LineEnd::kCrLf},
                       ReadCase{"CtrlZEnds",
@@ -69,9 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                LineEnd::kCrLf},
                       ReadCase{"NoLineEnd", "A", {"A"}, LineEnd::kCrLf},
-                      // With a CR anywhere, a lone LF is part of its line.
-                      ReadCase{"LoneLfInDosFile", "A\nB\r\nC", {"A\nB", "C"}, LineEnd::kCrLf},
-                      ReadCase{"CrLate", "A\nB\nC\r", {"A\nB\nC"}, LineEnd::kCrLf},
+                      // CR LF, a lone CR and a lone LF each end a line wherever
+                      // they stand; the file's line end is the most common one,
+                      // CR LF on a tie.
+                      ReadCase{"LoneLfAmongCrLf", "A\nB\r\nC", {"A", "B", "C"}, LineEnd::kCrLf},
+                      ReadCase{"CrLate", "A\nB\nC\r", {"A", "B", "C"}, LineEnd::kLf},
+                      ReadCase{"Mixed",
+                               "A\r\nB\rC\nD\r\n\n\rE",
+                               {"A", "B", "C", "D", "", "", "E"},
+                               LineEnd::kCrLf},
+                      ReadCase{"MostlyCr", "A\rB\rC\r\nD\n", {"A", "B", "C", "D"}, LineEnd::kCr},
+                      // Empty lines do not count.
+                      ReadCase{"LfCrIsTwoLineEnds", "A\n\rB", {"A", "", "B"}, LineEnd::kLf},
                       ReadCase{"Unix", "A\nB\n", {"A", "B"}, LineEnd::kLf},
                       ReadCase{"UnixEmptyLines", "A\n\n\nB", {"A", "", "", "B"}, LineEnd::kLf},
                       // A CR after the 1Ah mark is never read, so it does not count.
@@ -155,15 +164,18 @@ TEST(LineReaderTest, MissingFileIs53) {
   }
 }
 
-TEST(LineWriterTest, EndsEveryLineWithTheChosenLineEnd) {
+// The writer knows no line ends: the lines and their ends are bytes, and a
+// 1Ah among them is written like any other.
+TEST(LineWriterTest, WritesLinesAndLineEndsAsGiven) {
   ScratchDir dir;
   for (auto [ending, expected] :
        {std::pair{LineEnd::kCrLf, "A\r\n\r\nB\x1A\r\n"}, std::pair{LineEnd::kLf, "A\n\nB\x1A\n"}}) {
     LineWriter writer;
-    writer.CreateForWriting(dir.Path("out"), ending);
-    writer.WriteLine("A");
-    writer.WriteLine("");
-    writer.WriteLine("B\x1A");
+    writer.CreateForWriting(dir.Path("out"));
+    for (std::string_view line : {"A", "", "B\x1A"}) {
+      writer.Write(line);
+      writer.Write(LineEndBytes(ending));
+    }
     writer.Close();
     EXPECT_EQ(testing::ReadFile(dir.Path("out")), expected);
   }
@@ -175,8 +187,8 @@ TEST(LineWriterTest, EmptiesAnExistingFileAndWritesLongTextsWhole) {
   LineWriter writer;
   writer.CreateForWriting(dir.Path("out"));
   std::string big(700 * 1024, 'x');
-  writer.WriteLine("A");
-  writer.WriteBytes(big);
+  writer.Write("A\r\n");
+  writer.Write(big);
   writer.Close();
   EXPECT_EQ(testing::ReadFile(dir.Path("out")), "A\r\n" + big);
 }
@@ -230,10 +242,10 @@ TEST(LineWriterTest, RoomSetAsideForExpectedBytesLeavesTheFileAsWritten) {
       ASSERT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(before.size()));
     }
     LineWriter writer;
-    writer.UseDescriptor(fd, name, LineEnd::kCrLf);
+    writer.UseDescriptor(fd, name);
     writer.ExpectBytes(c.expected);
     const std::string text = big.substr(0, c.writes);
-    writer.WriteBytes(text);
+    writer.Write(text);
     if (c.discard) {
       writer.Flush();
       writer.Discard();
@@ -269,7 +281,7 @@ TEST_F(LineWriterFaultTest, FullDiskIsError61) {
     ScratchDir dir;
     LineWriter writer;
     writer.CreateForWriting(dir.Path("out"));
-    writer.WriteLine("A");
+    writer.Write("A\r\n");
     SystemCalls.writev = fault;
     try {
       writer.Close();
@@ -302,10 +314,11 @@ TEST_F(LineWriterFaultTest, ShortWritesGoOnWhereTheyStopped) {
   std::string expected;
   SystemCalls.writev = WriteSevenBytes;
   LineWriter writer;
-  writer.CreateForWriting(dir.Path("out"), LineEnd::kLf);
+  writer.CreateForWriting(dir.Path("out"));
   // More pieces than one writev takes, copied and borrowed ones mixed.
   for (int i = 0; i < 1500; ++i) {
-    writer.WriteLine(std::to_string(i));
+    writer.Write(std::to_string(i));
+    writer.Write("\n");
     expected += std::to_string(i) + "\n";
     if (i % 100 == 0) {
       writer.WriteBorrowed(borrowed);

@@ -427,8 +427,12 @@ TEST_F(CommandLineEndToEndTest, CheckPassesOnItsOwnOutputOnly) {
 TEST_F(CommandLineEndToEndTest, CheckFollowsTheLineEndsOfUnixFiles) {
   WriteFile(dir.Path("unix.bas"), "X\n\nSUB A\nEND SUB\n");
   EXPECT_EQ(RunBastidy({"--check", dir.Path("unix.bas")}).status, 0);
+  // Lone CRs are kept as they are, so a file of them is organized too;
+  // procedures out of order are not, whatever their line ends.
   WriteFile(dir.Path("cr.bas"), "X\r\rSUB A\rEND SUB\r");
-  EXPECT_EQ(RunBastidy({"--check", dir.Path("cr.bas")}).status, 1);
+  EXPECT_EQ(RunBastidy({"--check", dir.Path("cr.bas")}).status, 0);
+  WriteFile(dir.Path("mixed.bas"), "X\r\n\r\nSUB B\nEND SUB\rSUB A\rEND SUB\n");
+  EXPECT_EQ(RunBastidy({"--check", dir.Path("mixed.bas")}).status, 1);
 }
 
 TEST_F(CommandLineEndToEndTest, DiffPrintsUnifiedHunksAndChangesNothing) {
@@ -481,8 +485,7 @@ TEST_F(CommandLineEndToEndTest, RefusedFileFailsInEveryModeAndStaysAsItWas) {
     EXPECT_NE(run.err.find("Error 13 at pgm-ctr: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(dir.Path("d.bas") +
                            ": line 3: DEFSTR A-Z would also apply to SUB Alpha after organizing; "
-                           "move it above the first SUB or FUNCTION and run again; nothing was "
-                           "changed.\n"),
+                           "nothing was changed.\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(dir.Path("d.bas")), source);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/scan/scan.h"
+#include "engine/thread_budget.h"
 #include "platform/file_service.h"
 
 namespace bastidy {
@@ -64,7 +64,7 @@ TEST(RunInOrderTest, WorkersShareTheCoresForTheirScans) {
         16, threads,
         [&](size_t) {
           std::lock_guard lock(mutex);
-          budgets.insert(ScanThreadBudget());
+          budgets.insert(ThreadBudget());
           return TaskOutput{};
         },
         [](size_t, TaskOutput&) {});
@@ -72,7 +72,7 @@ TEST(RunInOrderTest, WorkersShareTheCoresForTheirScans) {
     const int share = workers == 1 ? cores : std::max(1, cores / workers);
     EXPECT_EQ(budgets, std::set<int>{share}) << threads << " threads";
   }
-  EXPECT_EQ(ScanThreadBudget(), cores);
+  EXPECT_EQ(ThreadBudget(), cores);
 }
 
 TEST(RunInOrderTest, NoTasksDeliverNothing) {

@@ -170,9 +170,9 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
     std::vector<std::string> source;
     std::string explanation;
   };
-  const std::string advice =
-      " after organizing; move it above the first SUB or FUNCTION and "
-      "run again";
+  // No advice: moving the statement above the first procedure would
+  // change what the procedures above it see.
+  const std::string advice = " after organizing";
   const Case cases[] = {
       {{"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"},
        "line 3: DEFSTR A-Z would also apply to SUB Alpha" + advice},
@@ -216,6 +216,16 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
   }
 }
 
+TEST(DefaultReachTest, VariablesNamedLikeKeywordsAreAssignments) {
+  // QB64 has no DEFEXT or DEFCUR: these lines assign to variables and set no
+  // default type, so the procedures are sorted as usual.
+  const std::vector<std::string> source{
+      "SUB Zeta", "  defExt = RTRIM$(x$)", "END SUB", "DefLng = 5", "SUB Alpha",
+      "END SUB",  "defcur  =  1: x"};
+  EXPECT_EQ(Organized(source), Text({"DefLng = 5", "defcur  =  1: x", "", "SUB Alpha", "END SUB",
+                                     "", "SUB Zeta", "  defExt = RTRIM$(x$)", "END SUB"}));
+}
+
 // --- Byte-order mark and one-line procedures --------------------------------
 
 TEST(ByteOrderMarkTest, StaysInFrontAndIsNoPartOfTheFirstLine) {
@@ -255,7 +265,7 @@ TEST(ByteOrderMarkTest, MarkBytesThatWouldComeFirstRefuseTheFile) {
   };
   const std::string refusal =
       " starts with the bytes of a byte-order mark (EF BB BF) and would come first after "
-      "organizing, where they would read as the mark; remove them and run again";
+      "organizing, where they would read as the mark";
   std::string manyProcedures;
   for (int k = 5000; k > 0; --k) manyProcedures += Text({"SUB P" + std::to_string(k), "END SUB"});
   const Case cases[] = {

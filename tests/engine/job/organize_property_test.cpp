@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/diff/text_compare.h"
 #include "engine/rules/conditional_lines.h"
+#include "engine/rules/default_statements.h"
 #include "engine/rules/line_rules.h"
+#include "engine/rules/setting_statements.h"
 #include "engine/scan/scan.h"
 #include "engine/sort/ordering.h"
 #include "tests/support/organizer_test_support.h"
@@ -32,7 +35,7 @@ struct Split {
   Lines mainSection;              // lines outside moved procedures, in order
   std::vector<Lines> blocks;      // each moved procedure, header (or comments) to end line
   std::vector<Lines> keptBlocks;  // conditional blocks that hold procedures
-  bool unclosed = false;          // a conditional block is open at the end
+  bool unclosed = false;          // a conditional or declaration block is open at the end
 };
 
 // Index of the end line of the procedure whose header is lines[i].
@@ -49,9 +52,14 @@ Split SplitSource(const Lines& lines, bool keepComments) {
   int depth = 0;
   size_t blockStart = 0;
   bool blockHoldsProcedure = false;
+  bool declaring = false;  // inside a library declaration block
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (IsHeaderLine(line)) {
+    if (const DeclarationLine declaration = DeclarationLineOf(line);
+        declaration != DeclarationLine::kNone) {
+      declaring = declaration == DeclarationLine::kOpen;
+    }
+    if (!declaring && IsHeaderLine(line)) {
       const size_t end = EndOf(lines, i);
       Lines procedure(lines.begin() + i, lines.begin() + end + 1);
       if (depth > 0) {
@@ -81,8 +89,87 @@ Split SplitSource(const Lines& lines, bool keepComments) {
                                     split.mainSection.end());
     }
   }
-  split.unclosed = depth > 0;
+  split.unclosed = depth > 0 || declaring;
   return split;
+}
+
+// What the program means, as far as organizing may touch it: for each
+// procedure (its lines), the default types and settings in effect at its
+// header line ($LET only where its body holds a conditional line), as a
+// multiset; and the DATA lines in the order READ meets them. Lines are
+// read top to bottom, as BASIC reads them.
+struct Meaning {
+  std::vector<std::pair<Lines, std::string>> procedures;
+  Lines data;
+  bool operator==(const Meaning&) const = default;
+};
+
+Meaning MeaningOf(const Lines& lines) {
+  Meaning meaning;
+  std::map<std::string, std::string> state;
+  auto apply = [&](const std::string& line) {
+    ForEachDefaultStatement(line, [&](const DefaultStatement& statement) {
+      for (int slot = 0; slot < kSlotCount; ++slot) {
+        if ((statement.slots >> slot & 1) != 0)
+          state["slot " + std::to_string(slot)] = statement.value;
+      }
+    });
+    ForEachSettingStatement(line, [&](const SettingStatement& statement) {
+      // The generated $SEGMENT lines differ from each other.
+      state[statement.key] = statement.kind == SettingKind::kSegment ? line : statement.value;
+    });
+    if (HoldsDataStatement(line)) meaning.data.push_back(line);
+  };
+  auto stateText = [&](bool conditionalBody) {
+    std::string text;
+    for (const auto& [key, value] : state) {
+      // What holds before any statement.
+      if ((key == "OPTION BASE" && value == "0") || (key == "$CHECKING" && value == "on") ||
+          (key.starts_with("slot ") && value == (key == "slot 26" ? "static" : "single"))) {
+        continue;
+      }
+      if (key.starts_with("$LET") && !conditionalBody) continue;
+      text += key + "=" + value + ";";
+    }
+    return text;
+  };
+  bool declaring = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (const DeclarationLine declaration = DeclarationLineOf(line);
+        declaration != DeclarationLine::kNone) {
+      declaring = declaration == DeclarationLine::kOpen;
+    }
+    if (declaring || !IsHeaderLine(line)) {
+      apply(line);
+      continue;
+    }
+    const size_t end = EndOf(lines, i);
+    Lines procedure(lines.begin() + i, lines.begin() + end + 1);
+    const bool conditionalBody = std::any_of(
+        procedure.begin() + 1, procedure.end(),
+        [](const std::string& body) { return ConditionalLineOf(body) != ConditionalLine::kNone; });
+    meaning.procedures.push_back({procedure, stateText(conditionalBody)});
+    for (const std::string& body : procedure) apply(body);
+    i = end;
+  }
+  std::sort(meaning.procedures.begin(), meaning.procedures.end());
+  return meaning;
+}
+
+// What organizing by the rules would write, without the empty lines and
+// dividers: the main section, then the procedures in key order.
+Lines PlainlyOrganized(const Split& split) {
+  std::vector<Lines> blocks = split.blocks;
+  auto headerOf = [](const Lines& block) {
+    return *std::find_if(block.begin(), block.end(), IsHeaderLine);
+  };
+  std::stable_sort(blocks.begin(), blocks.end(), [&](const Lines& a, const Lines& b) {
+    return KeyOrder(SortKeyOf(headerOf(a)), SortKeyOf(headerOf(b))) == Order::kBefore;
+  });
+  Lines lines = split.mainSection;
+  for (const Lines& block : blocks) lines.insert(lines.end(), block.begin(), block.end());
+  return lines;
 }
 
 Lines Significant(const Lines& lines) {
@@ -109,6 +196,8 @@ class SourceGenerator {
 
   Lines Generate() {
     Lines lines;
+    // Now and then a source with settings and DATA, which may refuse.
+    settings_ = Pick(0, 3) == 0;
     AddItems(lines, Pick(0, 30), 0);
     // Type defaults agree for every procedure when the same ones stand
     // above the first procedure too.
@@ -133,6 +222,10 @@ class SourceGenerator {
         AddProcedure(lines);
       } else if (kind == 3 && depth < 2) {
         AddBlock(lines, depth);
+      } else if (kind == 5 && Pick(0, 3) == 0) {
+        AddDeclarations(lines);
+      } else if (kind == 6 && settings_) {
+        lines.push_back(Setting(kMainSettings));
       } else if (kind == 4) {
         // A comment block, perhaps right above a procedure.
         for (int n = Pick(1, 3); n > 0; --n) lines.push_back(Pick(kComments));
@@ -155,22 +248,59 @@ class SourceGenerator {
     lines.push_back(dollar ? Pick({"$END IF", "$ENDIF", "$end  if"}) : "#ENDIF");
   }
 
+  // A library declaration block, unindented; its SUB and FUNCTION lines
+  // have no bodies.
+  void AddDeclarations(Lines& lines) {
+    lines.push_back(Pick(
+        {"DECLARE LIBRARY \"k\"", "DECLARE DYNAMIC LIBRARY \"u\"", "declare customtype library"}));
+    for (int n = Pick(0, 3); n > 0; --n) {
+      lines.push_back(Pick({"SUB Omega (BYVAL x AS LONG)", "FUNCTION Alpha& ()", "  SUB Beta"}));
+    }
+    lines.push_back(Pick({"END DECLARE", "  end declare"}));
+  }
+
+  // A setting or DATA line; each DATA and $SEGMENT line differs from the
+  // others.
+  std::string Setting(const Lines& choices) {
+    std::string line = Pick(choices);
+    if (line.ends_with("DATA") || line.ends_with("$SEGMENT")) {
+      line += " ' " + std::to_string(++numbered_);
+    }
+    return line;
+  }
+
   void AddProcedure(Lines& lines) {
-    bool isSub = Pick(0, 1) == 0;
-    const std::string keyword =
-        isSub ? Pick({"SUB ", "Sub ", "sub "}) : Pick({"FUNCTION ", "Function "});
+    const int form = Pick(0, 5);
+    bool isSub = form < 3;
+    const bool fast = form == 5;
+    const std::string keyword = isSub       ? Pick({"SUB ", "Sub ", "sub "})
+                                : fast      ? Pick({"FASTPROC ", "FastProc "})
+                                : form == 4 ? Pick({"CALLBACK FUNCTION ", "Thread Function "})
+                                            : Pick({"FUNCTION ", "Function "});
     if (Pick(0, 6) == 0) {
       lines.push_back(keyword + Pick(kNames) +
-                      (isSub ? ": BEEP: END SUB" : ": x = 1: END FUNCTION"));
+                      (isSub  ? ": BEEP: END SUB"
+                       : fast ? ": x = 1: END FASTPROC"
+                              : ": x = 1: END FUNCTION"));
       return;
     }
     lines.push_back(keyword + Pick(kNames));
-    for (int body = Pick(0, 5); body > 0; --body) lines.push_back(Pick(kBodyLines));
-    lines.push_back(Pick(isSub ? Lines{"END SUB", "  end sub ' x", "x = 1: END SUB"}
-                               : Lines{"END FUNCTION", "End Function"}));
+    for (int body = Pick(0, 5); body > 0; --body) {
+      lines.push_back(settings_ && Pick(0, 2) == 0 ? Setting(kBodySettings) : Pick(kBodyLines));
+    }
+    lines.push_back(Pick(isSub  ? Lines{"END SUB", "  end sub ' x", "x = 1: END SUB"}
+                         : fast ? Lines{"END FASTPROC", "  End FastProc"}
+                                : Lines{"END FUNCTION", "End Function"}));
   }
 
   std::mt19937 random_;
+  bool settings_ = false;
+  int numbered_ = 0;
+  const Lines kMainSettings{"OPTION BASE 1", "Option Base 0",       "$CHECKING:OFF", "$CHECKING:ON",
+                            "$LET X = 1",    "$LET X = 2",          "DATA",          "10 DATA",
+                            "$SEGMENT",      "defExt = RTRIM$(x$)", "DefLng = 5"};
+  const Lines kBodySettings{"  DATA",     "$CHECKING:OFF",   "$CHECKING:ON",
+                            "$LET X = 2", "  OPTION BASE 1", "  READ a: DATA"};
   const Lines kNames{"Alpha", "alpha", "Beta (x%)", "Beta(x%)", "Gamma", "Zeta", "Alpha"};
   const Lines kMainLines{"",
                          "",
@@ -205,6 +335,7 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
   int organizedSources = 0;
   int withKeptBlocks = 0;
   int withMovedComments = 0;
+  int refusedSources = 0;
   for (unsigned seed = 1; seed <= 600; ++seed) {
     SourceGenerator generator(seed);
     Lines source = generator.Generate();
@@ -226,7 +357,16 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
       EXPECT_EQ(first.text, "");
       continue;
     }
-    ASSERT_EQ(first.error, 0);
+    if (first.error == kTypeMismatch) {
+      // Refused for a default type, setting or DATA: organizing by the
+      // rules would change what the program means.
+      ++refusedSources;
+      EXPECT_TRUE(first.refusal);
+      EXPECT_EQ(first.text, "");
+      EXPECT_NE(MeaningOf(PlainlyOrganized(before)), MeaningOf(source)) << first.explanation;
+      continue;
+    }
+    ASSERT_EQ(first.error, 0) << first.explanation;
     if (before.blocks.empty()) {
       // Nothing to move: the text passes through unchanged.
       EXPECT_EQ(first.text, markBytes + testing::Text(source, lineEnd));
@@ -239,6 +379,7 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
     ASSERT_EQ(first.text.substr(0, markBytes.size()), markBytes);
     const std::string organized = first.text.substr(markBytes.size());
     Lines output = SplitLines(organized, lineEnd);
+    EXPECT_EQ(MeaningOf(output), MeaningOf(source));
 
     // After the main section come the procedures, each behind an empty line
     // (and a divider when asked for), whole, each once, in key order.
@@ -295,6 +436,7 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
   EXPECT_GT(organizedSources, 300);
   EXPECT_GT(withKeptBlocks, 50);
   EXPECT_GT(withMovedComments, 50);
+  EXPECT_GT(refusedSources, 20);
 }
 
 // What --check said before it compared on the fly: the organized text

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan/byte_search.h"
+#include "engine/scan/internal/block_masks.h"
 
 namespace bastidy {
 namespace {
@@ -91,6 +91,15 @@ TEST(DefaultStatementTest, ReadsLettersTypesAndArrayDefaults) {
       {"_DEFINE A-Z AS", {{"_DEFINE A-Z AS", kAllLetters, ""}}},
       // Names and other statements that only look alike.
       {"DEFINTX = 1", {}},
+      // A variable named like a keyword: an assignment, not a statement.
+      {"defExt = RTRIM$(x)", {}},
+      {"DefLng = 5", {}},
+      {"  DEFCUR\t=\t1", {}},
+      {"_define = 2", {}},
+      {"x = 1: DefStr = \"a\"", {}},
+      {"100 DEFINT =", {}},
+      {"DEFINT A-Z: defExt = 1", {{"DEFINT A-Z", Letters('A', 'Z'), "integer"}}},
+      {"DEFSTR S ' = text", {{"DEFSTR S", Letters('S', 'S'), "string"}}},
       {"DEFINT", {}},
       {"DEF FNa(x) = x * 2", {}},
       {"DEF SEG = &HB800", {}},
@@ -108,7 +117,7 @@ TEST(DefaultHintsTest, EveryStatementLeavesAHintAndPlainLinesNone) {
   auto hinted = [](const std::string& text) {
     BlockMasks masks[4];
     const size_t blocks = (text.size() + kMaskBlock - 1) / kMaskBlock;
-    MasksOfBlocks(text, 0, blocks, '\r', masks);
+    MasksOfBlocks(text, 0, blocks, masks);
     return masks[0].defaultHints | masks[1].defaultHints | masks[2].defaultHints |
            masks[3].defaultHints;
   };

@@ -25,16 +25,42 @@ TEST_P(HeaderLineTest, DecidesHeaderAndKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, HeaderLineTest,
-    ::testing::Values(HeaderCase{"SUB Main", true, "main"},
-                      HeaderCase{"Sub  Main (x%)", true, " main (x%)"},
-                      HeaderCase{"FUNCTION Area# (r#) STATIC", true, "area# (r#) static"},
-                      HeaderCase{"fUnCtIoN x", true, "x"}, HeaderCase{"SUB ", true, ""},
-                      HeaderCase{"SUB \x8E\x99", true, "\x84\x94"},
-                      HeaderCase{"  SUB Main", false, ""}, HeaderCase{"SUB\tMain", false, ""},
-                      HeaderCase{"SUB", false, ""}, HeaderCase{"FUNCTION", false, ""},
-                      HeaderCase{"SUBTOTAL = 0", false, ""},
-                      HeaderCase{"DECLARE SUB Main ()", false, ""},
-                      HeaderCase{"FUNCTION = 5", true, "= 5"}, HeaderCase{"", false, ""}));
+    ::testing::Values(
+        HeaderCase{"SUB Main", true, "main"}, HeaderCase{"Sub  Main (x%)", true, " main (x%)"},
+        HeaderCase{"FUNCTION Area# (r#) STATIC", true, "area# (r#) static"},
+        HeaderCase{"fUnCtIoN x", true, "x"}, HeaderCase{"SUB ", true, ""},
+        HeaderCase{"SUB \x8E\x99", true, "\x84\x94"}, HeaderCase{"  SUB Main", false, ""},
+        HeaderCase{"SUB\tMain", false, ""}, HeaderCase{"SUB", false, ""},
+        HeaderCase{"FUNCTION", false, ""}, HeaderCase{"SUBTOTAL = 0", false, ""},
+        HeaderCase{"DECLARE SUB Main ()", false, ""}, HeaderCase{"FUNCTION = 5", true, "= 5"},
+        HeaderCase{"", false, ""},
+        // The procedure forms of PowerBASIC for Windows: the key is
+        // what follows the whole keyword.
+        HeaderCase{"CALLBACK FUNCTION DlgProc", true, "dlgproc"},
+        HeaderCase{"Thread Function Worker (BYVAL x AS LONG) AS LONG", true,
+                   "worker (byval x as long) as long"},
+        HeaderCase{"FASTPROC Quick", true, "quick"}, HeaderCase{"fastproc  Quick", true, " quick"},
+        HeaderCase{"CALLBACK  FUNCTION DlgProc", false, ""},
+        HeaderCase{"CALLBACK\tFUNCTION DlgProc", false, ""},
+        HeaderCase{"CALLBACK FUNCTION", false, ""}, HeaderCase{"CALLBACK SUB x", false, ""},
+        HeaderCase{"THREAD x", false, ""}, HeaderCase{"FASTPROCS x", false, ""},
+        HeaderCase{" FASTPROC Quick", false, ""}, HeaderCase{"CALL Thread", false, ""},
+        HeaderCase{"TYPE x", false, ""}));
+
+TEST(HeaderKeywordTest, NamesTheWholeKeywordAndItsEndText) {
+  struct Case {
+    std::string line, keyword, end;
+  };
+  const Case cases[] = {{"sub A", "SUB", "END SUB"},
+                        {"Function A", "FUNCTION", "END FUNCTION"},
+                        {"callback function A", "CALLBACK FUNCTION", "END FUNCTION"},
+                        {"THREAD FUNCTION A", "THREAD FUNCTION", "END FUNCTION"},
+                        {"FastProc A", "FASTPROC", "END FASTPROC"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(HeaderKeyword(c.line), c.keyword) << c.line;
+    EXPECT_EQ(EndTextOf(c.line), c.end) << c.line;
+  }
+}
 
 struct EndCase {
   std::string line;
@@ -72,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"PRINT EN\"x\"D SUB", true}, EndCase{"END \"x\"SUB", true},
                       EndCase{"x = 1 ' END SUB", false}, EndCase{"x = 1 rem END SUB", false},
                       EndCase{"END SUB rem", true}, EndCase{"END", false}, EndCase{"", false},
-                      EndCase{"a$ = \"'\": END FUNCTION", true}));
+                      EndCase{"a$ = \"'\": END FUNCTION", true}, EndCase{"END FASTPROC", true},
+                      EndCase{"  end fastproc ' x", true}, EndCase{"END FAST", false},
+                      EndCase{"' END FASTPROC", false}, EndCase{"PRINT \"END FASTPROC\"", false}));
 
 TEST(CodePartTest, DropsQuotedTextAndCutsAtTheFirstComment) {
   EXPECT_EQ(CodePart("PRINT \"Hi\"; X ' note"), "print ; x ");

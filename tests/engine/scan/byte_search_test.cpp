@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan/internal/block_masks.h"
+
 namespace bastidy {
 namespace {
 
@@ -43,18 +45,31 @@ TEST(FindEndWordOrQuoteTest, AgreesWithAPlainSearchAtEveryLengthAndStart) {
   }
 }
 
+// A line ends at every CR, and at every LF that does not follow a CR.
+bool EndsALine(const std::string& text, size_t i) {
+  return text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+}
+
+// Where the last line end before text[i] stands, or npos.
+size_t LineEndBefore(const std::string& text, size_t i) {
+  while (i > 0) {
+    if (EndsALine(text, --i)) return i;
+  }
+  return std::string::npos;
+}
+
 // Whether an even number of quotes stand before text[i] in its line, or
 // that line began before `start`.
-bool OutsideQuotes(const std::string& text, size_t start, size_t i, char lineEndByte) {
-  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+bool OutsideQuotes(const std::string& text, size_t start, size_t i) {
+  const size_t lineEnd = LineEndBefore(text, i);
   if (lineEnd == std::string::npos || lineEnd < start) return true;
   const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(lineEnd),
                                  text.begin() + static_cast<std::ptrdiff_t>(i), '"');
   return quotes % 2 == 0;
 }
 
-bool UnknownLine(const std::string& text, size_t start, size_t i, char lineEndByte) {
-  const size_t lineEnd = i == 0 ? std::string::npos : text.rfind(lineEndByte, i - 1);
+bool UnknownLine(const std::string& text, size_t start, size_t i) {
+  const size_t lineEnd = LineEndBefore(text, i);
   return lineEnd == std::string::npos || lineEnd < start;
 }
 
@@ -63,10 +78,10 @@ bool UnknownLine(const std::string& text, size_t start, size_t i, char lineEndBy
 // "end" or "end "), or "end s" or "end f" in any letter case, all of it
 // inside the text, outside quotes. In a line that began before `start`
 // every quote may open and every end text may stand outside.
-bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEndByte) {
-  const bool unknown = UnknownLine(text, start, i, lineEndByte);
+bool PlainEndStart(const std::string& text, size_t start, size_t i) {
+  const bool unknown = UnknownLine(text, start, i);
   if (text[i] == '"') {
-    if (!unknown && !OutsideQuotes(text, start, i, lineEndByte)) return false;
+    if (!unknown && !OutsideQuotes(text, start, i)) return false;
     for (size_t length = 1; length <= 4 && length <= i; ++length) {
       std::string before = text.substr(i - length, length);
       for (char& c : before) {
@@ -79,15 +94,19 @@ bool PlainEndStart(const std::string& text, size_t start, size_t i, char lineEnd
   if (i + 5 > text.size()) return false;
   const char keyword = static_cast<char>(text[i + 4] | 0x20);
   if (PlainSearch(text.substr(i, 4), 0) != 0 || (keyword != 's' && keyword != 'f')) return false;
-  return unknown || OutsideQuotes(text, start, i, lineEndByte);
+  return unknown || OutsideQuotes(text, start, i);
 }
 
-// "def", "$d" or "$s" starting at text[i], letters in any case (and the
-// byte that | 0x20 makes a "$" counting as one), all of it inside the text.
+// "def", "dec", "dat", "opt", "$d", "$s", "$c" or "$l" starting at
+// text[i], letters in any case (and the byte that | 0x20 makes a "$"
+// counting as one), all of it inside the text.
 bool PlainDefaultHint(const std::string& text, size_t i) {
   auto lower = [&](size_t at) { return at < text.size() ? static_cast<char>(text[at] | 0x20) : 0; };
-  return (lower(i) == 'd' && lower(i + 1) == 'e' && lower(i + 2) == 'f') ||
-         (lower(i) == '$' && (lower(i + 1) == 'd' || lower(i + 1) == 's'));
+  std::string three;
+  for (size_t k = 0; k < 3; ++k) three += lower(i + k);
+  const char second = lower(i + 1);
+  return three == "def" || three == "dec" || three == "dat" || three == "opt" ||
+         (lower(i) == '$' && (second == 'd' || second == 's' || second == 'c' || second == 'l'));
 }
 
 // A "$" or "#" (or the byte that | 0x20 makes one) at text[i], first in
@@ -112,12 +131,15 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
   ASSERT_TRUE(HasVectorWidth(WidestVectorWidth()));
   ::testing::Test::RecordProperty("vector widths", static_cast<int>(widths.size()));
   const std::string pieces[] = {
-      "x",        " ",      "End ",    "end S",     "eNd f",     "END Sub",
-      "\"",       "\r",     "\n",      "\r\n",      "d s",       "end\rs",
-      "\xC5nd s", "end  f", "e\"",     "En\"",      "enD\"",     "END \"",
-      "nd\"",     "\xC5\"", "end\r\"", "\"end s\"", "\"\"END F", "DefInt",
-      "$D",       "'$s",    "\x04S",   "de",        "f",         "#",
-      "\t",       "\x03",   "$",       "x#",        "\t #",      std::string("\0#", 2)};
+      "x",        " ",          "End ",    "end S",     "eNd f",     "END Sub",
+      "\"",       "\r",         "\n",      "\r\n",      "d s",       "end\rs",
+      "\xC5nd s", "end  f",     "e\"",     "En\"",      "enD\"",     "END \"",
+      "nd\"",     "\xC5\"",     "end\r\"", "\"end s\"", "\"\"END F", "DefInt",
+      "$D",       "'$s",        "\x04S",   "de",        "f",         "#",
+      "\t",       "\x03",       "$",       "x#",        "\t #",      std::string("\0#", 2),
+      "DeClare",  "daTA",       "dat",     "Option",    "opT",       "$Checking",
+      "$l",       "$C",         "\x01at",  "d\x01t",    "o",         "c",
+      "T",        "CALLBACK F", "FASTPROC"};
   constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
   unsigned seed = 7;
   for (int round = 0; round < 2000; ++round) {
@@ -128,7 +150,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
     }
     const std::string exact(text);
     const size_t n = exact.size();
-    for (const char lineEndByte : {'\r', '\n'}) {
+    {
       // The plain readings of every position, once per text: the hints do
       // not depend on where the masks start, and a possible end start only
       // on whether its line began before that (see below).
@@ -136,23 +158,28 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
       for (size_t i = 0; i < n; ++i) {
         defaultHint[i] = PlainDefaultHint(exact, i);
         conditionalHint[i] = PlainConditionalHint(exact, i);
-        endInKnownLine[i] = PlainEndStart(exact, 0, i, lineEndByte);
-        endInUnknownLine[i] = PlainEndStart(exact, i, i, lineEndByte);
+        endInKnownLine[i] = PlainEndStart(exact, 0, i);
+        endInUnknownLine[i] = PlainEndStart(exact, i, i);
       }
       for (size_t start = 0; start < n; ++start) {
         // Up to the first line end from `start` on, a position lies in a
         // line that began before the start; from there on in one whose
         // beginning the reading has seen (from 0 on, the same line).
-        const size_t firstLineEnd = exact.find(lineEndByte, start);
+        size_t firstLineEnd = start;
+        while (firstLineEnd < n && !EndsALine(exact, firstLineEnd)) ++firstLineEnd;
+        if (firstLineEnd == n) firstLineEnd = std::string::npos;
         const size_t count = (n - start + kMaskBlock - 1) / kMaskBlock;
         std::vector<BlockMasks> expected(count);
         for (size_t i = start; i < n; ++i) {
           BlockMasks& block = expected[(i - start) / kMaskBlock];
           const uint64_t bit = uint64_t{1} << ((i - start) % kMaskBlock);
           const bool unknownLine = firstLineEnd == std::string::npos || i <= firstLineEnd;
-          if (exact[i] == lineEndByte) block.lineEnds |= bit;
+          if (EndsALine(exact, i)) block.lineEnds |= bit;
           if (exact[i] == '\n') block.lineFeeds |= bit;
-          if ((exact[i] | 0x20) == 's' || (exact[i] | 0x20) == 'f') block.headerLetters |= bit;
+          const char letter = static_cast<char>(exact[i] | 0x20);
+          if (letter == 's' || letter == 'f' || letter == 'c' || letter == 't') {
+            block.headerLetters |= bit;
+          }
           if (defaultHint[i]) block.defaultHints |= bit;
           if (conditionalHint[i]) block.conditionalHints |= bit;
           if (unknownLine ? endInUnknownLine[i] : endInKnownLine[i]) block.endStarts |= bit;
@@ -160,7 +187,7 @@ TEST(MasksOfBlocksTest, AgreeWithAByteByByteReadingAtEveryLengthAndStart) {
         // Bits past the text's end stay clear: the expected masks have none.
         for (VectorWidth width : widths) {
           std::vector<BlockMasks> masks(count);
-          MasksOfBlocksWith(width, exact, start, count, lineEndByte, masks.data());
+          MasksOfBlocksWith(width, exact, start, count, masks.data());
           for (size_t k = 0; k < count; ++k) {
             const auto where = [&] {
               return ::testing::PrintToString(exact) + " width " +

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/scan/internal/scan_walk.h"
 #include "engine/scan/scan.h"
 #include "engine/sort/ordering.h"
 #include "text/errors.h"
@@ -22,20 +23,22 @@ inline std::string Describe(const SourceScan& scan) {
   };
   out << "lines " << scan.lineCount << " procedures " << scan.procedureCount << " kept "
       << scan.keptProcedureCount << " lineEnd " << static_cast<int>(scan.lineEnd) << " mark "
-      << scan.byteOrderMark << " text " << scan.text.size() << "\n";
-  // The heads of the sort keys as the sort will take them: from the scan
-  // when it worked them out, else read from the header lines.
-  if (!scan.keyHeads.empty() && scan.keyHeads.size() != scan.procedures.size()) {
-    out << scan.keyHeads.size() << " key heads for " << scan.procedures.size() << " procedures\n";
+      << scan.byteOrderMark << " text " << scan.text.size() << " tail " << scan.tail.size()
+      << " line ends " << scan.lineEndCounts.crLf << "/" << scan.lineEndCounts.cr << "/"
+      << scan.lineEndCounts.lf << "\n";
+  // The heads of the sort keys as the sort will take them, each against
+  // the head read from its header line.
+  if (scan.sortKeyHeads.size() != scan.procedures.size()) {
+    out << scan.sortKeyHeads.size() << " key heads for " << scan.procedures.size()
+        << " procedures\n";
   }
   for (size_t k = 0; k < scan.procedures.size(); ++k) {
     const Procedure& p = scan.procedures[k];
     const std::string_view header = p.HeaderLine();
-    const SortKeyHead head =
-        k < scan.keyHeads.size()
-            ? scan.keyHeads[k]
-            : SortKeyHeadOf(header,
-                            static_cast<size_t>(p.lines.data() + p.lines.size() - header.data()));
+    const SortKeyHead read =
+        SortKeyHeadOf(header, static_cast<size_t>(p.lines.data() + p.lines.size() - header.data()));
+    const SortKeyHead head = k < scan.sortKeyHeads.size() ? scan.sortKeyHeads[k] : read;
+    if (!(head == read)) out << "procedure " << k << " key head differs from its header line\n";
     out << "procedure " << place(p.lines) << " header " << p.headerLength << " verbatim "
         << p.verbatim << " lead " << int{p.leadBefore} << " comment " << p.commentLength
         << " defaults " << p.defaultsAtHeader << " key " << head.high << "/" << head.low << "/"
@@ -62,6 +65,24 @@ inline std::string Describe(const SourceScan& scan) {
   if (d.keptMismatch) {
     out << "kept mismatch " << place(d.keptMismatch->headerLine) << " slot " << d.keptMismatch->slot
         << " " << d.keptMismatch->originalSetter << " " << d.keptMismatch->organizedSetter << "\n";
+  }
+  const Settings& settings = scan.settings;
+  auto owner = [&](const char* at) {
+    return at == nullptr ? std::string("none") : std::to_string(at - base);
+  };
+  for (const Setting& s : settings.statements) {
+    out << "setting line " << s.lineNumber << " " << place(s.text) << " key "
+        << settings.keys[s.key] << " value " << s.value << " owner " << owner(s.owner) << "\n";
+  }
+  for (const DataLine& data : settings.data) {
+    out << "data line " << data.lineNumber << " owner " << owner(data.owner) << "\n";
+  }
+  for (const char* header : settings.conditionalBodies) {
+    out << "conditional body " << owner(header) << "\n";
+  }
+  for (const KeptSettings& kept : settings.kept) {
+    out << "kept " << place(kept.headerLine) << " after " << kept.settingsBefore
+        << " conditional body " << kept.conditionalBody << "\n";
   }
   return out.str();
 }

@@ -78,11 +78,14 @@ TEST(ScanSourceTest, MarksProceduresWhoseBytesNeedRewriting) {
     std::string text;
     bool verbatim;
   };
-  for (const Case& c : {Case{"SUB A\r\nx\ny\r\nEND SUB\r\n", true},
-                        Case{"SUB A\rEND SUB\r\n", false}, Case{"SUB A\r\nEND SUB", false},
-                        Case{"SUB A\nEND SUB\n", true}, Case{"SUB A\nEND SUB", false},
-                        // Only the procedure's own line ends count.
-                        Case{"X\rSUB A\r\nEND SUB\r\nY", true}}) {
+  // Every line keeps its own line end, so only a last line without one
+  // needs rewriting.
+  for (const Case& c :
+       {Case{"SUB A\r\nx\ny\r\nEND SUB\r\n", true}, Case{"SUB A\rEND SUB\r\n", true},
+        Case{"SUB A\r\nEND SUB", false}, Case{"SUB A\r\nx\rEND SUB\n", true},
+        Case{"SUB A\nEND SUB\n", true}, Case{"SUB A\nEND SUB", false},
+        // Only the procedure's own line ends count.
+        Case{"X\rSUB A\r\nEND SUB\r\nY", true}}) {
     SourceScan scan = ScanText(c.text);
     ASSERT_EQ(scan.procedures.size(), 1u);
     EXPECT_EQ(scan.procedures[0].verbatim, c.verbatim) << ::testing::PrintToString(c.text);
@@ -148,8 +151,7 @@ ScanOutcome LineByLineScan(const std::string& bytes) {
   ScanOutcome outcome;
   try {
     const std::string_view text = TextBeforeEndMark(bytes);
-    const LineEnd ending = LineEndOf(text);
-    LineCursor cursor(text, ending);
+    LineCursor cursor(text);
     int64_t lineNumber = 0, openSince = 0;
     size_t openStart = 0;
     bool verbatim = true;
@@ -165,8 +167,9 @@ ScanOutcome LineByLineScan(const std::string& bytes) {
         outcome.found.emplace_back(lineStart, 0, static_cast<uint32_t>(line.size()), true);
         verbatim = true;
       }
-      if (cursor.Offset() - lineStart - line.size() != LineEndBytes(ending).size())
-        verbatim = false;
+      // Each line keeps its own line end; a last line without one is
+      // given the file's.
+      if (cursor.LastLineEnd().empty()) verbatim = false;
       if (openSince == lineNumber ? HeaderEndsProcedure(line) : IsProcedureEnd(line)) {
         std::get<1>(outcome.found.back()) = cursor.Offset() - openStart;
         std::get<3>(outcome.found.back()) = verbatim;

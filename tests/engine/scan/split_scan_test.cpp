@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan/byte_search.h"
+#include "engine/scan/internal/block_masks.h"
+#include "engine/scan/internal/scan_walk.h"
 #include "engine/scan/scan.h"
 #include "tests/engine/scan/scan_outcome.h"
 #include "tests/support/organizer_test_support.h"
@@ -46,7 +47,7 @@ void ExpectSplitScansAgree(const std::string& bytes, std::vector<ScanSplit> spli
   const std::string inOrder = ScanOutcome(name, false, kEveryLine);
   for (const ScanSplit& split : splits) {
     ASSERT_EQ(ScanOutcome(name, false, split), inOrder)
-        << split.threads << " threads, stretches of " << split.stretchBytes << " bytes, text "
+        << split.threads << " threads, stretches of " << split.chunkBytes << " bytes, text "
         << ::testing::PrintToString(bytes);
   }
 }
@@ -207,6 +208,8 @@ class SourceMaker {
         Procedure();
       } else if (kind == 4 && depth < 2) {
         Block(depth);
+      } else if (kind == 6 && Pick(0, 2) == 0) {
+        Declarations();
       } else if (kind == 5 && Pick(0, 40) == 0) {
         lines_.push_back(kLongLine + (Pick(0, 1) == 0 ? "x" : ""));
       } else {
@@ -227,9 +230,24 @@ class SourceMaker {
     if (Pick(0, 25) != 0) lines_.push_back(dollar ? Pick({"$END IF", "$ENDIF"}) : "#ENDIF");
   }
 
+  // A library declaration block (now and then never closed), whose SUB and
+  // FUNCTION lines have no bodies.
+  void Declarations() {
+    lines_.push_back(
+        Pick({"DECLARE LIBRARY \"k\"", "  declare dynamic library", "10 DECLARE STATIC LIBRARY"}));
+    for (int n = Pick(0, 3); n > 0; --n) {
+      lines_.push_back(Pick({"SUB Alpha (BYVAL x AS LONG)", "FUNCTION Beta& ()", "FASTPROC F"}));
+    }
+    if (Pick(0, 15) != 0) lines_.push_back(Pick({"END DECLARE", "  End  Declare"}));
+  }
+
   void Procedure() {
-    const bool sub = Pick(0, 1) == 0;
-    const std::string keyword = sub ? Pick({"SUB ", "sub "}) : Pick({"FUNCTION ", "Function "});
+    const int form = Pick(0, 5);
+    const bool sub = form < 2;
+    const std::string keyword = sub         ? Pick({"SUB ", "sub "})
+                                : form == 2 ? Pick({"FASTPROC ", "CALLBACK FUNCTION "})
+                                : form == 3 ? "Thread Function "
+                                            : Pick({"FUNCTION ", "Function "});
     const std::string name = Pick({"Alpha", "Beta (x%)", "Gamma", "alpha"});
     if (Pick(0, 5) == 0) {
       lines_.push_back(keyword + name + (sub ? ": BEEP: END SUB" : ": x = 1: END FUNCTION"));
@@ -260,7 +278,20 @@ class SourceMaker {
                                             "' a comment",
                                             "$END IF",
                                             "#ENDIF",
-                                            "FUNCTIONS"};
+                                            "FUNCTIONS",
+                                            "OPTION BASE 1",
+                                            "CLS: option base 0",
+                                            "$CHECKING:OFF",
+                                            "  $checking:on",
+                                            "$LET X = 1",
+                                            "$SEGMENT",
+                                            "DATA 1, 2",
+                                            "Table: DATA 3",
+                                            "defExt = RTRIM$(x$)",
+                                            "END DECLARE",
+                                            "CALL Alpha",
+                                            "THREAD x",
+                                            "CALLBACK FUNCTION"};
   const std::vector<std::string> kBodyLines{"",
                                             "  PRINT \"END SUB\"",
                                             "FUNCTION = 5",
@@ -272,7 +303,13 @@ class SourceMaker {
                                             "  '$DYNAMIC",
                                             "$IF X THEN",
                                             "#ENDIF",
-                                            "END IF"};
+                                            "END IF",
+                                            "  DATA 4",
+                                            "$CHECKING:OFF",
+                                            "$LET Y = 2",
+                                            "  OPTION BASE 1",
+                                            "END FASTPROC",
+                                            "DECLARE LIBRARY"};
 };
 
 TEST(SplitScanTest, AgreesWithTheScanInOrderOnGeneratedSources) {
@@ -314,8 +351,8 @@ TEST(SplitForTest, SplitsOnlyTextsLargeEnoughAndNoWiderThanTheBudget) {
   EXPECT_LE(large.threads, 16);
   // More stretches than threads, so that those started first take over
   // the work of one that starts late.
-  ASSERT_GT(large.stretchBytes, 0u);
-  EXPECT_GE((size_t{64} << 20) / large.stretchBytes, 2 * static_cast<size_t>(large.threads));
+  ASSERT_GT(large.chunkBytes, 0u);
+  EXPECT_GE((size_t{64} << 20) / large.chunkBytes, 2 * static_cast<size_t>(large.threads));
   EXPECT_EQ(SplitFor(size_t{64} << 20, 3).threads, 3);
   EXPECT_EQ(SplitFor(size_t{64} << 20, 1).threads, 1);
   EXPECT_EQ(SplitFor(size_t{64} << 20, 0).threads, 1);

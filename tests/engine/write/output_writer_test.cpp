@@ -115,8 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeadCase{"AfterDividersLeftOut",
                  Text({"X", "", kDivider, "SUB B", "END SUB", "", kDivider, "SUB A", "END SUB"}),
                  false, Text({"X", "", "", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        // The lone CR stays with its line.
         LeadCase{"AfterALoneCr", "X\r" + kBA, false,
-                 Text({"X", "", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+                 "X\r" + Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
         LeadCase{"AfterAShortDivider", Text({"X", "'-----", "SUB B", "END SUB"}), true,
                  Text({"X", "'-----", "", kDivider, "SUB B", "END SUB"})},
         LeadCase{
@@ -161,20 +162,26 @@ TEST(WritePassesTest, UnixFilesStayUnixFiles) {
             "X\nY\n\nSUB A\nEND SUB\n\nSUB B\nEND SUB\n");
 }
 
-TEST(WritePassesTest, DosFilesGetCrLfEverywhere) {
-  // CR alone, a missing last line end and a 1Ah mark.
+TEST(WritePassesTest, EveryLineKeepsItsLineEndAndTheTailComesBack) {
+  // A lone CR, a lone LF, a missing last line end and a 1Ah mark with
+  // bytes after it. Most lines end in a lone CR, so the added empty line
+  // and the last line get one.
   EXPECT_EQ(OrganizedTextOf("X\rSUB B\r\nq\nr\rEND SUB\x1A"
                             "SUB A\r\n"),
-            "X\r\n\r\nSUB B\r\nq\nr\r\nEND SUB\r\n");
+            "X\r\rSUB B\r\nq\nr\rEND SUB\r\x1A"
+            "SUB A\r\n");
+  // Mostly CR LF: the lines the writer adds, and the last one, get CR LF.
+  EXPECT_EQ(OrganizedTextOf("SUB B\nEND SUB\r\nSUB A\rEND SUB\r\nX\r\nY", true),
+            "X\r\nY\r\n\r\n" + kDivider + "\r\nSUB A\rEND SUB\r\n\r\n" + kDivider +
+                "\r\nSUB B\nEND SUB\r\n");
 }
 
 class AbandonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // «SUB Q» has lone CRs, so it is rewritten line by line; «SUB P» is
-    // copied as one block.
-    WriteFile(dir.Path("s.bas"),
-              "A\r\nB\r\nSUB Q\rq\rEND SUB\r\n" + Text({"SUB P", "p", "END SUB"}));
+    // «SUB P» lacks its last line end, so it is rewritten line by line;
+    // «SUB Q», lone CRs and all, is copied as one block.
+    WriteFile(dir.Path("s.bas"), "A\r\nB\r\nSUB Q\rq\rEND SUB\r\nSUB P\r\np\r\nEND SUB");
     scan = ScanSource(dir.Path("s.bas"));
     headerLines = CollectHeaders(scan);
     work.CreateForWriting(dir.Path("temp.$$$"));
@@ -195,10 +202,10 @@ TEST_F(AbandonTest, AsksOncePerLineReadAndOncePerBlock) {
   EXPECT_EQ(WriteMainSection(scan, headerLines, work, YesOnCall(0)), PassResult::kDone);
   EXPECT_EQ(calls, 2);  // «A» and «B»; the procedures are not read
   EXPECT_EQ(WriteProcedures(scan, headerLines, false, work, YesOnCall(0)), PassResult::kDone);
-  EXPECT_EQ(calls, 2 + 3 + 1);
+  EXPECT_EQ(calls, 2 + 1 + 3);
   work.Close();
   EXPECT_EQ(testing::ReadFile(dir.Path("temp.$$$")),
-            Text({"A", "B", "", "SUB Q", "q", "END SUB", "", "SUB P", "p", "END SUB"}));
+            "A\r\nB\r\n\r\nSUB Q\rq\rEND SUB\r\n" + Text({"", "SUB P", "p", "END SUB"}));
 }
 
 TEST_F(AbandonTest, EitherPassDeletesTheWorkFileWhenTold) {

@@ -58,6 +58,8 @@ TEST_F(LoadTextLinesTest, StoresEveryLineAsShown) {
       {"Dos", "one\r\ntwo\tx\r\n\r\nlast", {"one", "two   x", "", "last"}},
       {"Unix", "one\ntwo\n", {"one", "two"}},
       {"EndMark", "one\r\n\x1Atwo\r\n", {"one"}},
+      // Every kind of line end ends a line, and none is shown.
+      {"Mixed", "one\ntwo\r\nthree\rfour\n\r\nfive", {"one", "two", "three", "four", "", "five"}},
       {"Empty", "", {}},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-#include "engine/scan/split_scan.h"
+#include "engine/scan/internal/split_scan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/scan/line_walk.h"
+#include "engine/scan/internal/line_walk.h"
 #include "engine/scan/procedure_finder.h"
 #include "engine/sort/ordering.h"
 #include "platform/helper_threads.h"
@@ -122,9 +122,9 @@ struct Stretch {
   size_t from = 0;
   size_t to = 0;
   bool endMark = false;  // the text ends at `to`, where its end mark stands
-  bool holdsCr = false;  // looked for in a Unix file only
   int64_t lines = 0;
   int64_t nonEmptyLines = 0;
+  LineEndCounts lineEnds;
   StretchList<NotedLine> noted;
   // For each noted header line, in turn, the head of its sort key.
   StretchList<SortKeyHead> keyHeads;
@@ -139,24 +139,22 @@ struct Stretches {
 
 // The first line start after the line end at or after `at`, or the text's
 // end.
-size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
-  const bool dos = lineEnd == LineEnd::kCrLf;
-  const void* found = std::memchr(text.data() + at, dos ? '\r' : '\n', text.size() - at);
-  if (found == nullptr) return text.size();
-  size_t next = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
-  if (dos && next < text.size() && text[next] == '\n') ++next;
-  return next;
+size_t LineStartFrom(std::string_view text, size_t at) {
+  const char* end = std::find_if(text.data() + at, text.data() + text.size(),
+                                 [](char c) { return c == '\r' || c == '\n'; });
+  if (end == text.data() + text.size()) return text.size();
+  return NextLineStart(text, static_cast<size_t>(end - text.data()));
 }
 
 // With `textUnsure`, the text may still hold its end mark: the stretch
-// then ends where one stands; and in a Unix file whether the stretch holds
-// a CR is noted.
+// then ends where one stands. `lineEnd` is the line end the leads before
+// header lines are looked for with.
 void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretch& stretch) {
   // The line starts that follow the cuts, found here rather than before
   // the walk: each is a page fault, which the walking threads share out.
   // The stretch on each side of a cut finds the same line start.
-  if (stretch.from != 0) stretch.from = LineStartFrom(text, stretch.from - 1, lineEnd);
-  if (stretch.to != text.size()) stretch.to = LineStartFrom(text, stretch.to - 1, lineEnd);
+  if (stretch.from != 0) stretch.from = LineStartFrom(text, stretch.from - 1);
+  if (stretch.to != text.size()) stretch.to = LineStartFrom(text, stretch.to - 1);
   if (textUnsure) {
     if (const void* mark =
             std::memchr(text.data() + stretch.from, kEndMark, stretch.to - stretch.from)) {
@@ -164,19 +162,14 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
       stretch.endMark = true;
       text = text.substr(0, stretch.to);
     }
-    if (lineEnd == LineEnd::kLf && stretch.to > stretch.from) {
-      stretch.holdsCr =
-          std::memchr(text.data() + stretch.from, '\r', stretch.to - stretch.from) != nullptr;
-    }
   }
-  const size_t lineEndSize = LineEndBytes(lineEnd).size();
   StretchList<NotedLine>& noted = stretch.noted;
   // The last line noted only for its line end: up to the next line noted
   // for another reason, more such lines change nothing (the procedure they
   // lie in, if any, is rewritten already), so they are not noted.
   bool lineEndNoted = false;
   const LineCounts counts = ForEachNotableLine(
-      text, stretch.from, stretch.to, lineEnd,
+      text, stretch.from, stretch.to,
       [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
             const std::string_view line(text.data() + start, end - start);
@@ -191,8 +184,8 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
             const ConditionalLine conditional = facts.Conditional(line);
             const bool meaningful = answers != 0 || conditional != ConditionalLine::kNone ||
                                     line.size() > kMaxLineLength;
-            const bool otherLineEnd = next - end != lineEndSize;
-            if (meaningful || (otherLineEnd && !lineEndNoted)) {
+            const bool noLineEnd = next == end;
+            if (meaningful || (noLineEnd && !lineEndNoted)) {
               lineEndNoted = !meaningful;
               // The finder stops at a line too long before it looks
               // at its length again.
@@ -205,6 +198,7 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
           });
   stretch.lines = counts.lines;
   stretch.nonEmptyLines = counts.nonEmpty;
+  stretch.lineEnds = counts.lineEnds;
 }
 
 // Stretches of about `stretchBytes` each, cut every `stretchBytes`; each
@@ -215,7 +209,7 @@ Stretches StretchesOf(std::string_view text, size_t stretchBytes) {
   const size_t step = std::min(stretchBytes == 0 ? text.size() : stretchBytes, kLongestStretch);
   for (size_t from = 0; from < text.size(); from += std::min(step, text.size() - from)) {
     stretches.list.push_back(
-        {from, from + std::min(step, text.size() - from), false, false, 0, 0, {}, {}});
+        {from, from + std::min(step, text.size() - from), false, 0, 0, {}, {}, {}});
   }
   // Room, taken here, for twice the noted lines and four times the header
   // lines of a typical source (about four and one per KB: the header lines
@@ -263,7 +257,7 @@ class InOrderPass {
       const size_t expected = std::min((stretch.keyHeads.size() + 1) * stretches_ / 4 * 5,
                                        scan_.text.size() / 256 + 16);
       scan_.procedures.reserve(expected);
-      scan_.keyHeads.reserve(expected);
+      scan_.sortKeyHeads.reserve(expected);
     }
     auto keyHead = stretch.keyHeads.begin();
     for (const NotedLine& line : stretch.noted) {
@@ -274,12 +268,15 @@ class InOrderPass {
       if ((line.answers & kHeader) != 0) {
         // Not every header line opens a procedure to move: one inside a
         // body, or in a conditional block, does not.
-        if (scan_.procedures.size() > procedures) scan_.keyHeads.push_back(*keyHead);
+        if (scan_.procedures.size() > procedures) scan_.sortKeyHeads.push_back(*keyHead);
         ++keyHead;
       }
     }
     linesBefore_ += stretch.lines;
     nonEmptyLines_ += stretch.nonEmptyLines;
+    scan_.lineEndCounts.crLf += stretch.lineEnds.crLf;
+    scan_.lineEndCounts.cr += stretch.lineEnds.cr;
+    scan_.lineEndCounts.lf += stretch.lineEnds.lf;
   }
 
   void Finish() { finder_.Finish(nonEmptyLines_); }
@@ -298,14 +295,10 @@ class InOrderPass {
 // walked, up to the stretch that holds the end mark. The calling thread
 // does so between the helpers it starts, and then walks stretches itself
 // while the next one is not walked yet, so the pass is mostly done when
-// the last stretch is. When `crMayTurnUp` (a Unix file that may hold a
-// CR), the pass stops before a stretch that holds one, as the whole text
-// is then walked anew, and an error of the pass waits until every stretch
-// is walked. A walk's exception on any thread is raised here once all are
-// done; then the pass's.
+// the last stretch is. A walk's exception on any thread is raised here
+// once all are done; then the pass's.
 void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
-                   std::vector<Stretch>& stretches, int threads, InOrderPass& pass,
-                   bool crMayTurnUp) {
+                   std::vector<Stretch>& stretches, int threads, InOrderPass& pass) {
   const size_t count = stretches.size();
   std::atomic<size_t> next{0};
   std::mutex failing;
@@ -336,17 +329,14 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
   auto feedWalked = [&] {
     while (!fedAll && fed < count && walked[fed].load(std::memory_order_acquire)) {
       const Stretch& stretch = stretches[fed++];
-      if (crMayTurnUp && stretch.holdsCr) feeding = false;
       if (feeding) {
         try {
           pass.Take(stretch);
         } catch (...) {
           passFailure = std::current_exception();
           feeding = false;
-          if (!crMayTurnUp) {
-            next = count;
-            fedAll = true;
-          }
+          next = count;
+          fedAll = true;
         }
       }
       if (stretch.endMark) {
@@ -385,46 +375,22 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
   // ones already started have walked.
   RunWithHelpers(static_cast<int>(wanted) - 1, work, feedWalked);
   if (failure) std::rethrow_exception(failure);
-  if (passFailure) {
-    // A stretch before the end mark that holds a CR makes the pass's
-    // answer void, error and all.
-    bool voided = false;
-    for (const Stretch& stretch : stretches) {
-      voided = voided || (crMayTurnUp && stretch.holdsCr);
-      if (stretch.endMark) break;
-    }
-    if (!voided) std::rethrow_exception(passFailure);
-  }
+  if (passFailure) std::rethrow_exception(passFailure);
 }
 
 }  // namespace
 
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
-  Stretches all = StretchesOf(scan.text, split.stretchBytes);
-  const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
-  std::optional<InOrderPass> pass(std::in_place, scan, all.list.size());
-  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, *pass, crMayTurnUp);
-  for (size_t i = 0; i < all.list.size(); ++i) {
-    if (all.list[i].endMark) {
-      scan.text = scan.text.substr(0, all.list[i].to);
-      all.list.resize(i + 1);
+  Stretches all = StretchesOf(scan.text, split.chunkBytes);
+  InOrderPass pass(scan, all.list.size());
+  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, pass);
+  for (const Stretch& stretch : all.list) {
+    if (stretch.endMark) {
+      scan.text = scan.text.substr(0, stretch.to);
       break;
     }
   }
-  if (std::any_of(all.list.begin(), all.list.end(),
-                  [](const Stretch& stretch) { return stretch.holdsCr; })) {
-    // A CR further on: the lines end at CRs after all, and what the pass
-    // found so far goes.
-    scan.lineEnd = LineEnd::kCrLf;
-    scan.procedures.clear();
-    scan.keyHeads.clear();
-    scan.keptBlocks.clear();
-    scan.keptProcedureCount = 0;
-    all = StretchesOf(scan.text, split.stretchBytes);
-    pass.emplace(scan, all.list.size());
-    WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads, *pass, false);
-  }
-  pass->Finish();
+  pass.Finish();
 }
 
 }  // namespace bastidy

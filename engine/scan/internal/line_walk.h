@@ -11,7 +11,7 @@
 
 #include "engine/rules/conditional_lines.h"
 #include "engine/rules/line_rules.h"
-#include "engine/scan/byte_search.h"
+#include "engine/scan/internal/block_masks.h"
 #include "text/text_file.h"
 
 namespace bastidy {
@@ -19,7 +19,8 @@ namespace bastidy {
 // What the finder asks of a line, answered from the line's own bytes when
 // it is asked. From the block masks: `mayEnd` is false when the line holds
 // neither a quote nor "end s" or "end f", so it cannot end a procedure;
-// `mayDefault` false when it cannot hold a default-type statement;
+// `mayDefault` false when it cannot hold a default-type or setting
+// statement, DATA or a declaration line;
 // `mayConditional` false when no "$" or "#" in it can start its code.
 struct LineFacts {
   bool mayEnd = true;
@@ -27,9 +28,8 @@ struct LineFacts {
   bool mayConditional = true;
 
   bool IsHeader(std::string_view line) const {
-    // Only "s" or "f" can begin a header line.
-    return !line.empty() && ((line[0] | 0x20) == 's' || (line[0] | 0x20) == 'f') &&
-           IsHeaderLine(line);
+    // Only a few letters can begin a header line.
+    return !line.empty() && IsHeaderLetter(line[0]) && IsHeaderLine(line);
   }
   // For a header line: its own code ends the procedure it opens.
   bool HeaderEnds(std::string_view line) const { return mayEnd && HeaderEndsProcedure(line); }
@@ -57,12 +57,12 @@ struct LineFacts {
 // bits of the bytes from `to` on are clear: they belong to the next stretch.
 template <class OnBlock>
 [[gnu::always_inline]] inline void ForEachBlock(std::string_view text, size_t from, size_t to,
-                                                char lineEndByte, OnBlock&& block) {
+                                                OnBlock&& block) {
   constexpr size_t kRun = 64;
   BlockMasks run[kRun];
   for (size_t runStart = from; runStart < to; runStart += kRun * kMaskBlock) {
     const size_t blocks = std::min(kRun, (to - runStart + kMaskBlock - 1) / kMaskBlock);
-    MasksOfBlocks(text, runStart, blocks, lineEndByte, run);
+    MasksOfBlocks(text, runStart, blocks, run);
     for (size_t k = 0; k < blocks; ++k) {
       const size_t at = runStart + k * kMaskBlock;
       BlockMasks m = run[k];
@@ -76,29 +76,50 @@ template <class OnBlock>
   }
 }
 
+// Where the line that ends at `end` (a CR or an LF) is followed by the
+// next one: past an LF that follows the CR.
+inline size_t NextLineStart(std::string_view text, size_t end) {
+  size_t next = end + 1;
+  if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+  return next;
+}
+
+// What a walk counted: the lines, those of them that are not empty, and
+// the line ends of each kind.
+struct LineCounts {
+  int64_t lines = 0;
+  int64_t nonEmpty = 0;
+  LineEndCounts lineEnds;
+};
+
+// Counts the line end of a line that is not empty (LineEndCounts).
+inline void CountLineEnd(std::string_view text, size_t end, size_t next, LineEndCounts& counts) {
+  if (next - end == 2) {
+    ++counts.crLf;
+  } else if (next > end) {
+    ++(text[end] == '\r' ? counts.cr : counts.lf);
+  }
+}
+
 // Calls line(start, end, next, facts) for every line that starts at or
 // after `from` and before `to`, in order: the line runs from `start` to
 // `end` (its line end excluded), the next one starts at `next`, and `facts`
-// holds what the masks tell of it. Both `from` and `to`
-// must be line starts or the text's end. Only the text's last line can
-// lack a line end.
+// holds what the masks tell of it. Both `from` and `to` must be line starts
+// or the text's end. Only the text's last line can lack a line end.
 //
 // The text is looked at 64 bytes at a time, a run of blocks at once: where
-// its line ends stand (CR for DOS files, LF for Unix files), where a
-// procedure's end may start, where a default-type statement may, and where
-// a conditional line's code may. None of these contains a CR or LF, so
-// each lies inside one line.
+// its lines end (at CR LF, a lone CR or a lone LF), where a procedure's end
+// may start, where a default-type or setting statement may, and where a
+// conditional line's code may. None of these contains a CR or LF, so each
+// lies inside one line.
 template <class OnLine>
 [[gnu::always_inline]] inline void ForEachLine(std::string_view text, size_t from, size_t to,
-                                               LineEnd lineEnd, OnLine&& line) {
-  const bool dos = lineEnd == LineEnd::kCrLf;
+                                               OnLine&& line) {
   size_t lineStart = from;
   // What lies between lineStart and the current block.
   LineFacts facts{false, false, false};
-  const char lineEndByte = dos ? '\r' : '\n';
   ForEachBlock(
-      text, from, to,
-      lineEndByte, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
+      text, from, to, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
         uint64_t starts = m.endStarts;
         uint64_t hints = m.defaultHints;
         uint64_t marks = m.conditionalHints;
@@ -106,8 +127,7 @@ template <class OnLine>
           const int bit = std::countr_zero(ends);
           const uint64_t before = (uint64_t{1} << bit) - 1;
           const size_t end = block + static_cast<size_t>(bit);
-          size_t next = end + 1;
-          if (dos && next < text.size() && text[next] == '\n') ++next;
+          const size_t next = NextLineStart(text, end);
           line(lineStart, end, next,
                LineFacts{facts.mayEnd || (starts & before) != 0,
                          facts.mayDefault || (hints & before) != 0,
@@ -125,62 +145,53 @@ template <class OnLine>
   if (lineStart < to) line(lineStart, to, to, facts);
 }
 
-// What a walk counted: the lines, and those of them that are not empty.
-struct LineCounts {
-  int64_t lines = 0;
-  int64_t nonEmpty = 0;
-};
-
 // Like ForEachLine, but calls line(number, start, end, next, facts) only
 // for the lines that may matter to the procedure finder, `number` counting
 // every line from `from` on (from 1): a line whose masks tell of a possible
-// end, default-type statement or conditional code, one that begins with "s"
-// or "f", one longer than kMaxLineLength, one that ends in a lone CR in a
-// DOS file, and the last line when it has no line end. The others are only
-// counted: their answers are all false, and they end in the file's own line
-// end.
+// end, default-type or setting statement or conditional code, one that
+// begins with a header's first letter, one longer than kMaxLineLength, and
+// the last line when it has no line end. The others are only counted:
+// their answers are all false, and they have a line end.
 //
 // Most blocks hold no such line, and cost a few operations on their masks.
-// Line starts are found from the masks too: after each line end, and in a
-// DOS file after the LF that follows its CR.
+// Line starts are found from the masks too: after each LF, and after each
+// CR that no LF follows.
 template <class OnLine>
 [[gnu::always_inline]] inline LineCounts NotableLines(std::string_view text, size_t from, size_t to,
-                                                      LineEnd lineEnd, OnLine&& line) {
-  const bool dos = lineEnd == LineEnd::kCrLf;
+                                                      OnLine&& line) {
   int64_t lines = 0;
   int64_t empty = 0;
+  LineEndCounts kinds;
   // The line still open at the current block: where it starts, and what the
   // masks told of its bytes in the blocks before.
   size_t lineStart = from;
   LineFacts open{false, false, false};
   bool openNotable = false;
-  uint64_t startAtZero = 1;  // the block's first byte starts a line
-  uint64_t crBefore = 0;     // a DOS file's last block ended with a CR
-  const char lineEndByte = dos ? '\r' : '\n';
+  uint64_t startAtZero = 1;   // the block's first byte starts a line
+  uint64_t crBefore = 0;      // the last block ended with a CR
+  uint64_t fullCrBefore = 0;  // ... that ended a line that is not empty
   ForEachBlock(
-      text, from, to,
-      lineEndByte, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
+      text, from, to, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
         const uint64_t ends = m.lineEnds;
-        uint64_t starts;
+        const uint64_t crs = ends & ~m.lineFeeds;
+        const uint64_t afterCr = crs << 1 | crBefore;
+        uint64_t starts = (afterCr & ~m.lineFeeds) | m.lineFeeds << 1 | startAtZero;
+        crBefore = crs >> 63;
+        startAtZero = m.lineFeeds >> 63;
+        // The line ends of lines that are not empty; an empty line's end
+        // stands where it starts.
+        const uint64_t fullCrs = crs & ~starts;
+        const uint64_t afterFullCr = fullCrs << 1 | fullCrBefore;
+        fullCrBefore = fullCrs >> 63;
         uint64_t notable = m.endStarts | m.defaultHints | m.conditionalHints;
-        if (dos) {
-          const uint64_t afterCr = ends << 1 | crBefore;
-          const uint64_t onLineFeed = afterCr & m.lineFeeds;
-          starts = (afterCr & ~m.lineFeeds) | onLineFeed << 1 | startAtZero;
-          crBefore = ends >> 63;
-          startAtZero = onLineFeed >> 63;
-          uint64_t loneCr = ends & ~(m.lineFeeds >> 1);
-          if ((loneCr >> 63) != 0 && block + kMaskBlock < text.size() &&
-              text[block + kMaskBlock] == '\n') {
-            loneCr &= ~(uint64_t{1} << 63);
-          }
-          notable |= loneCr;
-        } else {
-          starts = ends << 1 | startAtZero;
-          startAtZero = ends >> 63;
-        }
         if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
         notable |= starts & m.headerLetters;
+        if ((ends | m.lineFeeds) != 0) {
+          const int pairs = std::popcount(afterFullCr & m.lineFeeds);
+          kinds.crLf += pairs;
+          kinds.cr += std::popcount(fullCrs) - pairs;
+          kinds.lf += std::popcount(ends & m.lineFeeds & ~starts);
+        }
         if (ends == 0) {
           open = {open.mayEnd || m.endStarts != 0, open.mayDefault || m.defaultHints != 0,
                   open.mayConditional || m.conditionalHints != 0};
@@ -206,10 +217,9 @@ template <class OnLine>
           const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
           const uint64_t bytes = below & (~uint64_t{0} << first);
           const size_t end = block + static_cast<size_t>(bit);
-          size_t next = end + 1;
-          if (dos && next < text.size() && text[next] == '\n') ++next;
           line(lines + std::popcount(ends & below) + 1,
-               carried ? lineStart : block + static_cast<size_t>(first), end, next,
+               carried ? lineStart : block + static_cast<size_t>(first), end,
+               NextLineStart(text, end),
                LineFacts{(m.endStarts & bytes) != 0 || (carried && open.mayEnd),
                          (m.defaultHints & bytes) != 0 || (carried && open.mayDefault),
                          (m.conditionalHints & bytes) != 0 || (carried && open.mayConditional)});
@@ -217,8 +227,7 @@ template <class OnLine>
         }
         lines += std::popcount(ends);
         const int last = 63 - std::countl_zero(ends);
-        lineStart = block + static_cast<size_t>(last) + 1;
-        if (dos && lineStart < text.size() && text[lineStart] == '\n') ++lineStart;
+        lineStart = NextLineStart(text, block + static_cast<size_t>(last));
         const uint64_t after = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
         open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
                 (m.conditionalHints & after) != 0};
@@ -228,7 +237,7 @@ template <class OnLine>
     line(lines + 1, lineStart, to, to, open);
     ++lines;
   }
-  return {lines, lines - empty};
+  return {lines, lines - empty, kinds};
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -237,20 +246,18 @@ template <class OnLine>
 template <class OnLine>
 [[gnu::target("popcnt"), gnu::flatten]] LineCounts NotableLinesWithPopcount(std::string_view text,
                                                                             size_t from, size_t to,
-                                                                            LineEnd lineEnd,
                                                                             OnLine& line) {
-  return NotableLines(text, from, to, lineEnd, line);
+  return NotableLines(text, from, to, line);
 }
 #endif
 
 template <class OnLine>
-inline LineCounts ForEachNotableLine(std::string_view text, size_t from, size_t to, LineEnd lineEnd,
-                                     OnLine&& line) {
+inline LineCounts ForEachNotableLine(std::string_view text, size_t from, size_t to, OnLine&& line) {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
   static const bool popcount = __builtin_cpu_supports("popcnt");
-  if (popcount) return NotableLinesWithPopcount(text, from, to, lineEnd, line);
+  if (popcount) return NotableLinesWithPopcount(text, from, to, line);
 #endif
-  return NotableLines(text, from, to, lineEnd, line);
+  return NotableLines(text, from, to, line);
 }
 
 }  // namespace bastidy

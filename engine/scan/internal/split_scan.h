@@ -5,8 +5,7 @@
 // and the few lines whose meaning depends on the state the scan is in when
 // it meets them: header lines, lines whose code ends a procedure,
 // conditional lines, lines that may hold a default-type statement, lines
-// that are too long, and the first of the lines that do not end in the
-// file's own line end after each of these.
+// that are too long, and the last line when it has no line end.
 // Each such line carries the answers LineFacts gives for it. One short pass
 // then feeds the noted lines to the ProcedureFinder in file order, with
 // their line numbers in the file: every other line changes nothing but the
@@ -17,16 +16,14 @@
 // kind, so a scan that keeps comments walks the whole text on one thread.
 #pragma once
 
-#include "engine/scan/scan.h"
+#include "engine/scan/internal/scan_walk.h"
 
 namespace bastidy {
 
 // Finds the procedures of scan.text, comments not kept, on up to
 // split.threads threads. With `textUnsure`, scan.text may still run past
-// the file's end mark, and scan.lineEnd is only what the first line said:
-// each stretch looks for an end mark, and scan.text is cut at the first;
-// for a Unix file each also looks for a CR, and one before the end mark
-// makes it a DOS file, whose lines are then walked anew.
+// the file's end mark: each stretch looks for an end mark, and scan.text
+// is cut at the first.
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure);
 
 }  // namespace bastidy

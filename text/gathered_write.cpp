@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/helper_threads.h"
+#include "platform/worker_threads.h"
 #include "text/system_calls.h"
 
 namespace bastidy {
@@ -171,7 +171,7 @@ GatheredWrite WriteGathered(int fd, const WritePiece* pieces, size_t count, int 
                             const std::function<void(uint64_t)>& wrote) {
   Ring ring(fd, pieces, count, wrote);
   const std::thread::id writer = std::this_thread::get_id();
-  RunWithHelpers(helpers, [&] { ring.Run(writer); });
+  RunWithWorkers(helpers, [&] { ring.Run(writer); });
   return ring.Outcome();
 }
 

@@ -1,8 +1,6 @@
 #include "engine/job/organize.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 
 #include "engine/job/file_names.h"
 #include "engine/job/replace_original.h"
@@ -12,7 +10,6 @@
 #include "engine/sort/ordering.h"
 #include "engine/thread_budget.h"
 #include "engine/write/job_output.h"
-#include "platform/helper_threads.h"
 
 namespace bastidy {
 
@@ -48,40 +45,6 @@ HeaderLists SortedHeaderLines(SourceScan& scan) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
   SortHeaderLines(scan, lists);
-  return lists;
-}
-
-// From this many procedures on, the sort takes long enough (about 0.1 ms
-// per thousand) to pay for starting a helper.
-constexpr int64_t kSortAlongsideFrom = 4096;
-
-// The headers in file order, sorted while the main section is written to
-// `out`, which does not wait for the sort: the calling thread sorts, and a
-// helper, or the calling thread once the sort is done if no helper has come
-// by then, writes the main section. Only for a source the sort cannot
-// refuse (SortMayRefuse): a refusal must come before anything is written.
-HeaderLists SortWhileWritingMainSection(SourceScan& scan, OutputSink& out) {
-  HeaderLists lists;
-  lists.inFileOrder = CollectHeaders(scan);
-  std::atomic<int> next{0};
-  std::exception_ptr failures[2];
-  auto work = [&] {
-    for (int task = next++; task < 2; task = next++) {
-      try {
-        if (task == 0) {
-          SortHeaderLines(scan, lists);
-        } else {
-          WriteMainSection(scan, lists.inFileOrder, out);
-        }
-      } catch (...) {
-        failures[task] = std::current_exception();
-      }
-    }
-  };
-  RunWithHelpers(1, work);
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
   return lists;
 }
 
@@ -149,7 +112,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
 
   LineWriter work;
   CreateWorkFile(work, sourceName, options.keepBackup);
-  JobOutput output = JobOutput::ToFile(work, scan);
+  JobOutput output = JobOutput::ToFile(work);
   Call(hooks.writing);
   try {
     if (!WritePasses(scan, headerLines, options.useDividers, output.Sink(), hooks.shouldAbandon)) {
@@ -210,20 +173,15 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
   LineWriter file;
   file.UseDescriptor(fd, outputName);
-  JobOutput output = JobOutput::ToFile(file, scan);
+  JobOutput output = JobOutput::ToFile(file);
   OutputSink& out = output.Sink();
   if (scan.procedureCount == 0) {
     out.Write(scan.file->Bytes());
   } else {
-    const bool sortFirst = SortMayRefuse(scan) || scan.procedureCount < kSortAlongsideFrom;
-    HeaderLists headerLines;
-    if (sortFirst) headerLines = SortedHeaderLines(scan);
+    // The sort comes first: a refusal must come before anything is written.
+    const HeaderLists headerLines = SortedHeaderLines(scan);
     try {
-      if (sortFirst) {
-        WriteMainSection(scan, headerLines.inFileOrder, out);
-      } else {
-        headerLines = SortWhileWritingMainSection(scan, out);
-      }
+      WriteMainSection(scan, headerLines.inFileOrder, out);
       organized.mainSectionBytes = out.BytesWritten();
       WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out);
     } catch (const BasicError&) {

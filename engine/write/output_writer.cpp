@@ -28,9 +28,6 @@ void WriteLine(OutputSink& out, std::string_view line, std::string_view lineEnd)
   out.Write(lineEnd);
 }
 
-// How many procedures ahead a pass asks for the bytes it will read there.
-constexpr size_t kReadAhead = 16;
-
 uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
   return static_cast<uint64_t>(procedure.lines.data() - source.text.data());
 }
@@ -73,16 +70,6 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     while (next != headerLines.end() && cursor.Offset() == StartOffset(source, *next)) {
       // The header line, the body and the end line are all left out.
       cursor.SeekTo(cursor.Offset() + next->lines.size());
-      // The line after a procedure lies far from the last one read: asked
-      // for early, it is there by the time the pass comes to it. Not when
-      // it is left unread (below): asking costs about as much as reading.
-      if (static_cast<size_t>(headerLines.end() - next) > kReadAhead + 1) {
-        const std::string_view later = next[kReadAhead].lines;
-        const uint64_t laterEnd = StartOffset(source, next[kReadAhead]) + later.size();
-        if (!OnlyLeadBetween(source, laterEnd, next[kReadAhead + 1])) {
-          __builtin_prefetch(later.data() + later.size());
-        }
-      }
       ++next;
       justSkipped = true;
       // Between two procedures of an organized text stand only the empty

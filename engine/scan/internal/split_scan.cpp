@@ -16,7 +16,7 @@
 #include "engine/scan/internal/line_walk.h"
 #include "engine/scan/procedure_finder.h"
 #include "engine/sort/ordering.h"
-#include "platform/helper_threads.h"
+#include "platform/worker_threads.h"
 
 namespace bastidy {
 
@@ -383,7 +383,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
   const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1)));
   // While it starts the helpers, the calling thread passes on what the
   // ones already started have walked.
-  RunWithHelpers(static_cast<int>(wanted) - 1, work, feedWalked);
+  RunWithWorkers(static_cast<int>(wanted) - 1, work, feedWalked);
   if (failure) std::rethrow_exception(failure);
   if (passFailure) {
     // A stretch before the end mark that holds a CR makes the pass's

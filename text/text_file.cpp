@@ -18,7 +18,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBufferSize = 256 * 1024;
 constexpr size_t kMaxPieces = 1024;  // IOV_MAX on Linux
 // A writer that gathers keeps the pieces of a whole pass, up to this many
-// (4 MB of them), for one gathered write: the helpers then start once, and
+// (4 MB of them), for one gathered write: the workers then start once, and
 // the ring does not run dry between batches. A cap of 65,536 cut the
 // 200 MB benchmark file's procedures into four batches.
 constexpr size_t kMaxGatheredPieces = 256 * 1024;

@@ -15,13 +15,13 @@ namespace bastidy {
 
 namespace {
 
-// HeaderLines in file order, as the main section meets them, and in the
-// order in which the procedures are written; the sort takes the heads of
+// The procedures in file order, as the main section meets them, and in the
+// order in which they are written; the sort takes the heads of
 // the keys the scan worked out, or reads them from the header lines, so no
 // list of keys is held. A source whose default types that order would
 // change is refused here. Procedures that already stand in the written
 // order (an organized source) are not copied into it.
-struct HeaderLists {
+struct ProcedureLists {
   std::vector<Procedure> inFileOrder;
   std::vector<Procedure> sortedCopy;  // empty when inOrder
   bool inOrder = false;
@@ -35,16 +35,16 @@ bool SortMayRefuse(const SourceScan& scan) {
   return !scan.typeDefaults.statements.empty();
 }
 
-void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
+void SortProcedureLists(const SourceScan& scan, ProcedureLists& lists) {
   lists.inOrder = InSortedOrder(lists.inFileOrder, scan.sortKeyHeads);
   if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.sortKeyHeads);
   CheckDefaultReach(scan, lists.Sorted());
 }
 
-HeaderLists SortedHeaderLines(SourceScan& scan) {
-  HeaderLists lists;
-  lists.inFileOrder = CollectHeaders(scan);
-  SortHeaderLines(scan, lists);
+ProcedureLists SortedProcedureLists(SourceScan& scan) {
+  ProcedureLists lists;
+  lists.inFileOrder = TakeProcedures(scan);
+  SortProcedureLists(scan, lists);
   return lists;
 }
 
@@ -55,11 +55,11 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
   return result;
 }
 
-bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool useDividers,
+bool WritePasses(const SourceScan& scan, const ProcedureLists& procedureLists, bool useDividers,
                  OutputSink& work, const ShouldAbandon& shouldAbandon) {
-  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon) ==
+  return WriteMainSection(scan, procedureLists.inFileOrder, work, shouldAbandon) ==
              PassResult::kDone &&
-         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon) ==
+         WriteProcedures(scan, procedureLists.Sorted(), useDividers, work, shouldAbandon) ==
              PassResult::kDone;
 }
 
@@ -90,7 +90,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
 
   RemoveLeftoversBeside(sourceName);
   SourceScan scan;
-  HeaderLists headerLines;
+  ProcedureLists procedureLists;
   try {
     Call(hooks.scanning);
     scan = ScanSource(sourceName, options.keepComments);
@@ -104,7 +104,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
     }
 
     Call(hooks.sorting);
-    headerLines = SortedHeaderLines(scan);
+    procedureLists = SortedProcedureLists(scan);
   } catch (const BasicError& error) {
     if (!error.IsRefusal()) throw;
     return Refused(result, error);
@@ -115,7 +115,8 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   JobOutput output = JobOutput::ToFile(work);
   Call(hooks.writing);
   try {
-    if (!WritePasses(scan, headerLines, options.useDividers, output.Sink(), hooks.shouldAbandon)) {
+    if (!WritePasses(scan, procedureLists, options.useDividers, output.Sink(),
+                     hooks.shouldAbandon)) {
       // The pass that was abandoned has removed the work file.
       result.status = JobStatus::kCancelled;
       result.message = CancelledText;
@@ -179,11 +180,11 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     out.Write(scan.file->Bytes());
   } else {
     // The sort comes first: a refusal must come before anything is written.
-    const HeaderLists headerLines = SortedHeaderLines(scan);
+    const ProcedureLists procedureLists = SortedProcedureLists(scan);
     try {
-      WriteMainSection(scan, headerLines.inFileOrder, out);
+      WriteMainSection(scan, procedureLists.inFileOrder, out);
       organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out);
+      WriteProcedures(scan, procedureLists.Sorted(), options.useDividers, out);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;
@@ -199,24 +200,24 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   SourceScan scan = ScanSource(sourceName, options.keepComments);
   // Without procedures the text passes through as it is.
   if (scan.procedureCount == 0) return true;
-  HeaderLists headerLines;
-  headerLines.inFileOrder = CollectHeaders(scan);
+  ProcedureLists procedureLists;
+  procedureLists.inFileOrder = TakeProcedures(scan);
   // A source the sort cannot refuse whose main section already differs is
   // not organized, and needs no sort to say so.
   const bool sortMayRefuse = SortMayRefuse(scan);
-  if (sortMayRefuse) SortHeaderLines(scan, headerLines);
+  if (sortMayRefuse) SortProcedureLists(scan, procedureLists);
   const std::string_view original = scan.file->Bytes();
   const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
 
   // Either way the main section is the source's first bytes: the re-run
   // line is its last line, and the procedures begin with an empty line.
   JobOutput main = JobOutput::ComparedWith(original);
-  const bool mainDone = WriteMainSection(scan, headerLines.inFileOrder, main.Sink(), [&] {
+  const bool mainDone = WriteMainSection(scan, procedureLists.inFileOrder, main.Sink(), [&] {
                           return !main.StillMatching();
                         }) == PassResult::kDone;
   const uint64_t mainBytes = main.Sink().BytesWritten();
   if (!mainDone || !main.StillMatching()) return false;
-  if (!sortMayRefuse) SortHeaderLines(scan, headerLines);
+  if (!sortMayRefuse) SortProcedureLists(scan, procedureLists);
 
   // Where the procedures start in the source: right after the main section
   // when the two texts are the same, one line end earlier when the organized
@@ -233,7 +234,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
     const std::string_view rest = original.substr(start);
     JobOutput procedures = JobOutput::ComparedWith(rest);
     const bool done =
-        WriteProcedures(scan, headerLines.Sorted(), options.useDividers, procedures.Sink(),
+        WriteProcedures(scan, procedureLists.Sorted(), options.useDividers, procedures.Sink(),
                         [&] { return !procedures.StillMatching(); }) == PassResult::kDone;
     if (done && procedures.MatchingBytes() == rest.size() &&
         procedures.Sink().BytesWritten() == rest.size()) {

@@ -168,17 +168,8 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments) {
   return ScanOpenedSource(sourceName, std::move(file), keepComments, split);
 }
 
-std::vector<Procedure> CollectHeaders(SourceScan& scan) {
+std::vector<Procedure> TakeProcedures(SourceScan& scan) {
   return std::move(scan.procedures);
-}
-
-std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines) {
-  std::vector<std::string> sortKeys;
-  sortKeys.reserve(headerLines.size());
-  for (const Procedure& procedure : headerLines) {
-    sortKeys.push_back(SortKeyOf(procedure.HeaderLine()));
-  }
-  return sortKeys;
 }
 
 std::string SummaryText(int64_t lineCount, int64_t procedureCount) {

@@ -79,8 +79,8 @@ struct SortKeyHead {
 
 struct SourceScan {
   std::string sourceName;
-  int64_t lineCount = 0;           // LineCount: the non-empty lines
-  int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
+  int64_t lineCount = 0;           // the non-empty lines
+  int64_t procedureCount = 0;      // the top-level procedures to move
   int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
   LineEnd lineEnd = LineEnd::kCrLf;
   bool byteOrderMark = false;         // the file starts with EF BB BF, kept out of `text`
@@ -104,14 +104,9 @@ inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // With `keepComments`, each moved procedure takes its comment block along.
 SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
 
-// Hands the scanned procedures over as HeaderLines, in file order. They stay
+// Hands the scanned procedures over, in file order. They stay
 // valid as long as the scan does.
-std::vector<Procedure> CollectHeaders(SourceScan& scan);
-
-// SortKeys: entry k is SortKeyOf(headerLines[k].HeaderLine()). The job
-// reads each key from its header line and never holds this list; it is the
-// list that the two-list SortProcedures orders.
-std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines);
+std::vector<Procedure> TakeProcedures(SourceScan& scan);
 
 // " 120 lines and 7 Subs/Functions Found."
 std::string SummaryText(int64_t lineCount, int64_t procedureCount);

@@ -371,15 +371,6 @@ std::vector<uint32_t> OrderByHeads(size_t count, HeadAt headAt, KeyAt keyAt) {
   return ShellSortOrder(byKey, furtherBytes, keyAt);
 }
 
-// items[p] becomes the old items[order[p]].
-template <class T>
-void Rearrange(std::vector<T>& items, const std::vector<uint32_t>& order) {
-  std::vector<T> arranged;
-  arranged.reserve(items.size());
-  for (uint32_t from : order) arranged.push_back(std::move(items[from]));
-  items = std::move(arranged);
-}
-
 }  // namespace
 
 Order KeyOrder(std::string_view a, std::string_view b) {
@@ -394,12 +385,10 @@ Order KeyOrder(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? Order::kBefore : Order::kAfter;
 }
 
-void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
-  std::vector<uint32_t> order = OrderByHeads(
+std::vector<uint32_t> OrderOfKeys(const std::vector<std::string>& sortKeys) {
+  return OrderByHeads(
       sortKeys.size(), [&](size_t k) { return HeadOfKey(sortKeys[k], sortKeys[k].size()); },
       [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
-  Rearrange(sortKeys, order);
-  Rearrange(headerLines, order);
 }
 
 namespace {
@@ -412,34 +401,34 @@ SortKeyHead HeadOfProcedure(const Procedure& procedure) {
       header, static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data()));
 }
 
-// The key of headerLines[k] as the sort compares it.
-auto KeysOf(const std::vector<Procedure>& headerLines) {
-  return [&headerLines](uint32_t k) { return KeyTextOf(headerLines[k].HeaderLine()); };
+// The key of procedures[k] as the sort compares it.
+auto KeysOf(const std::vector<Procedure>& procedures) {
+  return [&procedures](uint32_t k) { return KeyTextOf(procedures[k].HeaderLine()); };
 }
 
 // The order in which the procedures are written: order[p] is the position
-// in headerLines of the one written p-th.
-std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines,
-                                  const std::vector<SortKeyHead>& keyHeads) {
-  const auto keyAt = KeysOf(headerLines);
-  if (keyHeads.size() == headerLines.size()) {
+// in procedures of the one written p-th.
+std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& procedures,
+                                  const std::vector<SortKeyHead>& sortKeyHeads) {
+  const auto keyAt = KeysOf(procedures);
+  if (sortKeyHeads.size() == procedures.size()) {
     return OrderByHeads(
-        keyHeads.size(), [&](size_t k) { return keyHeads[k]; }, keyAt);
+        sortKeyHeads.size(), [&](size_t k) { return sortKeyHeads[k]; }, keyAt);
   }
   return OrderByHeads(
-      headerLines.size(),
+      procedures.size(),
       [&](size_t k) {
         // The header lines lie far apart in the source, so the next few are
         // fetched while one is looked at.
         constexpr size_t kAhead = 16;
-        if (k + kAhead < headerLines.size()) {
+        if (k + kAhead < procedures.size()) {
           // A key may begin late in its first cache line and run on into
           // the next.
-          const char* ahead = headerLines[k + kAhead].lines.data();
+          const char* ahead = procedures[k + kAhead].lines.data();
           __builtin_prefetch(ahead);
           __builtin_prefetch(ahead + 24);
         }
-        return HeadOfProcedure(headerLines[k]);
+        return HeadOfProcedure(procedures[k]);
       },
       keyAt);
 }
@@ -451,20 +440,16 @@ SortKeyHead SortKeyHeadOf(std::string_view headerLine, size_t readable) {
   return HeadOfKey(key, readable - (headerLine.size() - key.size()));
 }
 
-void SortProcedures(std::vector<Procedure>& headerLines) {
-  Rearrange(headerLines, SortedOrder(headerLines, {}));
-}
-
-bool InSortedOrder(const std::vector<Procedure>& headerLines,
-                   const std::vector<SortKeyHead>& keyHeads) {
-  if (headerLines.empty()) return true;
-  const bool headsGiven = keyHeads.size() == headerLines.size();
+bool InSortedOrder(const std::vector<Procedure>& procedures,
+                   const std::vector<SortKeyHead>& sortKeyHeads) {
+  if (procedures.empty()) return true;
+  const bool headsGiven = sortKeyHeads.size() == procedures.size();
   auto headAt = [&](size_t k) {
-    return headsGiven ? keyHeads[k] : HeadOfProcedure(headerLines[k]);
+    return headsGiven ? sortKeyHeads[k] : HeadOfProcedure(procedures[k]);
   };
-  const auto keyAt = KeysOf(headerLines);
+  const auto keyAt = KeysOf(procedures);
   SortKeyHead before = headAt(0);
-  for (uint32_t k = 1; k < headerLines.size(); ++k) {
+  for (uint32_t k = 1; k < procedures.size(); ++k) {
     const SortKeyHead head = headAt(k);
     // As the sort compares: the prefix, then past it. Equal keys in file
     // order are where it leaves them.
@@ -480,12 +465,12 @@ bool InSortedOrder(const std::vector<Procedure>& headerLines,
   return true;
 }
 
-std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines,
-                                        const std::vector<SortKeyHead>& keyHeads) {
-  const std::vector<uint32_t> order = SortedOrder(headerLines, keyHeads);
+std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& procedures,
+                                        const std::vector<SortKeyHead>& sortKeyHeads) {
+  const std::vector<uint32_t> order = SortedOrder(procedures, sortKeyHeads);
   std::vector<Procedure> sorted;
   sorted.reserve(order.size());
-  for (uint32_t from : order) sorted.push_back(headerLines[from]);
+  for (uint32_t from : order) sorted.push_back(procedures[from]);
   return sorted;
 }
 

@@ -58,16 +58,16 @@ void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
 
 }  // namespace
 
-PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
+PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& procedures,
                             OutputSink& work, const ShouldAbandon& shouldAbandon) {
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   if (source.byteOrderMark) work.Write(ByteOrderMark);
   LineCursor cursor(source.text, source.lineEnd);
-  auto next = headerLines.begin();
+  auto next = procedures.begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
   while (true) {
-    while (next != headerLines.end() && cursor.Offset() == StartOffset(source, *next)) {
+    while (next != procedures.end() && cursor.Offset() == StartOffset(source, *next)) {
       // The header line, the body and the end line are all left out.
       cursor.SeekTo(cursor.Offset() + next->lines.size());
       ++next;
@@ -75,7 +75,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       // Between two procedures of an organized text stand only the empty
       // line and the divider before the second: left out as they would be
       // once read, without reading them.
-      if (next != headerLines.end() && OnlyLeadBetween(source, cursor.Offset(), *next)) {
+      if (next != procedures.end() && OnlyLeadBetween(source, cursor.Offset(), *next)) {
         cursor.SeekTo(StartOffset(source, *next));
       }
     }
@@ -109,7 +109,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
   return PassResult::kDone;
 }
 
-PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
+PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& procedures,
                            bool useDividers, OutputSink& work, const ShouldAbandon& shouldAbandon) {
   LineCursor cursor(source.text, source.lineEnd);
   // What goes before each procedure: an empty line, and the divider line.
@@ -117,14 +117,14 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   std::string lead(lineEnd);
   if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
-  for (size_t k = 0; k < headerLines.size(); ++k) {
-    const Procedure& procedure = headerLines[k];
+  for (size_t k = 0; k < procedures.size(); ++k) {
+    const Procedure& procedure = procedures[k];
     const uint64_t start = StartOffset(source, procedure);
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
       // Where the source holds those very bytes right before the procedure
       // (the line end of the line above, say), as the scan saw, they go out
-      // with it as one stretch: every separate stretch costs the write a
+      // with it as one chunk: every separate chunk costs the write a
       // little.
       if ((procedure.leadBefore & leadBit) != 0) {
         work.WriteBorrowed(

@@ -37,15 +37,15 @@ using ShouldAbandon = std::function<bool()>;
 
 // Lines outside the procedures in their order, after the byte-order mark
 // when the source has one. Divider lines are dropped, and so are the empty
-// lines that follow a procedure before anything else is written
-// (JustSkipped); a conditional block that holds procedures is copied as it
-// stands. headerLines are in file order, as the scan lists them.
-PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
+// lines that follow a procedure before anything else is written; a
+// conditional block that holds procedures is copied as it stands.
+// `procedures` are in file order, as the scan lists them.
+PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& procedures,
                             OutputSink& work, const ShouldAbandon& shouldAbandon = {});
 
-// Each procedure of headerLines in turn, from its own header line to its end
+// Each procedure of procedures in turn, from its own header line to its end
 // line.
-PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
+PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& procedures,
                            bool useDividers, OutputSink& work,
                            const ShouldAbandon& shouldAbandon = {});
 

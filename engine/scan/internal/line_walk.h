@@ -1,4 +1,4 @@
-// Walks the lines of a stretch of text as the block masks find them, and
+// Walks the lines of a chunk of text as the block masks find them, and
 // answers the questions the scan asks of each: every line, or only the few
 // whose answers may matter.
 #pragma once
@@ -54,7 +54,7 @@ struct LineFacts {
 
 // Calls block(at, masks) for each 64-byte block from `from` on that starts
 // before `to`, in order, with its masks, a run of blocks found at once. The
-// bits of the bytes from `to` on are clear: they belong to the next stretch.
+// bits of the bytes from `to` on are clear: they belong to the next chunk.
 template <class OnBlock>
 [[gnu::always_inline]] inline void ForEachBlock(std::string_view text, size_t from, size_t to,
                                                 char lineEndByte, OnBlock&& block) {

@@ -24,7 +24,7 @@ namespace {
 
 constexpr char kEndMark = 0x1A;  // Ctrl+Z
 
-// The answers that are true for a noted line.
+// The answers that are true for a notable line.
 enum : uint8_t {
   kHeader = 1,
   kHeaderEnds = 2,
@@ -32,15 +32,15 @@ enum : uint8_t {
   kMayDefault = 8,
 };
 
-// The bytes a stretch may have before its last line start: so that a noted
-// line's place and number in its stretch fit in 32 bits.
-constexpr size_t kLongestStretch = size_t{1} << 30;
+// The bytes a chunk may have before its last line start: so that a notable
+// line's place and number in its chunk fit in 32 bits.
+constexpr size_t kLongestChunk = size_t{1} << 30;
 
 // A line the finder must meet, with what LineFacts said of it, in 12 bytes:
 // a large source has a few of them per procedure.
-struct NotedLine {
-  uint32_t offset;  // of its start, from the stretch's start
-  uint32_t number;  // in its stretch, from 1
+struct NotableLine {
+  uint32_t offset;  // of its start, from the chunk's start
+  uint32_t number;  // in its chunk, from 1
   uint16_t length;  // at most one past the longest a line may be
   // and, in bits 4-5, the size of its line end (0-2); in bits 6-7 a header
   // line's LeadBefore
@@ -63,40 +63,41 @@ struct NotedLine {
   bool IsComment(std::string_view) const { return false; }
 };
 
-// A list whose room is a slice of one block shared by all stretches (see
-// StretchesOf); past that room it goes on in a vector of its own.
+// A list whose capacity is a slice of one block of storage shared by all
+// chunks (see ChunksOf); past that capacity it goes on in a vector of its
+// own.
 template <typename T>
-class StretchList {
+class ChunkList {
  public:
-  StretchList() = default;
-  // A copy would share the room.
-  StretchList(const StretchList&) = delete;
-  StretchList& operator=(const StretchList&) = delete;
-  StretchList(StretchList&&) noexcept = default;
-  StretchList& operator=(StretchList&&) noexcept = default;
+  ChunkList() = default;
+  // A copy would share the storage.
+  ChunkList(const ChunkList&) = delete;
+  ChunkList& operator=(const ChunkList&) = delete;
+  ChunkList(ChunkList&&) noexcept = default;
+  ChunkList& operator=(ChunkList&&) noexcept = default;
 
-  void GiveRoom(T* room, size_t capacity) {
-    room_ = room;
+  void GiveStorage(T* storage, size_t capacity) {
+    storage_ = storage;
     capacity_ = capacity;
   }
   void push_back(const T& item) {
     if (size_ < capacity_) {
-      std::construct_at(room_ + size_++, item);
+      std::construct_at(storage_ + size_++, item);
     } else {
       Spill(item);
     }
   }
   size_t size() const { return spilled_.empty() ? size_ : spilled_.size(); }
-  const T* begin() const { return spilled_.empty() ? room_ : spilled_.data(); }
+  const T* begin() const { return spilled_.empty() ? storage_ : spilled_.data(); }
   const T* end() const { return begin() + size(); }
 
  private:
   void Spill(const T& item) {
-    if (spilled_.empty()) spilled_.assign(room_, room_ + size_);
+    if (spilled_.empty()) spilled_.assign(storage_, storage_ + size_);
     spilled_.push_back(item);
   }
 
-  T* room_ = nullptr;
+  T* storage_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
   std::vector<T> spilled_;
@@ -104,20 +105,20 @@ class StretchList {
 
 // Memory for items of a type that needs no destructor, none of it touched
 // until an item is put there.
-struct FreeRoom {
-  void operator()(void* room) const { ::operator delete(room); }
+struct FreeStorage {
+  void operator()(void* storage) const { ::operator delete(storage); }
 };
 template <typename T>
-using Room = std::unique_ptr<T, FreeRoom>;
+using Storage = std::unique_ptr<T, FreeStorage>;
 
 template <typename T>
-Room<T> RoomFor(size_t count) {
+Storage<T> StorageFor(size_t count) {
   static_assert(std::is_trivially_destructible_v<T>);
-  return Room<T>(static_cast<T*>(::operator new(count * sizeof(T))));
+  return Storage<T>(static_cast<T*>(::operator new(count * sizeof(T))));
 }
 
-struct Stretch {
-  // Where the stretch was cut, until it is walked; from then on its first
+struct Chunk {
+  // Where the chunk was cut, until it is walked; from then on its first
   // and last line start past the cuts (the text's start and end stay).
   size_t from = 0;
   size_t to = 0;
@@ -125,16 +126,16 @@ struct Stretch {
   bool holdsCr = false;  // looked for in a Unix file only
   int64_t lines = 0;
   int64_t nonEmptyLines = 0;
-  StretchList<NotedLine> noted;
-  // For each noted header line, in turn, the head of its sort key.
-  StretchList<SortKeyHead> keyHeads;
+  ChunkList<NotableLine> notable;
+  // For each notable header line, in turn, the head of its sort key.
+  ChunkList<SortKeyHead> sortKeyHeads;
 };
 
-// The stretches of a text, and the room their lists take.
-struct Stretches {
-  std::vector<Stretch> list;
-  Room<NotedLine> notedRoom;
-  Room<SortKeyHead> keyHeadRoom;
+// The chunks of a text, and the storage their lists take.
+struct Chunks {
+  std::vector<Chunk> list;
+  Storage<NotableLine> notableStorage;
+  Storage<SortKeyHead> sortKeyHeadStorage;
 };
 
 // The first line start after the line end at or after `at`, or the text's
@@ -148,43 +149,41 @@ size_t LineStartFrom(std::string_view text, size_t at, LineEnd lineEnd) {
   return next;
 }
 
-// With `textUnsure`, the text may still hold its end mark: the stretch
-// then ends where one stands; and in a Unix file whether the stretch holds
+// With `textUnsure`, the text may still hold its end mark: the chunk
+// then ends where one stands; and in a Unix file whether the chunk holds
 // a CR is noted.
-void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretch& stretch) {
+void WalkChunk(std::string_view text, LineEnd lineEnd, bool textUnsure, Chunk& chunk) {
   // The line starts that follow the cuts, found here rather than before
   // the walk: each is a page fault, which the walking threads share out.
-  // The stretch on each side of a cut finds the same line start.
-  if (stretch.from != 0) stretch.from = LineStartFrom(text, stretch.from - 1, lineEnd);
-  if (stretch.to != text.size()) stretch.to = LineStartFrom(text, stretch.to - 1, lineEnd);
+  // The chunk on each side of a cut finds the same line start.
+  if (chunk.from != 0) chunk.from = LineStartFrom(text, chunk.from - 1, lineEnd);
+  if (chunk.to != text.size()) chunk.to = LineStartFrom(text, chunk.to - 1, lineEnd);
   if (textUnsure) {
-    if (const void* mark =
-            std::memchr(text.data() + stretch.from, kEndMark, stretch.to - stretch.from)) {
-      stretch.to = static_cast<size_t>(static_cast<const char*>(mark) - text.data());
-      stretch.endMark = true;
-      text = text.substr(0, stretch.to);
+    if (const void* mark = std::memchr(text.data() + chunk.from, kEndMark, chunk.to - chunk.from)) {
+      chunk.to = static_cast<size_t>(static_cast<const char*>(mark) - text.data());
+      chunk.endMark = true;
+      text = text.substr(0, chunk.to);
     }
-    if (lineEnd == LineEnd::kLf && stretch.to > stretch.from) {
-      stretch.holdsCr =
-          std::memchr(text.data() + stretch.from, '\r', stretch.to - stretch.from) != nullptr;
+    if (lineEnd == LineEnd::kLf && chunk.to > chunk.from) {
+      chunk.holdsCr = std::memchr(text.data() + chunk.from, '\r', chunk.to - chunk.from) != nullptr;
     }
   }
   const size_t lineEndSize = LineEndBytes(lineEnd).size();
-  StretchList<NotedLine>& noted = stretch.noted;
+  ChunkList<NotableLine>& notable = chunk.notable;
   // The last line noted only for its line end: up to the next line noted
   // for another reason, more such lines change nothing (the procedure they
   // lie in, if any, is rewritten already), so they are not noted.
   bool lineEndNoted = false;
   const LineCounts counts = ForEachNotableLine(
-      text, stretch.from, stretch.to, lineEnd,
+      text, chunk.from, chunk.to, lineEnd,
       [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
           __attribute__((always_inline)) {
             const std::string_view line(text.data() + start, end - start);
             uint8_t answers = facts.MayDefault() ? kMayDefault : 0;
             if (facts.IsHeader(line)) {
               answers |= kHeader | static_cast<uint8_t>(LeadBefore(text, start, lineEnd)
-                                                        << NotedLine::kLeadShift);
-              stretch.keyHeads.push_back(SortKeyHeadOf(line, text.size() - start));
+                                                        << NotableLine::kLeadShift);
+              chunk.sortKeyHeads.push_back(SortKeyHeadOf(line, text.size() - start));
               if (facts.HeaderEnds(line)) answers |= kHeaderEnds;
             }
             if (facts.Ends(line)) answers |= kEnds;
@@ -197,126 +196,125 @@ void WalkStretch(std::string_view text, LineEnd lineEnd, bool textUnsure, Stretc
               // The finder stops at a line too long before it looks
               // at its length again.
               const auto length = static_cast<uint16_t>(std::min(line.size(), kMaxLineLength + 1));
-              const auto lineEnd = static_cast<uint8_t>((next - end) << NotedLine::kLineEndShift);
-              noted.push_back({static_cast<uint32_t>(start - stretch.from),
-                               static_cast<uint32_t>(number), length,
-                               static_cast<uint8_t>(answers | lineEnd), conditional});
+              const auto lineEnd = static_cast<uint8_t>((next - end) << NotableLine::kLineEndShift);
+              notable.push_back({static_cast<uint32_t>(start - chunk.from),
+                                 static_cast<uint32_t>(number), length,
+                                 static_cast<uint8_t>(answers | lineEnd), conditional});
             }
           });
-  stretch.lines = counts.lines;
-  stretch.nonEmptyLines = counts.nonEmpty;
+  chunk.lines = counts.lines;
+  chunk.nonEmptyLines = counts.nonEmpty;
 }
 
-// Stretches of about `stretchBytes` each, cut every `stretchBytes`; each
+// Chunks of about `chunkBytes` each, cut every `chunkBytes`; each
 // runs from the first line start at or after its cut to the one at or after
-// the next (WalkStretch), so a line far longer than that leaves some empty.
-Stretches StretchesOf(std::string_view text, size_t stretchBytes) {
-  Stretches stretches;
-  const size_t step = std::min(stretchBytes == 0 ? text.size() : stretchBytes, kLongestStretch);
+// the next (WalkChunk), so a line far longer than that leaves some empty.
+Chunks ChunksOf(std::string_view text, size_t chunkBytes) {
+  Chunks chunks;
+  const size_t step = std::min(chunkBytes == 0 ? text.size() : chunkBytes, kLongestChunk);
   for (size_t from = 0; from < text.size(); from += std::min(step, text.size() - from)) {
-    stretches.list.push_back(
+    chunks.list.push_back(
         {from, from + std::min(step, text.size() - from), false, false, 0, 0, {}, {}});
   }
-  // Room, taken here, for twice the noted lines and four times the header
-  // lines of a typical source (about four and one per KB: the header lines
-  // of a stretch of short procedures ran past twice), so that a stretch
+  // Capacity, taken here, for twice the notable lines and four times the
+  // header lines of a typical source (about four and one per KB: the header
+  // lines of a chunk of short procedures ran past twice), so that a chunk
   // seldom needs more: the first memory a walking thread asks for makes the
   // C library set up an arena of its own for that thread, and the mmap and
   // mprotect that do so hold up every other thread's page faults on the
-  // source meanwhile. It is one block for all stretches: a request for each
-  // stretch cost this thread, which all the others wait for, about 0.6 ms
-  // on a 20 MB text. Room not used is never touched.
-  const auto notedRoomOf = [](const Stretch& stretch) { return (stretch.to - stretch.from) / 128; };
-  const auto keyHeadRoomOf = [](const Stretch& stretch) {
-    return (stretch.to - stretch.from) / 256;
+  // source meanwhile. It is one block for all chunks: a request for each
+  // chunk costs this thread, which all the others wait for, more than the
+  // one block. Storage not used is never touched.
+  const auto notableCapacityOf = [](const Chunk& chunk) { return (chunk.to - chunk.from) / 128; };
+  const auto sortKeyHeadCapacityOf = [](const Chunk& chunk) {
+    return (chunk.to - chunk.from) / 256;
   };
-  size_t noted = 0;
-  size_t keyHeads = 0;
-  for (const Stretch& stretch : stretches.list) {
-    noted += notedRoomOf(stretch);
-    keyHeads += keyHeadRoomOf(stretch);
+  size_t notable = 0;
+  size_t sortKeyHeads = 0;
+  for (const Chunk& chunk : chunks.list) {
+    notable += notableCapacityOf(chunk);
+    sortKeyHeads += sortKeyHeadCapacityOf(chunk);
   }
-  stretches.notedRoom = RoomFor<NotedLine>(noted);
-  stretches.keyHeadRoom = RoomFor<SortKeyHead>(keyHeads);
-  NotedLine* notedRoom = stretches.notedRoom.get();
-  SortKeyHead* keyHeadRoom = stretches.keyHeadRoom.get();
-  for (Stretch& stretch : stretches.list) {
-    stretch.noted.GiveRoom(notedRoom, notedRoomOf(stretch));
-    stretch.keyHeads.GiveRoom(keyHeadRoom, keyHeadRoomOf(stretch));
-    notedRoom += notedRoomOf(stretch);
-    keyHeadRoom += keyHeadRoomOf(stretch);
+  chunks.notableStorage = StorageFor<NotableLine>(notable);
+  chunks.sortKeyHeadStorage = StorageFor<SortKeyHead>(sortKeyHeads);
+  NotableLine* notableStorage = chunks.notableStorage.get();
+  SortKeyHead* sortKeyHeadStorage = chunks.sortKeyHeadStorage.get();
+  for (Chunk& chunk : chunks.list) {
+    chunk.notable.GiveStorage(notableStorage, notableCapacityOf(chunk));
+    chunk.sortKeyHeads.GiveStorage(sortKeyHeadStorage, sortKeyHeadCapacityOf(chunk));
+    notableStorage += notableCapacityOf(chunk);
+    sortKeyHeadStorage += sortKeyHeadCapacityOf(chunk);
   }
-  return stretches;
+  return chunks;
 }
 
-// The noted lines of walked stretches, taken through the finder in file
+// The notable lines of walked chunks, taken through the finder in file
 // order with their line numbers in the file.
 class InOrderPass {
  public:
-  InOrderPass(SourceScan& scan, size_t stretches)
-      : scan_(scan), stretches_(stretches), finder_(scan, false) {}
+  InOrderPass(SourceScan& scan, size_t chunks)
+      : scan_(scan), chunks_(chunks), finder_(scan, false) {}
 
-  void Take(const Stretch& stretch) {
+  void Take(const Chunk& chunk) {
     if (scan_.procedures.capacity() == 0) {
-      // As many header lines in every stretch as in the first, and some;
-      // but no more than the room the stretches took for key heads.
-      const size_t expected = std::min((stretch.keyHeads.size() + 1) * stretches_ / 4 * 5,
-                                       scan_.text.size() / 256 + 16);
+      // As many header lines in every chunk as in the first, and some;
+      // but no more than the capacity the chunks took for sort key heads.
+      const size_t expected =
+          std::min((chunk.sortKeyHeads.size() + 1) * chunks_ / 4 * 5, scan_.text.size() / 256 + 16);
       scan_.procedures.reserve(expected);
       scan_.sortKeyHeads.reserve(expected);
     }
-    auto keyHead = stretch.keyHeads.begin();
-    for (const NotedLine& line : stretch.noted) {
-      const size_t start = stretch.from + line.offset;
+    auto sortKeyHead = chunk.sortKeyHeads.begin();
+    for (const NotableLine& line : chunk.notable) {
+      const size_t start = chunk.from + line.offset;
       const size_t end = start + line.length;
       const size_t procedures = scan_.procedures.size();
       finder_.Line(linesBefore_ + line.number, start, end, end + line.LineEndSize(), line);
       if ((line.answers & kHeader) != 0) {
         // Not every header line opens a procedure to move: one inside a
         // body, or in a conditional block, does not.
-        if (scan_.procedures.size() > procedures) scan_.sortKeyHeads.push_back(*keyHead);
-        ++keyHead;
+        if (scan_.procedures.size() > procedures) scan_.sortKeyHeads.push_back(*sortKeyHead);
+        ++sortKeyHead;
       }
     }
-    linesBefore_ += stretch.lines;
-    nonEmptyLines_ += stretch.nonEmptyLines;
+    linesBefore_ += chunk.lines;
+    nonEmptyLines_ += chunk.nonEmptyLines;
   }
 
   void Finish() { finder_.Finish(nonEmptyLines_); }
 
  private:
   SourceScan& scan_;
-  const size_t stretches_;
+  const size_t chunks_;
   ProcedureFinder finder_;
   int64_t linesBefore_ = 0;
   int64_t nonEmptyLines_ = 0;
 };
 
-// Walks every stretch on up to `threads` threads, the calling one among
-// them, and takes the stretches through `pass` in file order on the
-// calling thread: each as soon as it and every stretch before it are
-// walked, up to the stretch that holds the end mark. The calling thread
-// does so between the helpers it starts, and then walks stretches itself
+// Walks every chunk on up to `threads` threads, the calling one among
+// them, and takes the chunks through `pass` in file order on the
+// calling thread: each as soon as it and every chunk before it are
+// walked, up to the chunk that holds the end mark. The calling thread
+// does so between the workers it starts, and then walks chunks itself
 // while the next one is not walked yet, so the pass is mostly done when
-// the last stretch is. When `crMayTurnUp` (a Unix file that may hold a
-// CR), the pass stops before a stretch that holds one, as the whole text
-// is then walked anew, and an error of the pass waits until every stretch
+// the last chunk is. When `crMayTurnUp` (a Unix file that may hold a
+// CR), the pass stops before a chunk that holds one, as the whole text
+// is then walked anew, and an error of the pass waits until every chunk
 // is walked. A walk's exception on any thread is raised here once all are
 // done; then the pass's.
-void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
-                   std::vector<Stretch>& stretches, int threads, InOrderPass& pass,
-                   bool crMayTurnUp) {
-  const size_t count = stretches.size();
+void WalkChunks(std::string_view text, LineEnd lineEnd, bool textUnsure, std::vector<Chunk>& chunks,
+                int threads, InOrderPass& pass, bool crMayTurnUp) {
+  const size_t count = chunks.size();
   std::atomic<size_t> next{0};
   std::mutex failing;
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
   const std::unique_ptr<std::atomic<bool>[]> walked(new std::atomic<bool>[count]);
   for (size_t i = 0; i < count; ++i) walked[i].store(false, std::memory_order_relaxed);
-  // Walks stretch i; false once a walk has failed.
+  // Walks chunk i; false once a walk has failed.
   auto walk = [&](size_t i) {
     try {
-      WalkStretch(text, lineEnd, textUnsure, stretches[i]);
+      WalkChunk(text, lineEnd, textUnsure, chunks[i]);
       walked[i].store(true, std::memory_order_release);
       return true;
     } catch (...) {
@@ -328,18 +326,18 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
     }
   };
   std::exception_ptr passFailure;
-  size_t fed = 0;       // stretches taken through the pass
+  size_t fed = 0;       // chunks taken through the pass
   bool feeding = true;  // false once the pass's answer is void or failed
   bool fedAll = false;  // the pass has gone as far as it goes
-  // Takes the walked stretches that follow those taken so far; waits for
+  // Takes the walked chunks that follow those taken so far; waits for
   // none.
   auto feedWalked = [&] {
     while (!fedAll && fed < count && walked[fed].load(std::memory_order_acquire)) {
-      const Stretch& stretch = stretches[fed++];
-      if (crMayTurnUp && stretch.holdsCr) feeding = false;
+      const Chunk& chunk = chunks[fed++];
+      if (crMayTurnUp && chunk.holdsCr) feeding = false;
       if (feeding) {
         try {
-          pass.Take(stretch);
+          pass.Take(chunk);
         } catch (...) {
           passFailure = std::current_exception();
           feeding = false;
@@ -349,7 +347,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
           }
         }
       }
-      if (stretch.endMark) {
+      if (chunk.endMark) {
         // What follows the end mark is not the text's.
         next = count;
         fedAll = true;
@@ -357,7 +355,7 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
     }
     if (fed == count) fedAll = true;
   };
-  // Walks the next stretch while the one the pass needs is not walked yet.
+  // Walks the next chunk while the one the pass needs is not walked yet.
   auto feed = [&] {
     unsigned turns = 0;
     for (feedWalked(); !fedAll; feedWalked()) {
@@ -381,17 +379,17 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
     }
   };
   const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1)));
-  // While it starts the helpers, the calling thread passes on what the
+  // While it starts the workers, the calling thread passes on what the
   // ones already started have walked.
   RunWithWorkers(static_cast<int>(wanted) - 1, work, feedWalked);
   if (failure) std::rethrow_exception(failure);
   if (passFailure) {
-    // A stretch before the end mark that holds a CR makes the pass's
+    // A chunk before the end mark that holds a CR makes the pass's
     // answer void, error and all.
     bool voided = false;
-    for (const Stretch& stretch : stretches) {
-      voided = voided || (crMayTurnUp && stretch.holdsCr);
-      if (stretch.endMark) break;
+    for (const Chunk& chunk : chunks) {
+      voided = voided || (crMayTurnUp && chunk.holdsCr);
+      if (chunk.endMark) break;
     }
     if (!voided) std::rethrow_exception(passFailure);
   }
@@ -400,10 +398,10 @@ void WalkStretches(std::string_view text, LineEnd lineEnd, bool textUnsure,
 }  // namespace
 
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure) {
-  Stretches all = StretchesOf(scan.text, split.chunkBytes);
+  Chunks all = ChunksOf(scan.text, split.chunkBytes);
   const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
   std::optional<InOrderPass> pass(std::in_place, scan, all.list.size());
-  WalkStretches(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, *pass, crMayTurnUp);
+  WalkChunks(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, *pass, crMayTurnUp);
   for (size_t i = 0; i < all.list.size(); ++i) {
     if (all.list[i].endMark) {
       scan.text = scan.text.substr(0, all.list[i].to);
@@ -412,7 +410,7 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     }
   }
   if (std::any_of(all.list.begin(), all.list.end(),
-                  [](const Stretch& stretch) { return stretch.holdsCr; })) {
+                  [](const Chunk& chunk) { return chunk.holdsCr; })) {
     // A CR further on: the lines end at CRs after all, and what the pass
     // found so far goes.
     scan.lineEnd = LineEnd::kCrLf;
@@ -420,9 +418,9 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     scan.sortKeyHeads.clear();
     scan.keptBlocks.clear();
     scan.keptProcedureCount = 0;
-    all = StretchesOf(scan.text, split.chunkBytes);
+    all = ChunksOf(scan.text, split.chunkBytes);
     pass.emplace(scan, all.list.size());
-    WalkStretches(scan.text, scan.lineEnd, false, all.list, split.threads, *pass, false);
+    WalkChunks(scan.text, scan.lineEnd, false, all.list, split.threads, *pass, false);
   }
   pass->Finish();
 }

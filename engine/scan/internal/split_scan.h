@@ -1,14 +1,14 @@
 // The scan of a large text shared among threads.
 //
-// The text is cut into stretches at line starts. The threads walk whole
-// stretches and note, for each, how many lines and non-empty lines it has,
+// The text is cut into chunks at line starts. The threads walk whole
+// chunks and note, for each, how many lines and non-empty lines it has,
 // and the few lines whose meaning depends on the state the scan is in when
 // it meets them: header lines, lines whose code ends a procedure,
 // conditional lines, lines that may hold a default-type statement, lines
 // that are too long, and the first of the lines that do not end in the
-// file's own line end after each of these.
+// file's own line end after each of these: the notable lines.
 // Each such line carries the answers LineFacts gives for it. One short pass
-// then feeds the noted lines to the ProcedureFinder in file order, with
+// then feeds the notable lines to the ProcedureFinder in file order, with
 // their line numbers in the file: every other line changes nothing but the
 // counts, so the result, or the error, is the one the walk of every line in
 // order gives.
@@ -24,7 +24,7 @@ namespace bastidy {
 // Finds the procedures of scan.text, comments not kept, on up to
 // split.threads threads. With `textUnsure`, scan.text may still run past
 // the file's end mark, and scan.lineEnd is only what the first line said:
-// each stretch looks for an end mark, and scan.text is cut at the first;
+// each chunk looks for an end mark, and scan.text is cut at the first;
 // for a Unix file each also looks for a CR, and one before the end mark
 // makes it a DOS file, whose lines are then walked anew.
 void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsure);

@@ -276,6 +276,42 @@ Order OrderPastPrefix(uint64_t furtherA, uint64_t furtherB, KeyAt keyAt, uint32_
   return KeyOrder(keyA.substr(known), keyB.substr(known));
 }
 
+// Puts byKey[first, last), a run of equal prefixes, in the order `order`
+// gives (equal keys in the order of their first positions), and adds the
+// runs of equal keys in it to `groups`. `steps` is room for the run's
+// comparisons, each entry against the one before.
+template <class Compare>
+void OrderRun(std::vector<SortEntry>& byKey, size_t first, size_t last, Compare order,
+              std::vector<Order>& steps, std::vector<std::pair<size_t, size_t>>& groups) {
+  // Most such runs are of equal keys, already in order.
+  auto ordered = [&] {
+    steps.clear();
+    for (size_t k = first + 1; k < last; ++k) {
+      steps.push_back(order(byKey[k - 1], byKey[k]));
+      if (steps.back() == Order::kAfter ||
+          (steps.back() == Order::kEqual && byKey[k - 1].position > byKey[k].position)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!ordered()) {
+    std::sort(
+        byKey.begin() + static_cast<ptrdiff_t>(first), byKey.begin() + static_cast<ptrdiff_t>(last),
+        [&](const SortEntry& a, const SortEntry& b) {
+          const Order result = order(a, b);
+          return result == Order::kBefore || (result == Order::kEqual && a.position < b.position);
+        });
+    ordered();
+  }
+  for (size_t k = first; k < last;) {
+    size_t end = k + 1;
+    while (end < last && steps[end - first - 1] == Order::kEqual) ++end;
+    if (end - k > 1) groups.emplace_back(k, end);
+    k = end;
+  }
+}
+
 // order[p]: the first position of the entry that the Shell sort leaves at p;
 // byKey[k] holds PrefixOf(keyAt(k)) and k, and is used up.
 template <class KeyAt>
@@ -290,40 +326,12 @@ std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
     return OrderPastPrefix(furtherBytes[a.position], furtherBytes[b.position], keyAt, a.position,
                            b.position);
   };
-  auto beforeOrFirst = [&](const SortEntry& a, const SortEntry& b) {
-    const Order result = order(a, b);
-    return result == Order::kBefore || (result == Order::kEqual && a.position < b.position);
-  };
   std::vector<std::pair<size_t, size_t>> groups;  // runs of equal keys
-  std::vector<Order> steps;                       // within a run, each entry against the one before
+  std::vector<Order> steps;
   for (size_t first = 0; first < n;) {
     size_t last = first + 1;
     while (last < n && byKey[last].SamePrefix(byKey[first])) ++last;
-    if (last - first > 1) {
-      // Most such runs are of equal keys, already in order.
-      auto ordered = [&] {
-        steps.clear();
-        for (size_t k = first + 1; k < last; ++k) {
-          steps.push_back(order(byKey[k - 1], byKey[k]));
-          if (steps.back() == Order::kAfter ||
-              (steps.back() == Order::kEqual && byKey[k - 1].position > byKey[k].position)) {
-            return false;
-          }
-        }
-        return true;
-      };
-      if (!ordered()) {
-        std::sort(byKey.begin() + static_cast<ptrdiff_t>(first),
-                  byKey.begin() + static_cast<ptrdiff_t>(last), beforeOrFirst);
-        ordered();
-      }
-      for (size_t k = first; k < last;) {
-        size_t end = k + 1;
-        while (end < last && steps[end - first - 1] == Order::kEqual) ++end;
-        if (end - k > 1) groups.emplace_back(k, end);
-        k = end;
-      }
-    }
+    if (last - first > 1) OrderRun(byKey, first, last, order, steps, groups);
     first = last;
   }
 

@@ -143,92 +143,123 @@ struct LineCounts {
 // Most blocks hold no such line, and cost a few operations on their masks.
 // Line starts are found from the masks too: after each line end, and in a
 // DOS file after the LF that follows its CR.
-template <class OnLine>
-[[gnu::always_inline]] inline LineCounts NotableLines(std::string_view text, size_t from, size_t to,
-                                                      LineEnd lineEnd, OnLine&& line) {
-  const bool dos = lineEnd == LineEnd::kCrLf;
+// What the notable-lines walk carries from one block to the next.
+struct NotableWalk {
+  bool dos = true;
   int64_t lines = 0;
   int64_t empty = 0;
   // The line still open at the current block: where it starts, and what the
   // masks told of its bytes in the blocks before.
-  size_t lineStart = from;
+  size_t lineStart = 0;
   LineFacts open{false, false, false};
   bool openNotable = false;
   uint64_t startAtZero = 1;  // the block's first byte starts a line
   uint64_t crBefore = 0;     // a DOS file's last block ended with a CR
-  const char lineEndByte = dos ? '\r' : '\n';
+};
+
+// The line starts of the block at `block` (bit i: a line starts at its
+// byte i), those at or past `to` left out; in a DOS file, each line end
+// that is a lone CR is added to `notable`.
+[[gnu::always_inline]] inline uint64_t LineStartsOf(std::string_view text, size_t block, size_t to,
+                                                    const BlockMasks& m, NotableWalk& walk,
+                                                    uint64_t& notable) {
+  const uint64_t ends = m.lineEnds;
+  uint64_t starts;
+  if (walk.dos) {
+    const uint64_t afterCr = ends << 1 | walk.crBefore;
+    const uint64_t onLineFeed = afterCr & m.lineFeeds;
+    starts = (afterCr & ~m.lineFeeds) | onLineFeed << 1 | walk.startAtZero;
+    walk.crBefore = ends >> 63;
+    walk.startAtZero = onLineFeed >> 63;
+    uint64_t loneCr = ends & ~(m.lineFeeds >> 1);
+    if ((loneCr >> 63) != 0 && block + kMaskBlock < text.size() &&
+        text[block + kMaskBlock] == '\n') {
+      loneCr &= ~(uint64_t{1} << 63);
+    }
+    notable |= loneCr;
+  } else {
+    starts = ends << 1 | walk.startAtZero;
+    walk.startAtZero = ends >> 63;
+  }
+  if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
+  return starts;
+}
+
+// Calls line(...) for each line that ends in the block and holds a bit of
+// `notable`, in order.
+template <class OnLine>
+[[gnu::always_inline]] inline void FeedNotableLines(std::string_view text, size_t block,
+                                                    const BlockMasks& m, uint64_t starts,
+                                                    uint64_t notable, const NotableWalk& walk,
+                                                    OnLine& line) {
+  const uint64_t ends = m.lineEnds;
+  for (uint64_t todo = notable; todo != 0;) {
+    const int at = std::countr_zero(todo);
+    const uint64_t endsFrom = ends & (~uint64_t{0} << at);
+    if (endsFrom == 0) break;
+    const int bit = std::countr_zero(endsFrom);
+    const uint64_t below = (uint64_t{1} << bit) - 1;
+    const uint64_t startsBefore = starts & (below | uint64_t{1} << bit);
+    const bool carried = startsBefore == 0;
+    const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
+    const uint64_t bytes = below & (~uint64_t{0} << first);
+    const size_t end = block + static_cast<size_t>(bit);
+    size_t next = end + 1;
+    if (walk.dos && next < text.size() && text[next] == '\n') ++next;
+    line(walk.lines + std::popcount(ends & below) + 1,
+         carried ? walk.lineStart : block + static_cast<size_t>(first), end, next,
+         LineFacts{(m.endStarts & bytes) != 0 || (carried && walk.open.mayEnd),
+                   (m.defaultHints & bytes) != 0 || (carried && walk.open.mayDefault),
+                   (m.conditionalHints & bytes) != 0 || (carried && walk.open.mayConditional)});
+    todo = bit == 63 ? 0 : todo & (~uint64_t{0} << (bit + 1));
+  }
+}
+
+template <class OnLine>
+[[gnu::always_inline]] inline LineCounts NotableLines(std::string_view text, size_t from, size_t to,
+                                                      LineEnd lineEnd, OnLine&& line) {
+  NotableWalk walk;
+  walk.dos = lineEnd == LineEnd::kCrLf;
+  walk.lineStart = from;
   ForEachBlock(
-      text, from, to,
-      lineEndByte, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
+      text, from, to, walk.dos ? '\r' : '\n',
+      [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
         const uint64_t ends = m.lineEnds;
-        uint64_t starts;
         uint64_t notable = m.endStarts | m.defaultHints | m.conditionalHints;
-        if (dos) {
-          const uint64_t afterCr = ends << 1 | crBefore;
-          const uint64_t onLineFeed = afterCr & m.lineFeeds;
-          starts = (afterCr & ~m.lineFeeds) | onLineFeed << 1 | startAtZero;
-          crBefore = ends >> 63;
-          startAtZero = onLineFeed >> 63;
-          uint64_t loneCr = ends & ~(m.lineFeeds >> 1);
-          if ((loneCr >> 63) != 0 && block + kMaskBlock < text.size() &&
-              text[block + kMaskBlock] == '\n') {
-            loneCr &= ~(uint64_t{1} << 63);
-          }
-          notable |= loneCr;
-        } else {
-          starts = ends << 1 | startAtZero;
-          startAtZero = ends >> 63;
-        }
-        if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
+        const uint64_t starts = LineStartsOf(text, block, to, m, walk, notable);
         notable |= starts & m.headerLetters;
         if (ends == 0) {
-          open = {open.mayEnd || m.endStarts != 0, open.mayDefault || m.defaultHints != 0,
-                  open.mayConditional || m.conditionalHints != 0};
-          openNotable = openNotable || notable != 0;
+          walk.open = {walk.open.mayEnd || m.endStarts != 0,
+                       walk.open.mayDefault || m.defaultHints != 0,
+                       walk.open.mayConditional || m.conditionalHints != 0};
+          walk.openNotable = walk.openNotable || notable != 0;
           return;
         }
         // The line open before this block ends at its first line end; only
         // that line can be longer than a block. (Its facts are notable bits
         // too, so openNotable holds whenever one of them does.)
-        if (openNotable ||
-            block + static_cast<size_t>(std::countr_zero(ends)) - lineStart > kMaxLineLength) {
+        if (walk.openNotable ||
+            block + static_cast<size_t>(std::countr_zero(ends)) - walk.lineStart > kMaxLineLength) {
           notable |= 1;
         }
-        empty += std::popcount(ends & starts);
-        for (uint64_t todo = notable; todo != 0;) {
-          const int at = std::countr_zero(todo);
-          const uint64_t endsFrom = ends & (~uint64_t{0} << at);
-          if (endsFrom == 0) break;
-          const int bit = std::countr_zero(endsFrom);
-          const uint64_t below = (uint64_t{1} << bit) - 1;
-          const uint64_t startsBefore = starts & (below | uint64_t{1} << bit);
-          const bool carried = startsBefore == 0;
-          const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
-          const uint64_t bytes = below & (~uint64_t{0} << first);
-          const size_t end = block + static_cast<size_t>(bit);
-          size_t next = end + 1;
-          if (dos && next < text.size() && text[next] == '\n') ++next;
-          line(lines + std::popcount(ends & below) + 1,
-               carried ? lineStart : block + static_cast<size_t>(first), end, next,
-               LineFacts{(m.endStarts & bytes) != 0 || (carried && open.mayEnd),
-                         (m.defaultHints & bytes) != 0 || (carried && open.mayDefault),
-                         (m.conditionalHints & bytes) != 0 || (carried && open.mayConditional)});
-          todo = bit == 63 ? 0 : todo & (~uint64_t{0} << (bit + 1));
-        }
-        lines += std::popcount(ends);
+        walk.empty += std::popcount(ends & starts);
+        FeedNotableLines(text, block, m, starts, notable, walk, line);
+        walk.lines += std::popcount(ends);
         const int last = 63 - std::countl_zero(ends);
-        lineStart = block + static_cast<size_t>(last) + 1;
-        if (dos && lineStart < text.size() && text[lineStart] == '\n') ++lineStart;
+        walk.lineStart = block + static_cast<size_t>(last) + 1;
+        if (walk.dos && walk.lineStart < text.size() && text[walk.lineStart] == '\n') {
+          ++walk.lineStart;
+        }
         const uint64_t after = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
-        open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
-                (m.conditionalHints & after) != 0};
-        openNotable = (notable & after) != 0;
+        walk.open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
+                     (m.conditionalHints & after) != 0};
+        walk.openNotable = (notable & after) != 0;
       });
-  if (lineStart < to) {
-    line(lines + 1, lineStart, to, to, open);
-    ++lines;
+  if (walk.lineStart < to) {
+    line(walk.lines + 1, walk.lineStart, to, to, walk.open);
+    ++walk.lines;
   }
-  return {lines, lines - empty};
+  return {walk.lines, walk.lines - walk.empty};
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))

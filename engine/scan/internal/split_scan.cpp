@@ -300,100 +300,130 @@ class InOrderPass {
 // the last chunk is. When `crMayTurnUp` (a Unix file that may hold a
 // CR), the pass stops before a chunk that holds one, as the whole text
 // is then walked anew, and an error of the pass waits until every chunk
-// is walked. A walk's exception on any thread is raised here once all are
-// done; then the pass's.
-void WalkChunks(std::string_view text, LineEnd lineEnd, bool textUnsure, std::vector<Chunk>& chunks,
-                int threads, InOrderPass& pass, bool crMayTurnUp) {
-  const size_t count = chunks.size();
-  std::atomic<size_t> next{0};
-  std::mutex failing;
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  const std::unique_ptr<std::atomic<bool>[]> walked(new std::atomic<bool>[count]);
-  for (size_t i = 0; i < count; ++i) walked[i].store(false, std::memory_order_relaxed);
+// is walked. A walk's exception on any thread is raised by Run once all
+// are done; then the pass's.
+class ChunkWalk {
+ public:
+  ChunkWalk(std::string_view text, LineEnd lineEnd, bool textUnsure, std::vector<Chunk>& chunks,
+            InOrderPass& pass, bool crMayTurnUp)
+      : text_(text),
+        lineEnd_(lineEnd),
+        textUnsure_(textUnsure),
+        chunks_(chunks),
+        count_(chunks.size()),
+        walked_(new std::atomic<bool>[chunks.size()]),
+        pass_(pass),
+        crMayTurnUp_(crMayTurnUp) {
+    for (size_t i = 0; i < count_; ++i) walked_[i].store(false, std::memory_order_relaxed);
+  }
+
+  void Run(int threads) {
+    const size_t wanted = std::min(count_, static_cast<size_t>(std::max(threads, 1)));
+    const std::thread::id caller = std::this_thread::get_id();
+    // While it starts the workers, the calling thread passes on what the
+    // ones already started have walked.
+    RunWithWorkers(
+        static_cast<int>(wanted) - 1,
+        [&] { std::this_thread::get_id() == caller ? Feed() : WalkAll(); }, [&] { FeedWalked(); });
+    if (failure_) std::rethrow_exception(failure_);
+    if (passFailure_ && !PassVoided()) std::rethrow_exception(passFailure_);
+  }
+
+ private:
   // Walks chunk i; false once a walk has failed.
-  auto walk = [&](size_t i) {
+  bool Walk(size_t i) {
     try {
-      WalkChunk(text, lineEnd, textUnsure, chunks[i]);
-      walked[i].store(true, std::memory_order_release);
+      WalkChunk(text_, lineEnd_, textUnsure_, chunks_[i]);
+      walked_[i].store(true, std::memory_order_release);
       return true;
     } catch (...) {
-      std::lock_guard hold(failing);
-      if (!failure) failure = std::current_exception();
-      next = count;
-      failed = true;
+      std::lock_guard hold(failing_);
+      if (!failure_) failure_ = std::current_exception();
+      next_ = count_;
+      failed_ = true;
       return false;
     }
-  };
-  std::exception_ptr passFailure;
-  size_t fed = 0;       // chunks taken through the pass
-  bool feeding = true;  // false once the pass's answer is void or failed
-  bool fedAll = false;  // the pass has gone as far as it goes
-  // Takes the walked chunks that follow those taken so far; waits for
-  // none.
-  auto feedWalked = [&] {
-    while (!fedAll && fed < count && walked[fed].load(std::memory_order_acquire)) {
-      const Chunk& chunk = chunks[fed++];
-      if (crMayTurnUp && chunk.holdsCr) feeding = false;
-      if (feeding) {
-        try {
-          pass.Take(chunk);
-        } catch (...) {
-          passFailure = std::current_exception();
-          feeding = false;
-          if (!crMayTurnUp) {
-            next = count;
-            fedAll = true;
-          }
-        }
-      }
-      if (chunk.endMark) {
-        // What follows the end mark is not the text's.
-        next = count;
-        fedAll = true;
-      }
+  }
+
+  // A worker's part: the next chunk not taken yet, until none is left.
+  void WalkAll() {
+    for (size_t i = next_++; i < count_; i = next_++) {
+      if (!Walk(i)) return;
     }
-    if (fed == count) fedAll = true;
-  };
-  // Walks the next chunk while the one the pass needs is not walked yet.
-  auto feed = [&] {
+  }
+
+  // The calling thread's part: walks the next chunk while the one the pass
+  // needs is not walked yet.
+  void Feed() {
     unsigned turns = 0;
-    for (feedWalked(); !fedAll; feedWalked()) {
-      if (const size_t i = next++; i < count) {
-        if (!walk(i)) return;
-      } else if (failed.load()) {
+    for (FeedWalked(); !fedAll_; FeedWalked()) {
+      if (const size_t i = next_++; i < count_) {
+        if (!Walk(i)) return;
+      } else if (failed_.load()) {
         return;
       } else {
         PauseWhileWaiting(turns);
       }
     }
-  };
-  const std::thread::id caller = std::this_thread::get_id();
-  auto work = [&] {
-    if (std::this_thread::get_id() == caller) {
-      feed();
-      return;
+  }
+
+  // Takes the walked chunks that follow those taken so far; waits for
+  // none.
+  void FeedWalked() {
+    while (!fedAll_ && fed_ < count_ && walked_[fed_].load(std::memory_order_acquire)) {
+      const Chunk& chunk = chunks_[fed_++];
+      if (crMayTurnUp_ && chunk.holdsCr) feeding_ = false;
+      if (feeding_) Take(chunk);
+      if (chunk.endMark) {
+        // What follows the end mark is not the text's.
+        next_ = count_;
+        fedAll_ = true;
+      }
     }
-    for (size_t i = next++; i < count; i = next++) {
-      if (!walk(i)) return;
+    if (fed_ == count_) fedAll_ = true;
+  }
+
+  void Take(const Chunk& chunk) {
+    try {
+      pass_.Take(chunk);
+    } catch (...) {
+      passFailure_ = std::current_exception();
+      feeding_ = false;
+      if (!crMayTurnUp_) {
+        next_ = count_;
+        fedAll_ = true;
+      }
     }
-  };
-  const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1)));
-  // While it starts the workers, the calling thread passes on what the
-  // ones already started have walked.
-  RunWithWorkers(static_cast<int>(wanted) - 1, work, feedWalked);
-  if (failure) std::rethrow_exception(failure);
-  if (passFailure) {
-    // A chunk before the end mark that holds a CR makes the pass's
-    // answer void, error and all.
-    bool voided = false;
-    for (const Chunk& chunk : chunks) {
-      voided = voided || (crMayTurnUp && chunk.holdsCr);
+  }
+
+  // A chunk before the end mark that holds a CR makes the pass's answer
+  // void, error and all.
+  bool PassVoided() const {
+    for (const Chunk& chunk : chunks_) {
+      if (crMayTurnUp_ && chunk.holdsCr) return true;
       if (chunk.endMark) break;
     }
-    if (!voided) std::rethrow_exception(passFailure);
+    return false;
   }
-}
+
+  const std::string_view text_;
+  const LineEnd lineEnd_;
+  const bool textUnsure_;
+  std::vector<Chunk>& chunks_;
+  const size_t count_;
+  std::atomic<size_t> next_{0};  // the next chunk to walk
+  std::mutex failing_;
+  std::exception_ptr failure_;
+  std::atomic<bool> failed_{false};
+  const std::unique_ptr<std::atomic<bool>[]> walked_;
+  // The calling thread's alone.
+  InOrderPass& pass_;
+  const bool crMayTurnUp_;
+  std::exception_ptr passFailure_;
+  size_t fed_ = 0;       // chunks taken through the pass
+  bool feeding_ = true;  // false once the pass's answer is void or failed
+  bool fedAll_ = false;  // the pass has gone as far as it goes
+};
 
 }  // namespace
 
@@ -401,7 +431,7 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
   Chunks all = ChunksOf(scan.text, split.chunkBytes);
   const bool crMayTurnUp = textUnsure && scan.lineEnd == LineEnd::kLf;
   std::optional<InOrderPass> pass(std::in_place, scan, all.list.size());
-  WalkChunks(scan.text, scan.lineEnd, textUnsure, all.list, split.threads, *pass, crMayTurnUp);
+  ChunkWalk(scan.text, scan.lineEnd, textUnsure, all.list, *pass, crMayTurnUp).Run(split.threads);
   for (size_t i = 0; i < all.list.size(); ++i) {
     if (all.list[i].endMark) {
       scan.text = scan.text.substr(0, all.list[i].to);
@@ -420,7 +450,7 @@ void FindProceduresSplit(SourceScan& scan, const ScanSplit& split, bool textUnsu
     scan.keptProcedureCount = 0;
     all = ChunksOf(scan.text, split.chunkBytes);
     pass.emplace(scan, all.list.size());
-    WalkChunks(scan.text, scan.lineEnd, false, all.list, split.threads, *pass, false);
+    ChunkWalk(scan.text, scan.lineEnd, false, all.list, *pass, false).Run(split.threads);
   }
   pass->Finish();
 }

@@ -35,6 +35,18 @@ constexpr size_t kMinBytesPerThread = size_t{1} << 20;
 constexpr size_t kChunkBytes = size_t{1} << 18;
 constexpr size_t kChunksPerThread = 8;
 
+// The sort key head of each procedure found since the last call, read
+// while its header line is at hand.
+[[gnu::always_inline]] inline void AddSortKeyHeads(SourceScan& scan) {
+  while (scan.sortKeyHeads.size() < scan.procedures.size()) {
+    const Procedure& procedure = scan.procedures[scan.sortKeyHeads.size()];
+    const std::string_view header = procedure.HeaderLine();
+    scan.sortKeyHeads.push_back(SortKeyHeadOf(
+        header,
+        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data())));
+  }
+}
+
 // The lines that may matter, in order on the calling thread, the others
 // only counted.
 void FindProceduresInNotableLines(SourceScan& scan) {
@@ -42,8 +54,12 @@ void FindProceduresInNotableLines(SourceScan& scan) {
   const LineCounts counts = ForEachNotableLine(
       scan.text, 0, scan.text.size(), scan.lineEnd,
       [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
-          __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
+          __attribute__((always_inline)) {
+            finder.Line(number, start, end, next, facts);
+            AddSortKeyHeads(scan);
+          });
   finder.Finish(counts.nonEmpty);
+  AddSortKeyHeads(scan);
 }
 
 // Every line in order, on the calling thread.
@@ -57,8 +73,10 @@ void FindProceduresInEveryLine(SourceScan& scan, bool keepComments) {
           __attribute__((always_inline)) {
             nonEmpty += end != start;
             finder.Line(++number, start, end, next, facts);
+            AddSortKeyHeads(scan);
           });
   finder.Finish(nonEmpty);
+  AddSortKeyHeads(scan);
 }
 
 // The line ends as the file's first line shows them, when no end mark
@@ -78,17 +96,6 @@ std::optional<LineEnd> FirstLineEnd(std::string_view bytes) {
     return std::nullopt;
   }
   return first == cr ? LineEnd::kCrLf : LineEnd::kLf;
-}
-
-// The sort key head of every procedure, read from its header line.
-void AddSortKeyHeads(SourceScan& scan) {
-  scan.sortKeyHeads.reserve(scan.procedures.size());
-  for (const Procedure& procedure : scan.procedures) {
-    const std::string_view header = procedure.HeaderLine();
-    scan.sortKeyHeads.push_back(SortKeyHeadOf(
-        header,
-        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data())));
-  }
 }
 
 }  // namespace
@@ -150,7 +157,6 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
         FindProceduresInEveryLine(scan, keepComments);
         break;
     }
-    if (walk != ScanWalk::kSplit) AddSortKeyHeads(scan);
   } catch (const BasicError&) {
     scan.file->CheckNotCutShort();
     throw;

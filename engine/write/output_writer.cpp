@@ -124,7 +124,7 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
       if (Abandoned(shouldAbandon)) return Abandon(work);
       // Where the source holds those very bytes right before the procedure
       // (the line end of the line above, say), as the scan saw, they go out
-      // with it as one chunk: every separate chunk costs the write a
+      // with it as one piece: every separate piece costs the write a
       // little.
       if ((procedure.leadBefore & leadBit) != 0) {
         work.WriteBorrowed(

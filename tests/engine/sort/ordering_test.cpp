@@ -201,7 +201,7 @@ TEST_P(SortedProceduresTest, MatchesThePlainShellSortAndKeepsTheList) {
   }
 }
 
-// Keys of every length up to past both chunks of bytes compared first,
+// Keys of every length up to past both runs of bytes compared first,
 // each also with a tab after it, a byte below the CR that follows a header
 // line: a prefix that took in a byte past its key would misplace those.
 KeyFamily EveryLength() {

@@ -58,18 +58,19 @@ struct Procedure {
   std::string_view HeaderLine() const { return lines.substr(commentLength, headerLength); }
 };
 
-// Bits of Procedure::leadBefore: right before the procedure the source
-// holds its own line end (kLeadLineEnd), or a line end, DividerLine and a
-// line end (kLeadDivider), the empty line and divider an organized text
-// puts before each procedure.
+// A procedure's lead is what an organized text puts right before it: the
+// line end that makes the empty line above it, and with dividers the
+// DividerLine and its line end too. Bits of Procedure::leadBefore: right
+// before the procedure the source holds its own line end (kLeadLineEnd),
+// or a line end, DividerLine and a line end (kLeadDivider).
 enum : uint8_t { kLeadLineEnd = 1, kLeadDivider = 2 };
 
 // The kLead bits for what `text` holds right before `start`.
 uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd);
 
-// The first bytes of a procedure's sort key as the sort compares them
-// first: the key's first 12 bytes with a-z folded to A-Z, as two big-endian
-// numbers (zero-padded), and the next 8 bytes the same way.
+// A procedure's sort key head: the first bytes of its sort key as the sort
+// compares them first: the key's first 12 bytes with a-z folded to A-Z, as
+// two big-endian numbers (zero-padded), and the next 8 bytes the same way.
 struct SortKeyHead {
   uint64_t high = 0;
   uint64_t further = 0;
@@ -104,8 +105,8 @@ inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // With `keepComments`, each moved procedure takes its comment block along.
 SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
 
-// Hands the scanned procedures over, in file order. They stay
-// valid as long as the scan does.
+// Hands the scanned procedures over, in file order. They stay valid as long
+// as the scan does.
 std::vector<Procedure> TakeProcedures(SourceScan& scan);
 
 // " 120 lines and 7 Subs/Functions Found."

@@ -145,9 +145,9 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
+    // Each walk works out the sort key heads while a header line is at hand.
     switch (walk) {
       case ScanWalk::kSplit:
-        // Works out the sort key heads while each header line is at hand.
         FindProceduresSplit(scan, split, firstLineEnd.has_value());
         break;
       case ScanWalk::kNotableLines:

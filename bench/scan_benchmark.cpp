@@ -3,8 +3,8 @@
 // file once with every thread count, in turn, so that a busy machine slows
 // them alike; the medians are printed, with the time per thread count
 // against the one-thread scan. A thread count of -N scans with the split
-// the program itself takes for N threads (many small stretches), N scans
-// with one stretch per thread, and 0 with the split way on one thread.
+// the program itself takes for N threads (many small chunks), N scans
+// with one chunk per thread, and 0 with the split way on one thread.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +25,7 @@ double ScanMilliseconds(const std::string& name, int threads, size_t& procedures
   auto file = std::make_unique<MappedFile>();
   file->Open(name);
   const size_t size = file->Bytes().size();
-  // 0: the split way, on one thread, the whole text one stretch.
+  // 0: the split way, on one thread, the whole text one chunk.
   // -N: the split the program takes with N threads to use.
   const ScanSplit split = threads < 0    ? SplitFor(size, -threads)
                           : threads == 0 ? ScanSplit{2, size + 1}

@@ -2,7 +2,7 @@
 """Times bastidy against the plain programs that do the least the same job
 must do, side by side in one run, and prints one table row per comparison.
 
-    bench/speed_benchmark.py BUILD_DIR [--runs 11] [--many N] [--workdir DIR]
+    bench/speed_benchmark.py BUILD_DIR [--runs 11] [--many 10000] [--workdir DIR]
 
 BUILD_DIR holds bastidy and bench/ (bastidy_bench_source and
 bastidy_safe_copy_floor):
@@ -10,18 +10,22 @@ bastidy_safe_copy_floor):
     cmake --build build --target bastidy bastidy_bench_source bastidy_safe_copy_floor
     bench/speed_benchmark.py build
 
-Every figure is the median of --runs runs; the two sides of a row take turns
-(ABBA...), each run starts with no dirty pages pending (sync), and the files
-are in the page cache. Each row's ratio is what counts: on a shared machine
-the absolute times wander from run to run. The rows:
+Every figure is the median of --runs runs (at least 11 counts); the two sides
+of a row take turns (ABBA...), each run starts with no dirty pages pending
+(sync), and the files are in the page cache. Each row's ratio is what
+counts: on a shared machine the absolute times wander from run to run. The
+rows, each with the ratio it must stay at or under:
 
-    in place      bastidy FILE            vs  the safe-copy floor on FILE
-    --stdout      bastidy --stdout F > O  vs  cat F > O
-    --check       bastidy --check F       vs  wc -l F (F already organized)
-    growth        bastidy on 10x the file vs  bastidy on the file
-    start-up      bastidy --version, and bastidy --stdout on a 2 KB file,
-                  vs cat of that file
-    many files    bastidy --check on N files vs cat of them (with --many N)
+    in place, 20 MB     bastidy FILE            vs  the safe-copy floor   1.2
+    in place, 1 MB      bastidy FILE            vs  the safe-copy floor   1.2
+    --stdout, 20 MB     bastidy --stdout F > O  vs  cat F > O             2
+    --check, 20 MB      bastidy --check F       vs  wc -l F (organized)   2
+    --stdout, 1 MB      bastidy --stdout F > O  vs  cat F > O             2
+    many files          bastidy --check on N real-sized files vs cat of
+                        them all (N from --many, 0 leaves the row out)  1
+    a 2 KB file         bastidy --stdout F > O  vs  cat F > O             1.5
+    memory              peak resident size of the 20 MB in-place run,
+                        at most the mapped file + 16 MB
 """
 
 import argparse
@@ -81,16 +85,15 @@ class Side:
         return statistics.median(self.times)
 
 
-def compare(runs, a, b):
-    a.run_once()  # once each to warm up, not counted
-    b.run_once()
-    a.times.clear()
-    b.times.clear()
+def compare(runs, *sides):
+    """The medians of the sides, run in turns: forwards, then backwards."""
+    for side in sides:  # once each to warm up, not counted
+        side.run_once()
+        side.times.clear()
     for i in range(runs):
-        first, second = (a, b) if i % 2 == 0 else (b, a)
-        first.run_once()
-        second.run_once()
-    return a.median(), b.median()
+        for side in (sides if i % 2 == 0 else sides[::-1]):
+            side.run_once()
+    return tuple(side.median() for side in sides)
 
 
 def milliseconds(seconds):
@@ -105,13 +108,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=11)
-    parser.add_argument("--many", type=int, default=0,
-                        help="also time --check on this many files (e.g. 10000)")
+    parser.add_argument("--many", type=int, default=10000,
+                        help="time --check on this many files (0: leave the row out)")
     parser.add_argument("--workdir")
-    parser.add_argument("--skip-growth", action="store_true")
     parser.add_argument("--only", help="these rows alone, comma-separated: "
-                        "in-place,stdout,check,growth,start-up,many")
+                        "in-place,in-place-1mb,stdout,check,stdout-1mb,many,2kb,memory")
     parser.add_argument("--bastidy", help="time this program instead of BUILD_DIR/bastidy")
+    parser.add_argument("--against", help="also time this other bastidy in the same turns, "
+                        "each row then giving its ratio too (a change measured side by side)")
     args = parser.parse_args()
 
     build = os.path.realpath(args.build)
@@ -141,114 +145,117 @@ def main():
     def wanted(name):
         return only is None or name in only
 
-    def row(what, a_time, reference, b_time, goal, note=""):
+    other = os.path.realpath(args.against) if args.against else None
+    other_times = {}
+
+    def timed(a, b):
+        """compare() of the bastidy side a and the reference b; with
+        --against, a copy of a running the other program takes turns too."""
+        if not other:
+            return compare(args.runs, a, b)
+        twin = Side([other] + a.argv[1:], a.stdout_path, a.prepare, a.batch, a.ok)
+        a_time, b_time, twin_time = compare(args.runs, a, b, twin)
+        other_times["last"] = (twin_time, twin)
+        return a_time, b_time
+
+    def row(what, a_time, reference, b_time, goal):
         ratio = a_time / b_time
-        met = "met" if ratio <= goal else "not met"
+        met = "met" if ratio <= goal else "NOT MET"
+        against = ""
+        if other and "last" in other_times:
+            twin_time, _ = other_times.pop("last")
+            against = f" against: {milliseconds(twin_time)}, {twin_time / b_time:.2f}x |"
         rows.append(f"| {what} | {milliseconds(a_time)} | {reference} | {milliseconds(b_time)} "
-                    f"| {ratio:.2f}x | at most {goal}x: {met}{note} |")
+                    f"| {ratio:.2f}x | {goal}x: {met} |{against}")
         print(rows[-1], flush=True)
 
     print(f"work directory {work}, medians of {args.runs} runs", flush=True)
     big = generate("src.bas", 20, 20000)
-    # The organized text, for --check to find nothing to change.
-    with open("organized.bas", "wb") as out:
-        subprocess.run([bastidy, "--stdout", "src.bas"], check=True, stdout=out)
+    medium = generate("medium.bas", 1, 1000, seed=11)
+    small = generate("small.bas", 0.002, 5)
 
-    in_place = Side([bastidy, "prog.bas"], prepare=fresh_copy("src.bas", "prog.bas"))
-    if wanted("in-place") or wanted("growth"):
+    if wanted("in-place") or wanted("memory"):
+        in_place = Side([bastidy, "prog.bas"], prepare=fresh_copy("src.bas", "prog.bas"))
         floor_side = Side([floor, "copy.bas"], prepare=fresh_copy("src.bas", "copy.bas"))
-        a, b = compare(args.runs, in_place, floor_side)
-        row(f"`bastidy FILE` ({megabytes(big)}, in place, backup)", a, "the safe-copy floor", b,
-            1.2)
-        base_peak = in_place.peak_kb
+        a, b = timed(in_place, floor_side)
+        if wanted("in-place"):
+            row(f"in place, {megabytes(big)}", a, "the safe-copy floor", b, 1.2)
+        if wanted("memory"):
+            beyond = in_place.peak_kb * 1024 - big
+            met = "met" if beyond <= 16 * 1024 * 1024 else "NOT MET"
+            rows.append(f"| memory, in place, {megabytes(big)} | {megabytes(in_place.peak_kb * 1024)}"
+                        f" peak | the mapped file | {megabytes(big)} | file + "
+                        f"{megabytes(beyond)} | file + 16 MB: {met} |")
+            print(rows[-1], flush=True)
+
+    if wanted("in-place-1mb"):
+        a, b = timed(Side([bastidy, "mprog.bas"], prepare=fresh_copy("medium.bas", "mprog.bas")),
+                       Side([floor, "mcopy.bas"], prepare=fresh_copy("medium.bas", "mcopy.bas")))
+        row(f"in place, {megabytes(medium)}", a, "the safe-copy floor", b, 1.2)
 
     if wanted("stdout"):
-        a, b = compare(args.runs, Side([bastidy, "--stdout", "src.bas"], "out.bas"),
+        a, b = timed(Side([bastidy, "--stdout", "src.bas"], "out.bas"),
                        Side([cat, "src.bas"], "out.bas"))
-        row("`bastidy --stdout FILE > OUT`", a, "`cat FILE > OUT`", b, 1.5)
+        row(f"`--stdout`, {megabytes(big)}", a, "`cat`", b, 2)
 
     if wanted("check"):
-        a, b = compare(args.runs, Side([bastidy, "--check", "organized.bas"]),
+        # The organized text, for --check to find nothing to change.
+        with open("organized.bas", "wb") as out:
+            subprocess.run([bastidy, "--stdout", "src.bas"], check=True, stdout=out)
+        a, b = timed(Side([bastidy, "--check", "organized.bas"]),
                        Side([wc, "-l", "organized.bas"]))
-        row("`bastidy --check FILE` (organized)", a, "`wc -l FILE`", b, 1.5)
+        row(f"`--check`, {megabytes(big)} (organized)", a, "`wc -l`", b, 2)
 
-        a, b = compare(args.runs, Side([bastidy, "--check", "src.bas"], ok=(1,)),
-                       Side([wc, "-l", "src.bas"]))
-        row("`bastidy --check FILE` (not organized)", a, "`wc -l FILE`", b, 1.5)
-
-    if not args.skip_growth and wanted("growth"):
-        large = generate("large.bas", 200, 200000)
-        large_side = Side([bastidy, "big.bas"], prepare=fresh_copy("large.bas", "big.bas"))
-        small_side = Side([bastidy, "prog.bas"], prepare=fresh_copy("src.bas", "prog.bas"))
-        a, b = compare(max(3, args.runs // 2), large_side, small_side)
-        row(f"growth: `bastidy FILE` on {megabytes(large)}", a,
-            f"ten times `bastidy FILE` on {megabytes(big)}", 10 * b, 1.0)
-        beyond_big = base_peak * 1024 - big
-        beyond_large = large_side.peak_kb * 1024 - large
-        print(f"peak memory beyond the file: {megabytes(beyond_big)} with 20,000 procedures, "
-              f"{megabytes(beyond_large)} with 200,000", flush=True)
-        rows.append(f"| memory beyond the mapped file | {megabytes(beyond_big)} (20,000 "
-                    f"procedures) | | {megabytes(beyond_large)} (200,000) | | |")
-        os.remove("large.bas")
-        os.remove("big.bas")
-        if os.path.exists("big.BAK"):
-            os.remove("big.BAK")
-
-    small = generate("small.bas", 0.002, 5)
-    if wanted("start-up"):
-        a, b = compare(args.runs, Side([bastidy, "--version"], batch=20),
-                       Side([cat, "small.bas"], batch=20))
-        row("start-up: `bastidy --version`", a, f"`cat` of a {small}-byte file", b, 1.5)
-        a, b = compare(args.runs,
-                       Side([bastidy, "--stdout", "small.bas"], "small.out", batch=20),
-                       Side([cat, "small.bas"], "small.out", batch=20))
-        row(f"start-up: `bastidy --stdout` of a {small}-byte file", a, "`cat` of it", b, 1.5)
-        a, b = compare(args.runs,
-                       Side([bastidy, "tiny.bas"], prepare=fresh_copy("small.bas", "tiny.bas")),
-                       Side([floor, "tiny2.bas"], prepare=fresh_copy("small.bas", "tiny2.bas")))
-        row(f"start-up: `bastidy` in place on a {small}-byte file", a, "the safe-copy floor", b,
-            1.2)
+    if wanted("stdout-1mb"):
+        a, b = timed(Side([bastidy, "--stdout", "medium.bas"], "out.bas"),
+                       Side([cat, "medium.bas"], "out.bas"))
+        row(f"`--stdout`, {megabytes(medium)}", a, "`cat`", b, 2)
 
     if args.many and wanted("many"):
-        os.makedirs("many", exist_ok=True)
-        names = []
-        rng = random.Random(5)
-        total = 0
-        for k in range(args.many):
-            name = f"many/f{k:05d}.bas"
-            # A few KB to a few hundred KB, most of them small.
-            kb = 2 * (150 ** rng.random())
-            procedures = max(1, int(kb / 1.1))
-            if not os.path.exists(name):
-                subprocess.run([generator, name, str(kb / 1024), str(procedures), "dos", str(k)],
-                               check=True, stdout=subprocess.DEVNULL)
-            organized = subprocess.run([bastidy, "--stdout", name], check=True,
-                                       capture_output=True).stdout
-            with open(name, "wb") as f:
-                f.write(organized)
-            total += len(organized)
-            names.append(name)
+        names, total = many_files(args.many, generator, bastidy)
         subprocess.run([cat] + names, check=True, stdout=subprocess.DEVNULL)
-        # Every core when the program can share the files out among them.
-        usage = subprocess.run([bastidy, "--help"], capture_output=True, text=True).stdout
-        jobs = ["-j", str(os.cpu_count())] if " -j" in usage else []
-        if not jobs:
-            print("this bastidy checks one file after another (no -j)", flush=True)
-        a, b = compare(max(3, args.runs // 2), Side([bastidy, "--check"] + jobs + names),
-                       Side([cat] + names))
-        row(f"many files: `bastidy --check` on {args.many} files ({megabytes(total)})", a,
-            "`cat` of them", b, 1.5)
+        a, b = timed(Side([bastidy, "--check"] + names), Side([cat] + names))
+        row(f"`--check` on {args.many} files ({megabytes(total)})", a, "`cat` of them all", b, 1)
+
+    if wanted("2kb"):
+        a, b = timed(Side([bastidy, "--stdout", "small.bas"], "small.out", batch=20),
+                       Side([cat, "small.bas"], "small.out", batch=20))
+        row(f"`--stdout`, a {small}-byte file", a, "`cat`", b, 1.5)
 
     print()
-    print("| what | time | reference | reference time | ratio | goal |")
+    print("| case | bastidy | against | its time | ratio | must stay at or under |")
     print("|---|---|---|---|---|---|")
     for line in rows:
         print(line)
     for name in ("src.bas", "organized.bas", "prog.bas", "prog.BAK", "copy.bas", "copy.BAK",
-                 "out.bas", "small.bas", "small.out", "tiny.bas", "tiny.BAK", "tiny2.bas",
-                 "tiny2.BAK"):
+                 "medium.bas", "mprog.bas", "mprog.BAK", "mcopy.bas", "mcopy.BAK", "out.bas",
+                 "small.bas", "small.out"):
         if os.path.exists(name):
             os.remove(name)
+
+
+def many_files(count, generator, bastidy):
+    """count organized files of real sizes (a few KB to a few hundred KB,
+    most of them small) under many/, made once and kept for the next run;
+    their names and their total size."""
+    os.makedirs("many", exist_ok=True)
+    names = []
+    rng = random.Random(5)
+    total = 0
+    for k in range(count):
+        name = f"many/f{k:05d}.bas"
+        kb = 2 * (150 ** rng.random())
+        procedures = max(1, int(kb / 1.1))
+        if not os.path.exists(name):
+            subprocess.run([generator, name, str(kb / 1024), str(procedures), "dos", str(k)],
+                           check=True, stdout=subprocess.DEVNULL)
+            organized = subprocess.run([bastidy, "--stdout", name], check=True,
+                                       capture_output=True).stdout
+            with open(name, "wb") as f:
+                f.write(organized)
+        total += os.path.getsize(name)
+        names.append(name)
+    return names, total
 
 
 if __name__ == "__main__":

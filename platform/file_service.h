@@ -107,17 +107,6 @@ void UnmapFile(const char* view, std::size_t size);
 void LeaveMappingsToExit(bool leave);
 
 ssize_t WritePieces(int fd, const WritePiece* pieces, int count);
-// Asks the system to start writing the given range of the file to the disk,
-// without waiting for it; does nothing where there is no such call.
-void StartWriteback(int fd, std::uint64_t from, std::uint64_t count);
-// Preallocates `count` bytes on the disk past the end of the regular file
-// open at fd, whose write position must be its end, leaving its size as it
-// is; only where that is cheap (Linux ext4). False when nothing was
-// preallocated; else `from` is the file's size, where the blocks start.
-bool PreallocatePastEnd(int fd, std::uint64_t count, std::uint64_t& from);
-// Gives back the blocks preallocated past `end` when the file's size is
-// still `end` (no other writer has grown it).
-void ReleasePreallocated(int fd, std::uint64_t end);
 ssize_t ReadFromFile(int fd, void* buffer, std::size_t size);
 // Reads from the given offset, leaving the file position alone.
 ssize_t ReadFromFileAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/helper_threads.h"
+#include "platform/worker_threads.h"
 #include "text/system_calls.h"
 
 namespace bastidy {
@@ -18,12 +18,12 @@ namespace bastidy {
 namespace {
 
 // Eight buffers of 256 KB. The kernel takes them faster than buffers of
-// 128 KB (the 20 MB of the benchmark file in 4.4-5 ms of writes, against
-// 5.5-6 ms), and rings of larger or more buffers made the whole job slower.
+// 128 KB, and rings of larger or more buffers made the whole job slower
+// (doc/performance.md has the figures).
 constexpr size_t kBufferBytes = size_t{256} * 1024;
 constexpr size_t kBuffers = 8;
 constexpr size_t kNone = SIZE_MAX;
-// How many pieces ahead a copying thread asks for the bytes it will copy.
+// How many pieces ahead a copying thread prefetches the bytes it will copy.
 constexpr size_t kReadAhead = 8;
 // How long a copying thread that finds the ring full sleeps before it
 // looks again: less than the ring takes to write, so it is full again
@@ -55,8 +55,8 @@ class Ring {
     for (std::atomic<size_t>& holds : holds_) holds.store(kNone);
   }
 
-  // Run by the calling thread and each helper: the calling thread writes,
-  // the helpers copy.
+  // Run by the calling thread and each worker: the calling thread writes,
+  // the workers copy.
   void Run(std::thread::id writer) {
     if (std::this_thread::get_id() == writer) {
       WriteAll();
@@ -119,7 +119,7 @@ class Ring {
 
   void WriteAll() {
     for (size_t buffer = 0; buffer < Buffers(); ++buffer) {
-      // A buffer no helper has come for yet is copied here.
+      // A buffer no worker has come for yet is copied here.
       if (Take(buffer)) Copy(buffer);
       unsigned turns = 0;
       while (holds_[buffer % kBuffers].load(std::memory_order_acquire) != buffer)
@@ -167,11 +167,11 @@ class Ring {
 
 }  // namespace
 
-GatheredWrite WriteGathered(int fd, const WritePiece* pieces, size_t count, int helpers,
+GatheredWrite WriteGathered(int fd, const WritePiece* pieces, size_t count, int workers,
                             const std::function<void(uint64_t)>& wrote) {
   Ring ring(fd, pieces, count, wrote);
   const std::thread::id writer = std::this_thread::get_id();
-  RunWithHelpers(helpers, [&] { ring.Run(writer); });
+  RunWithWorkers(workers, [&] { ring.Run(writer); });
   return ring.Outcome();
 }
 

@@ -18,7 +18,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBufferSize = 256 * 1024;
 constexpr size_t kMaxPieces = 1024;  // IOV_MAX on Linux
 // A writer that gathers keeps the pieces of a whole pass, up to this many
-// (4 MB of them), for one gathered write: the helpers then start once, and
+// (4 MB of them), for one gathered write: the workers then start once, and
 // the ring does not run dry between batches. A cap of 65,536 cut the
 // 200 MB benchmark file's procedures into four batches.
 constexpr size_t kMaxGatheredPieces = 256 * 1024;
@@ -28,10 +28,6 @@ constexpr size_t kMaxGatheredPieces = 256 * 1024;
 constexpr uint64_t kGatherFrom = 4 << 20;
 constexpr uint64_t kScatteredPiece = 16 * 1024;
 constexpr size_t kShortestBorrowed = 256;
-constexpr uint64_t kWritebackStep = 4 << 20;
-// Texts from this size on have room set aside before they are written: for
-// small ones the calls cost more than they save.
-constexpr uint64_t kSetAsideFrom = 1 << 20;
 
 const char* Find(std::string_view text, char c) {
   if (text.empty()) return nullptr;  // an empty file has no mapping at all
@@ -165,7 +161,6 @@ void LineWriter::UseDescriptor(int fd, const std::string& name) {
   ownsDescriptor_ = false;
   name_ = name;
   written_ = 0;
-  writebackFrom_ = 0;
 }
 
 void LineWriter::AdoptDescriptor(int fd, const std::string& name) {
@@ -278,7 +273,6 @@ void LineWriter::WritePiecesInTurn() {
       left -= taken;
       if (piece.iov_len == 0) ++first;
     }
-    StartWriteback();
   }
 }
 
@@ -287,45 +281,11 @@ void LineWriter::WritePiecesInTurn() {
 void LineWriter::WriteGatheredPieces() {
   const uint64_t before = written_;
   const GatheredWrite outcome =
-      WriteGathered(fd_, pieces_.data(), pieces_.size(), gatherThreads_ - 1, [&](uint64_t done) {
-        written_ = before + done;
-        StartWriteback();
-      });
+      WriteGathered(fd_, pieces_.data(), pieces_.size(), gatherThreads_ - 1,
+                    [&](uint64_t done) { written_ = before + done; });
   written_ = before + outcome.written;
   pendingBytes_ -= outcome.written;
   if (outcome.error != 0 || outcome.stalled) RaiseWriteFailure(outcome.error);
-}
-
-// A file of our own is synced at its end, so the disk may as well start on
-// what is written while the rest is still being made: the final sync then
-// waits for less. Only the start is asked for; nothing waits here.
-void LineWriter::StartWriteback() {
-  if (!ownsDescriptor_ || written_ - writebackFrom_ < kWritebackStep) return;
-  bastidy::StartWriteback(fd_, writebackFrom_, written_ - writebackFrom_);
-  writebackFrom_ = written_;
-}
-
-// Only at the file's end, so that nothing past what is written here can be
-// in the room set aside.
-void LineWriter::ExpectBytes(uint64_t count) {
-  if (fd_ < 0 || count < kSetAsideFrom || roomEnd_ != 0 || BytesWritten() != 0) {
-    return;
-  }
-  uint64_t at = 0;
-  if (!PreallocatePastEnd(fd_, count, at)) return;
-  roomFrom_ = at;
-  roomEnd_ = at + count;
-}
-
-// The room past the file's end, where fewer bytes came than were expected,
-// is given back. Not when the file has grown past what this writer wrote
-// (another writer at its end).
-void LineWriter::GiveBackUnusedRoom() {
-  const uint64_t end = roomFrom_ + written_;
-  const uint64_t roomEnd = std::exchange(roomEnd_, 0);
-  roomFrom_ = 0;
-  if (end >= roomEnd || fd_ < 0) return;
-  ReleasePreallocated(fd_, end);
 }
 
 void LineWriter::Sync() {
@@ -341,7 +301,6 @@ void LineWriter::Close() {
     Discard();
     throw;
   }
-  GiveBackUnusedRoom();
   int fd = fd_;
   bool owned = ownsDescriptor_;
   fd_ = -1;
@@ -352,7 +311,6 @@ void LineWriter::Discard() {
   buffer_.clear();
   pieces_.clear();
   pendingBytes_ = 0;
-  GiveBackUnusedRoom();
   if (fd_ >= 0 && ownsDescriptor_) CloseFile(fd_);
   fd_ = -1;
 }

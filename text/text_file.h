@@ -145,12 +145,6 @@ class LineWriter final : public OutputSink {
   // into buffers on worker threads and written from there (WriteGathered);
   // with one, the default, every piece is handed to the kernel as it is.
   void UseWorkerThreads(int threads) { gatherThreads_ = threads; }
-  // About `count` bytes are coming. For a large text written at the end of
-  // a Linux ext4 file, that much is preallocated on the disk first (the
-  // file's size stays as it is): the kernel takes writes into preallocated
-  // blocks faster. Close gives back what was not used. Elsewhere, or when
-  // it fails, nothing happens.
-  void ExpectBytes(uint64_t count);
   // Flushes and makes the written bytes durable (fsync).
   void Sync();
   // Flushes and closes; a failing flush is error 61 (disk full) or another
@@ -173,8 +167,6 @@ class LineWriter final : public OutputSink {
   void WritePiecesInTurn();
   void WriteGatheredPieces();
   [[noreturn]] void RaiseWriteFailure(int errnoValue) const;
-  void StartWriteback();
-  void GiveBackUnusedRoom();
 
   int fd_ = -1;
   bool ownsDescriptor_ = false;
@@ -186,12 +178,7 @@ class LineWriter final : public OutputSink {
   std::vector<WritePiece> pieces_;
   uint64_t pendingBytes_ = 0;
   uint64_t written_ = 0;
-  uint64_t writebackFrom_ = 0;  // what is written before has been handed to the disk
   int gatherThreads_ = 1;
-  // Preallocated by ExpectBytes: from where, and up to where; 0 and 0 when
-  // nothing is.
-  uint64_t roomFrom_ = 0;
-  uint64_t roomEnd_ = 0;
 };
 
 }  // namespace bastidy

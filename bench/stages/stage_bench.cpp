@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   SourceScan scan = ScanSource(name);
   std::printf("%lld procedures\n", static_cast<long long>(scan.procedureCount));
 
-  const std::vector<Procedure> inFileOrder = CollectHeaders(scan);
+  const std::vector<Procedure> inFileOrder = TakeProcedures(scan);
   std::vector<Procedure> sorted = SortedProcedures(inFileOrder, scan.sortKeyHeads);
   if (wanted("sort")) {
     Print("sort", MedianMs(rounds, nullptr,

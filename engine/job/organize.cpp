@@ -1,8 +1,6 @@
 #include "engine/job/organize.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 
 #include "engine/job/file_names.h"
 #include "engine/job/replace_original.h"
@@ -13,19 +11,18 @@
 #include "engine/sort/ordering.h"
 #include "engine/thread_budget.h"
 #include "engine/write/job_output.h"
-#include "platform/helper_threads.h"
 
 namespace bastidy {
 
 namespace {
 
-// HeaderLines in file order, as the main section meets them, and in the
-// order in which the procedures are written; the sort takes the heads of
+// The procedures in file order, as the main section meets them, and in the
+// order in which they are written; the sort takes the heads of
 // the keys the scan worked out, or reads them from the header lines, so no
 // list of keys is held. A source whose default types that order would
 // change is refused here. Procedures that already stand in the written
 // order (an organized source) are not copied into it.
-struct HeaderLists {
+struct ProcedureLists {
   std::vector<Procedure> inFileOrder;
   std::vector<Procedure> sortedCopy;  // empty when inOrder
   bool inOrder = false;
@@ -41,7 +38,7 @@ bool SortMayRefuse(const SourceScan& scan) {
          !scan.settings.data.empty();
 }
 
-void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
+void SortProcedureLists(const SourceScan& scan, ProcedureLists& lists) {
   lists.inOrder = InSortedOrder(lists.inFileOrder, scan.sortKeyHeads);
   if (!lists.inOrder) lists.sortedCopy = SortedProcedures(lists.inFileOrder, scan.sortKeyHeads);
   CheckDefaultReach(scan, lists.Sorted());
@@ -49,59 +46,25 @@ void SortHeaderLines(const SourceScan& scan, HeaderLists& lists) {
   CheckDataOrder(scan, lists.Sorted());
 }
 
-HeaderLists SortedHeaderLines(SourceScan& scan) {
-  HeaderLists lists;
-  lists.inFileOrder = CollectHeaders(scan);
-  SortHeaderLines(scan, lists);
+ProcedureLists SortedProcedureLists(SourceScan& scan) {
+  ProcedureLists lists;
+  lists.inFileOrder = TakeProcedures(scan);
+  SortProcedureLists(scan, lists);
   return lists;
 }
 
 }  // namespace
 
 uint64_t WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out) {
-  const HeaderLists headerLines = SortedHeaderLines(scan);
+  const ProcedureLists procedureLists = SortedProcedureLists(scan);
   WrittenEnd mainEnd;
-  WriteMainSection(scan, headerLines.inFileOrder, out, {}, &mainEnd);
+  WriteMainSection(scan, procedureLists.inFileOrder, out, {}, &mainEnd);
   const uint64_t mainSectionBytes = out.BytesWritten();
-  WriteProcedures(scan, headerLines.Sorted(), useDividers, out, {}, mainEnd);
+  WriteProcedures(scan, procedureLists.Sorted(), useDividers, out, {}, mainEnd);
   return mainSectionBytes;
 }
 
 namespace {
-
-// From this many procedures on, the sort takes long enough (about 0.1 ms
-// per thousand) to pay for starting a helper.
-constexpr int64_t kSortAlongsideFrom = 4096;
-
-// The headers in file order, sorted while the main section is written to
-// `out`, which does not wait for the sort: the calling thread sorts, and a
-// helper, or the calling thread once the sort is done if no helper has come
-// by then, writes the main section. Only for a source the sort cannot
-// refuse (SortMayRefuse): a refusal must come before anything is written.
-HeaderLists SortWhileWritingMainSection(SourceScan& scan, OutputSink& out, WrittenEnd& end) {
-  HeaderLists lists;
-  lists.inFileOrder = CollectHeaders(scan);
-  std::atomic<int> next{0};
-  std::exception_ptr failures[2];
-  auto work = [&] {
-    for (int task = next++; task < 2; task = next++) {
-      try {
-        if (task == 0) {
-          SortHeaderLines(scan, lists);
-        } else {
-          WriteMainSection(scan, lists.inFileOrder, out, {}, &end);
-        }
-      } catch (...) {
-        failures[task] = std::current_exception();
-      }
-    }
-  };
-  RunWithHelpers(1, work);
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-  return lists;
-}
 
 JobResult& Refused(JobResult& result, const BasicError& error) {
   result.status = JobStatus::kRefused;
@@ -110,12 +73,13 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
   return result;
 }
 
-bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool useDividers,
+bool WritePasses(const SourceScan& scan, const ProcedureLists& procedureLists, bool useDividers,
                  OutputSink& work, const ShouldAbandon& shouldAbandon) {
   WrittenEnd mainEnd;
-  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon, &mainEnd) ==
+  return WriteMainSection(scan, procedureLists.inFileOrder, work, shouldAbandon, &mainEnd) ==
              PassResult::kDone &&
-         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon, mainEnd) ==
+         WriteProcedures(scan, procedureLists.Sorted(), useDividers, work, shouldAbandon,
+                         mainEnd) ==
              PassResult::kDone;
 }
 
@@ -146,7 +110,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
 
   RemoveLeftoversBeside(sourceName);
   SourceScan scan;
-  HeaderLists headerLines;
+  ProcedureLists procedureLists;
   try {
     Call(hooks.scanning);
     scan = ScanSource(sourceName, options.keepComments);
@@ -160,7 +124,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
     }
 
     Call(hooks.sorting);
-    headerLines = SortedHeaderLines(scan);
+    procedureLists = SortedProcedureLists(scan);
   } catch (const BasicError& error) {
     if (!error.IsRefusal()) throw;
     return Refused(result, error);
@@ -168,10 +132,11 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
 
   LineWriter work;
   CreateWorkFile(work, sourceName, options.keepBackup);
-  JobOutput output = JobOutput::ToFile(work, scan);
+  JobOutput output = JobOutput::ToFile(work);
   Call(hooks.writing);
   try {
-    if (!WritePasses(scan, headerLines, options.useDividers, output.Sink(), hooks.shouldAbandon)) {
+    if (!WritePasses(scan, procedureLists, options.useDividers, output.Sink(),
+                     hooks.shouldAbandon)) {
       // The pass that was abandoned has removed the work file.
       result.status = JobStatus::kCancelled;
       result.message = CancelledText;
@@ -229,23 +194,18 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
   OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
   LineWriter file;
   file.UseDescriptor(fd, outputName);
-  JobOutput output = JobOutput::ToFile(file, scan);
+  JobOutput output = JobOutput::ToFile(file);
   OutputSink& out = output.Sink();
   if (scan.procedureCount == 0) {
     out.Write(scan.file->Bytes());
   } else {
-    const bool sortFirst = SortMayRefuse(scan) || scan.procedureCount < kSortAlongsideFrom;
-    HeaderLists headerLines;
-    if (sortFirst) headerLines = SortedHeaderLines(scan);
+    // The sort comes first: a refusal must come before anything is written.
+    const ProcedureLists procedureLists = SortedProcedureLists(scan);
     try {
       WrittenEnd mainEnd;
-      if (sortFirst) {
-        WriteMainSection(scan, headerLines.inFileOrder, out, {}, &mainEnd);
-      } else {
-        headerLines = SortWhileWritingMainSection(scan, out, mainEnd);
-      }
+      WriteMainSection(scan, procedureLists.inFileOrder, out, {}, &mainEnd);
       organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out, {}, mainEnd);
+      WriteProcedures(scan, procedureLists.Sorted(), options.useDividers, out, {}, mainEnd);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;
@@ -261,12 +221,12 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   SourceScan scan = ScanSource(sourceName, options.keepComments);
   // Without procedures the text passes through as it is.
   if (scan.procedureCount == 0) return true;
-  HeaderLists headerLines;
-  headerLines.inFileOrder = CollectHeaders(scan);
+  ProcedureLists procedureLists;
+  procedureLists.inFileOrder = TakeProcedures(scan);
   // A source the sort cannot refuse whose main section already differs is
   // not organized, and needs no sort to say so.
   const bool sortMayRefuse = SortMayRefuse(scan);
-  if (sortMayRefuse) SortHeaderLines(scan, headerLines);
+  if (sortMayRefuse) SortProcedureLists(scan, procedureLists);
   const std::string_view original = scan.file->Bytes();
   const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
 
@@ -275,11 +235,11 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   JobOutput main = JobOutput::ComparedWith(original);
   WrittenEnd mainEnd;
   const bool mainDone = WriteMainSection(
-                            scan, headerLines.inFileOrder, main.Sink(),
+                            scan, procedureLists.inFileOrder, main.Sink(),
                             [&] { return !main.StillMatching(); }, &mainEnd) == PassResult::kDone;
   const uint64_t mainBytes = main.Sink().BytesWritten();
   if (!mainDone || !main.StillMatching()) return false;
-  if (!sortMayRefuse) SortHeaderLines(scan, headerLines);
+  if (!sortMayRefuse) SortProcedureLists(scan, procedureLists);
 
   // Where the procedures start in the source: right after the main section
   // when the two texts are the same, one line end earlier when the organized
@@ -297,7 +257,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
     const std::string_view rest = original.substr(start);
     JobOutput procedures = JobOutput::ComparedWith(rest);
     const bool done = WriteProcedures(
-                          scan, headerLines.Sorted(), options.useDividers, procedures.Sink(),
+                          scan, procedureLists.Sorted(), options.useDividers, procedures.Sink(),
                           [&] { return !procedures.StillMatching(); }, before) == PassResult::kDone;
     if (done && procedures.MatchingBytes() == rest.size() &&
         procedures.Sink().BytesWritten() == rest.size()) {

@@ -23,7 +23,7 @@ inline constexpr std::string_view CancelledText = "Cancelled - Changes NOT Saved
 
 // What the user chose for a job; every face fills one.
 struct OrganizeOptions {
-  bool useDividers = false;  // UseDividers
+  bool useDividers = false;  // a divider line before each procedure
   bool keepBackup = true;
   // Each procedure's comment block moves with it.
   bool keepComments = false;

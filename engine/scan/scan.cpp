@@ -35,6 +35,18 @@ constexpr size_t kMinBytesPerThread = size_t{1} << 20;
 constexpr size_t kChunkBytes = size_t{1} << 18;
 constexpr size_t kChunksPerThread = 8;
 
+// The sort key head of each procedure found since the last call, read
+// while its header line is at hand.
+[[gnu::always_inline]] inline void AddSortKeyHeads(SourceScan& scan) {
+  while (scan.sortKeyHeads.size() < scan.procedures.size()) {
+    const Procedure& procedure = scan.procedures[scan.sortKeyHeads.size()];
+    const std::string_view header = procedure.HeaderLine();
+    scan.sortKeyHeads.push_back(SortKeyHeadOf(
+        header,
+        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data())));
+  }
+}
+
 // The lines that may matter, in order on the calling thread, the others
 // only counted.
 void FindProceduresInNotableLines(SourceScan& scan) {
@@ -42,9 +54,13 @@ void FindProceduresInNotableLines(SourceScan& scan) {
   const LineCounts counts = ForEachNotableLine(
       scan.text, 0, scan.text.size(),
       [&](int64_t number, size_t start, size_t end, size_t next, const LineFacts& facts)
-          __attribute__((always_inline)) { finder.Line(number, start, end, next, facts); });
+          __attribute__((always_inline)) {
+            finder.Line(number, start, end, next, facts);
+            AddSortKeyHeads(scan);
+          });
   scan.lineEndCounts = counts.lineEnds;
   finder.Finish(counts.nonEmpty);
+  AddSortKeyHeads(scan);
 }
 
 // Every line in order, on the calling thread.
@@ -59,8 +75,10 @@ void FindProceduresInEveryLine(SourceScan& scan, bool keepComments) {
             nonEmpty += end != start;
             if (end != start) CountLineEnd(scan.text, end, next, scan.lineEndCounts);
             finder.Line(++number, start, end, next, facts);
+            AddSortKeyHeads(scan);
           });
   finder.Finish(nonEmpty);
+  AddSortKeyHeads(scan);
 }
 
 // The line end of the file's first line, when no end mark stands before it
@@ -125,17 +143,6 @@ void SettleLineEnd(SourceScan& scan) {
   }
 }
 
-// The sort key head of every procedure, read from its header line.
-void AddSortKeyHeads(SourceScan& scan) {
-  scan.sortKeyHeads.reserve(scan.procedures.size());
-  for (const Procedure& procedure : scan.procedures) {
-    const std::string_view header = procedure.HeaderLine();
-    scan.sortKeyHeads.push_back(SortKeyHeadOf(
-        header,
-        static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data())));
-  }
-}
-
 }  // namespace
 
 uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd) {
@@ -182,9 +189,9 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
   // A file cut short while it is scanned reads as zeros from the cut on;
   // whatever the scan makes of them, the error is that the file changed.
   try {
+    // Each walk works out the sort key heads while a header line is at hand.
     switch (walk) {
       case ScanWalk::kSplit:
-        // Works out the sort key heads while each header line is at hand.
         FindProceduresSplit(scan, split, textUnsure);
         break;
       case ScanWalk::kNotableLines:
@@ -194,7 +201,6 @@ SourceScan ScanOpenedSource(const std::string& sourceName, std::unique_ptr<Mappe
         FindProceduresInEveryLine(scan, keepComments);
         break;
     }
-    if (walk != ScanWalk::kSplit) AddSortKeyHeads(scan);
     SettleLineEnd(scan);
   } catch (const BasicError&) {
     scan.file->CheckNotCutShort();
@@ -231,17 +237,8 @@ SourceScan ScanSourceText(const std::string& sourceName, std::string_view bytes,
   return ScanMappedSource(sourceName, std::move(file), keepComments);
 }
 
-std::vector<Procedure> CollectHeaders(SourceScan& scan) {
+std::vector<Procedure> TakeProcedures(SourceScan& scan) {
   return std::move(scan.procedures);
-}
-
-std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines) {
-  std::vector<std::string> sortKeys;
-  sortKeys.reserve(headerLines.size());
-  for (const Procedure& procedure : headerLines) {
-    sortKeys.push_back(SortKeyOf(procedure.HeaderLine()));
-  }
-  return sortKeys;
 }
 
 std::string SummaryText(int64_t lineCount, int64_t procedureCount) {

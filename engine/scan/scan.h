@@ -59,18 +59,19 @@ struct Procedure {
   std::string_view HeaderLine() const { return lines.substr(commentLength, headerLength); }
 };
 
-// Bits of Procedure::leadBefore: right before the procedure the source
-// holds its own line end (kLeadLineEnd), or a line end, DividerLine and a
-// line end (kLeadDivider), the empty line and divider an organized text
-// puts before each procedure.
+// A procedure's lead is what an organized text puts right before it: the
+// line end that makes the empty line above it, and with dividers the
+// DividerLine and its line end too. Bits of Procedure::leadBefore: right
+// before the procedure the source holds its own line end (kLeadLineEnd),
+// or a line end, DividerLine and a line end (kLeadDivider).
 enum : uint8_t { kLeadLineEnd = 1, kLeadDivider = 2 };
 
 // The kLead bits for what `text` holds right before `start`.
 uint8_t LeadBefore(std::string_view text, size_t start, LineEnd lineEnd);
 
-// The first bytes of a procedure's sort key as the sort compares them
-// first: the key's first 12 bytes with a-z folded to A-Z, as two big-endian
-// numbers (zero-padded), and the next 8 bytes the same way.
+// A procedure's sort key head: the first bytes of its sort key as the sort
+// compares them first: the key's first 12 bytes with a-z folded to A-Z, as
+// two big-endian numbers (zero-padded), and the next 8 bytes the same way.
 struct SortKeyHead {
   uint64_t high = 0;
   uint64_t further = 0;
@@ -80,8 +81,8 @@ struct SortKeyHead {
 
 struct SourceScan {
   std::string sourceName;
-  int64_t lineCount = 0;           // LineCount: the non-empty lines
-  int64_t procedureCount = 0;      // ProcedureCount: the top-level procedures to move
+  int64_t lineCount = 0;           // the non-empty lines
+  int64_t procedureCount = 0;      // the top-level procedures to move
   int64_t keptProcedureCount = 0;  // those left in place inside conditional blocks
   // The line end most lines end with (CR LF on a tie, or when none has
   // one), empty and divider lines not counted: the lines the writer adds
@@ -117,14 +118,9 @@ SourceScan ScanSource(const std::string& sourceName, bool keepComments = false);
 SourceScan ScanSourceText(const std::string& sourceName, std::string_view bytes,
                           bool keepComments = false);
 
-// Hands the scanned procedures over as HeaderLines, in file order. They stay
-// valid as long as the scan does.
-std::vector<Procedure> CollectHeaders(SourceScan& scan);
-
-// SortKeys: entry k is SortKeyOf(headerLines[k].HeaderLine()). The job
-// reads each key from its header line and never holds this list; it is the
-// list that the two-list SortProcedures orders.
-std::vector<std::string> DeriveSortKeys(const std::vector<Procedure>& headerLines);
+// Hands the scanned procedures over, in file order. They stay valid as long
+// as the scan does.
+std::vector<Procedure> TakeProcedures(SourceScan& scan);
 
 // " 120 lines and 7 Subs/Functions Found."
 std::string SummaryText(int64_t lineCount, int64_t procedureCount);

@@ -276,6 +276,42 @@ Order OrderPastPrefix(uint64_t furtherA, uint64_t furtherB, KeyAt keyAt, uint32_
   return KeyOrder(keyA.substr(known), keyB.substr(known));
 }
 
+// Puts byKey[first, last), a run of equal prefixes, in the order `order`
+// gives (equal keys in the order of their first positions), and adds the
+// runs of equal keys in it to `groups`. `steps` is room for the run's
+// comparisons, each entry against the one before.
+template <class Compare>
+void OrderRun(std::vector<SortEntry>& byKey, size_t first, size_t last, Compare order,
+              std::vector<Order>& steps, std::vector<std::pair<size_t, size_t>>& groups) {
+  // Most such runs are of equal keys, already in order.
+  auto ordered = [&] {
+    steps.clear();
+    for (size_t k = first + 1; k < last; ++k) {
+      steps.push_back(order(byKey[k - 1], byKey[k]));
+      if (steps.back() == Order::kAfter ||
+          (steps.back() == Order::kEqual && byKey[k - 1].position > byKey[k].position)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!ordered()) {
+    std::sort(
+        byKey.begin() + static_cast<ptrdiff_t>(first), byKey.begin() + static_cast<ptrdiff_t>(last),
+        [&](const SortEntry& a, const SortEntry& b) {
+          const Order result = order(a, b);
+          return result == Order::kBefore || (result == Order::kEqual && a.position < b.position);
+        });
+    ordered();
+  }
+  for (size_t k = first; k < last;) {
+    size_t end = k + 1;
+    while (end < last && steps[end - first - 1] == Order::kEqual) ++end;
+    if (end - k > 1) groups.emplace_back(k, end);
+    k = end;
+  }
+}
+
 // order[p]: the first position of the entry that the Shell sort leaves at p;
 // byKey[k] holds PrefixOf(keyAt(k)) and k, and is used up.
 template <class KeyAt>
@@ -290,40 +326,12 @@ std::vector<uint32_t> ShellSortOrder(std::vector<SortEntry>& byKey,
     return OrderPastPrefix(furtherBytes[a.position], furtherBytes[b.position], keyAt, a.position,
                            b.position);
   };
-  auto beforeOrFirst = [&](const SortEntry& a, const SortEntry& b) {
-    const Order result = order(a, b);
-    return result == Order::kBefore || (result == Order::kEqual && a.position < b.position);
-  };
   std::vector<std::pair<size_t, size_t>> groups;  // runs of equal keys
-  std::vector<Order> steps;                       // within a run, each entry against the one before
+  std::vector<Order> steps;
   for (size_t first = 0; first < n;) {
     size_t last = first + 1;
     while (last < n && byKey[last].SamePrefix(byKey[first])) ++last;
-    if (last - first > 1) {
-      // Most such runs are of equal keys, already in order.
-      auto ordered = [&] {
-        steps.clear();
-        for (size_t k = first + 1; k < last; ++k) {
-          steps.push_back(order(byKey[k - 1], byKey[k]));
-          if (steps.back() == Order::kAfter ||
-              (steps.back() == Order::kEqual && byKey[k - 1].position > byKey[k].position)) {
-            return false;
-          }
-        }
-        return true;
-      };
-      if (!ordered()) {
-        std::sort(byKey.begin() + static_cast<ptrdiff_t>(first),
-                  byKey.begin() + static_cast<ptrdiff_t>(last), beforeOrFirst);
-        ordered();
-      }
-      for (size_t k = first; k < last;) {
-        size_t end = k + 1;
-        while (end < last && steps[end - first - 1] == Order::kEqual) ++end;
-        if (end - k > 1) groups.emplace_back(k, end);
-        k = end;
-      }
-    }
+    if (last - first > 1) OrderRun(byKey, first, last, order, steps, groups);
     first = last;
   }
 
@@ -371,15 +379,6 @@ std::vector<uint32_t> OrderByHeads(size_t count, HeadAt headAt, KeyAt keyAt) {
   return ShellSortOrder(byKey, furtherBytes, keyAt);
 }
 
-// items[p] becomes the old items[order[p]].
-template <class T>
-void Rearrange(std::vector<T>& items, const std::vector<uint32_t>& order) {
-  std::vector<T> arranged;
-  arranged.reserve(items.size());
-  for (uint32_t from : order) arranged.push_back(std::move(items[from]));
-  items = std::move(arranged);
-}
-
 }  // namespace
 
 Order KeyOrder(std::string_view a, std::string_view b) {
@@ -394,12 +393,10 @@ Order KeyOrder(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? Order::kBefore : Order::kAfter;
 }
 
-void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines) {
-  std::vector<uint32_t> order = OrderByHeads(
+std::vector<uint32_t> OrderOfKeys(const std::vector<std::string>& sortKeys) {
+  return OrderByHeads(
       sortKeys.size(), [&](size_t k) { return HeadOfKey(sortKeys[k], sortKeys[k].size()); },
       [&](uint32_t k) -> std::string_view { return sortKeys[k]; });
-  Rearrange(sortKeys, order);
-  Rearrange(headerLines, order);
 }
 
 namespace {
@@ -412,34 +409,34 @@ SortKeyHead HeadOfProcedure(const Procedure& procedure) {
       header, static_cast<size_t>(procedure.lines.data() + procedure.lines.size() - header.data()));
 }
 
-// The key of headerLines[k] as the sort compares it.
-auto KeysOf(const std::vector<Procedure>& headerLines) {
-  return [&headerLines](uint32_t k) { return KeyTextOf(headerLines[k].HeaderLine()); };
+// The key of procedures[k] as the sort compares it.
+auto KeysOf(const std::vector<Procedure>& procedures) {
+  return [&procedures](uint32_t k) { return KeyTextOf(procedures[k].HeaderLine()); };
 }
 
 // The order in which the procedures are written: order[p] is the position
-// in headerLines of the one written p-th.
-std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& headerLines,
-                                  const std::vector<SortKeyHead>& keyHeads) {
-  const auto keyAt = KeysOf(headerLines);
-  if (keyHeads.size() == headerLines.size()) {
+// in procedures of the one written p-th.
+std::vector<uint32_t> SortedOrder(const std::vector<Procedure>& procedures,
+                                  const std::vector<SortKeyHead>& sortKeyHeads) {
+  const auto keyAt = KeysOf(procedures);
+  if (sortKeyHeads.size() == procedures.size()) {
     return OrderByHeads(
-        keyHeads.size(), [&](size_t k) { return keyHeads[k]; }, keyAt);
+        sortKeyHeads.size(), [&](size_t k) { return sortKeyHeads[k]; }, keyAt);
   }
   return OrderByHeads(
-      headerLines.size(),
+      procedures.size(),
       [&](size_t k) {
         // The header lines lie far apart in the source, so the next few are
         // fetched while one is looked at.
         constexpr size_t kAhead = 16;
-        if (k + kAhead < headerLines.size()) {
+        if (k + kAhead < procedures.size()) {
           // A key may begin late in its first cache line and run on into
           // the next.
-          const char* ahead = headerLines[k + kAhead].lines.data();
+          const char* ahead = procedures[k + kAhead].lines.data();
           __builtin_prefetch(ahead);
           __builtin_prefetch(ahead + 24);
         }
-        return HeadOfProcedure(headerLines[k]);
+        return HeadOfProcedure(procedures[k]);
       },
       keyAt);
 }
@@ -451,20 +448,16 @@ SortKeyHead SortKeyHeadOf(std::string_view headerLine, size_t readable) {
   return HeadOfKey(key, readable - (headerLine.size() - key.size()));
 }
 
-void SortProcedures(std::vector<Procedure>& headerLines) {
-  Rearrange(headerLines, SortedOrder(headerLines, {}));
-}
-
-bool InSortedOrder(const std::vector<Procedure>& headerLines,
-                   const std::vector<SortKeyHead>& keyHeads) {
-  if (headerLines.empty()) return true;
-  const bool headsGiven = keyHeads.size() == headerLines.size();
+bool InSortedOrder(const std::vector<Procedure>& procedures,
+                   const std::vector<SortKeyHead>& sortKeyHeads) {
+  if (procedures.empty()) return true;
+  const bool headsGiven = sortKeyHeads.size() == procedures.size();
   auto headAt = [&](size_t k) {
-    return headsGiven ? keyHeads[k] : HeadOfProcedure(headerLines[k]);
+    return headsGiven ? sortKeyHeads[k] : HeadOfProcedure(procedures[k]);
   };
-  const auto keyAt = KeysOf(headerLines);
+  const auto keyAt = KeysOf(procedures);
   SortKeyHead before = headAt(0);
-  for (uint32_t k = 1; k < headerLines.size(); ++k) {
+  for (uint32_t k = 1; k < procedures.size(); ++k) {
     const SortKeyHead head = headAt(k);
     // As the sort compares: the prefix, then past it. Equal keys in file
     // order are where it leaves them.
@@ -480,12 +473,12 @@ bool InSortedOrder(const std::vector<Procedure>& headerLines,
   return true;
 }
 
-std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines,
-                                        const std::vector<SortKeyHead>& keyHeads) {
-  const std::vector<uint32_t> order = SortedOrder(headerLines, keyHeads);
+std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& procedures,
+                                        const std::vector<SortKeyHead>& sortKeyHeads) {
+  const std::vector<uint32_t> order = SortedOrder(procedures, sortKeyHeads);
   std::vector<Procedure> sorted;
   sorted.reserve(order.size());
-  for (uint32_t from : order) sorted.push_back(headerLines[from]);
+  for (uint32_t from : order) sorted.push_back(procedures[from]);
   return sorted;
 }
 

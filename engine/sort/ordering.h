@@ -22,27 +22,23 @@ enum class Order { kBefore, kEqual, kAfter };
 // be given in the header line's own letter case.
 Order KeyOrder(std::string_view a, std::string_view b);
 
-// Sorts sortKeys and carries headerLines along (both the same length). The
-// job uses the forms below; this one, which holds every key, states the order
-// plainly and is what the tests check the others against. It stays here as it
-// shares the Shell sort that the two must not tell apart.
-void SortProcedures(std::vector<std::string>& sortKeys, std::vector<Procedure>& headerLines);
+// The order the sort gives the keys: entry p is the index of the key that
+// comes p-th. It holds every key, so it states the order plainly; the job
+// uses the forms below, which read each key from its header line in place.
+std::vector<uint32_t> OrderOfKeys(const std::vector<std::string>& sortKeys);
 
-// The same order, with each key read from its header line in place, so no
-// list of keys is held.
-void SortProcedures(std::vector<Procedure>& headerLines);
+// The procedures in the order of their sort keys, as a copy; `procedures`
+// keep their order. `sortKeyHeads`, when not empty, holds each one's
+// SortKeyHeadOf, so that the header lines, scattered through the source,
+// are seldom read.
+std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& procedures,
+                                        const std::vector<SortKeyHead>& sortKeyHeads = {});
 
-// The same as a sorted copy; headerLines keep their order. `keyHeads`, when
-// not empty, holds each one's SortKeyHeadOf, so that the header lines,
-// scattered through the source, are seldom read.
-std::vector<Procedure> SortedProcedures(const std::vector<Procedure>& headerLines,
-                                        const std::vector<SortKeyHead>& keyHeads = {});
-
-// Whether headerLines already stand in the order SortedProcedures gives,
+// Whether procedures already stand in the order SortedProcedures gives,
 // which then would only copy them: no key is greater than the next.
-// `keyHeads` as for SortedProcedures.
-bool InSortedOrder(const std::vector<Procedure>& headerLines,
-                   const std::vector<SortKeyHead>& keyHeads = {});
+// `sortKeyHeads` as for SortedProcedures.
+bool InSortedOrder(const std::vector<Procedure>& procedures,
+                   const std::vector<SortKeyHead>& sortKeyHeads = {});
 
 // The head of a header line's sort key. `readable` is how many bytes from
 // the line's start may be read, at least the line's length.

@@ -15,13 +15,12 @@ constexpr int kMostWorkerThreads = 4;
 
 }  // namespace
 
-JobOutput JobOutput::ToFile(LineWriter& file, const SourceScan& scan) {
+JobOutput JobOutput::ToFile(LineWriter& file) {
   JobOutput output;
   output.file_ = &file;
   const int threads = std::min(ThreadBudget(), kMostWorkerThreads + 1);
   output.kind_ = threads > 1 ? SinkKind::kGathering : SinkKind::kFile;
   file.UseWorkerThreads(threads);
-  file.ExpectBytes(scan.file->Bytes().size());
   return output;
 }
 

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/scan/scan.h"
 #include "text/output_sink.h"
 #include "text/text_file.h"
 
@@ -25,9 +24,8 @@ enum class SinkKind { kFile, kGathering, kComparing };
 
 class JobOutput {
  public:
-  // The organized text of `scan` to `file`, open and the caller's: a file
-  // or a gathering sink, with the source's size preallocated.
-  static JobOutput ToFile(LineWriter& file, const SourceScan& scan);
+  // To `file`, open and the caller's: a file or a gathering sink.
+  static JobOutput ToFile(LineWriter& file);
   // A comparing sink: what is written is compared with `expected`.
   static JobOutput ComparedWith(std::string_view expected);
 

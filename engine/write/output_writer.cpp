@@ -52,9 +52,6 @@ std::string LeadText(std::string_view lineEnd, bool useDividers, WrittenEnd afte
   return lead;
 }
 
-// How many procedures ahead a pass asks for the bytes it will read there.
-constexpr size_t kReadAhead = 16;
-
 uint64_t StartOffset(const SourceScan& source, const Procedure& procedure) {
   return static_cast<uint64_t>(procedure.lines.data() - source.text.data());
 }
@@ -86,35 +83,25 @@ void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
 
 }  // namespace
 
-PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
+PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& procedures,
                             OutputSink& work, const ShouldAbandon& shouldAbandon, WrittenEnd* end) {
   WrittenEnd written;
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   if (source.byteOrderMark) work.Write(ByteOrderMark);
   LineCursor cursor(source.text);
-  auto next = headerLines.begin();
+  auto next = procedures.begin();
   auto block = source.keptBlocks.begin();
   bool justSkipped = false;
   while (true) {
-    while (next != headerLines.end() && cursor.Offset() == StartOffset(source, *next)) {
+    while (next != procedures.end() && cursor.Offset() == StartOffset(source, *next)) {
       // The header line, the body and the end line are all left out.
       cursor.SeekTo(cursor.Offset() + next->lines.size());
-      // The line after a procedure lies far from the last one read: asked
-      // for early, it is there by the time the pass comes to it. Not when
-      // it is left unread (below): asking costs about as much as reading.
-      if (static_cast<size_t>(headerLines.end() - next) > kReadAhead + 1) {
-        const std::string_view later = next[kReadAhead].lines;
-        const uint64_t laterEnd = StartOffset(source, next[kReadAhead]) + later.size();
-        if (!OnlyLeadBetween(source, laterEnd, next[kReadAhead + 1])) {
-          __builtin_prefetch(later.data() + later.size());
-        }
-      }
       ++next;
       justSkipped = true;
       // Between two procedures of an organized text stand only the empty
       // line and the divider before the second: left out as they would be
       // once read, without reading them.
-      if (next != headerLines.end() && OnlyLeadBetween(source, cursor.Offset(), *next)) {
+      if (next != procedures.end() && OnlyLeadBetween(source, cursor.Offset(), *next)) {
         cursor.SeekTo(StartOffset(source, *next));
       }
     }
@@ -153,7 +140,7 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
   return PassResult::kDone;
 }
 
-PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
+PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& procedures,
                            bool useDividers, OutputSink& work, const ShouldAbandon& shouldAbandon,
                            WrittenEnd after) {
   LineCursor cursor(source.text);
@@ -161,8 +148,8 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   const std::string plainLead = LeadText(lineEnd, useDividers, {});
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
-  for (size_t k = 0; k < headerLines.size(); ++k) {
-    const Procedure& procedure = headerLines[k];
+  for (size_t k = 0; k < procedures.size(); ++k) {
+    const Procedure& procedure = procedures[k];
     const uint64_t start = StartOffset(source, procedure);
     const std::string lead = LeadText(lineEnd, useDividers, after);
     // Every line of a procedure keeps its line end, but the last when it
@@ -172,7 +159,7 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
       if (Abandoned(shouldAbandon)) return Abandon(work);
       // Where the source holds those very bytes right before the procedure
       // (the line end of the line above, say), as the scan saw, they go out
-      // with it as one stretch: every separate stretch costs the write a
+      // with it as one piece: every separate piece costs the write a
       // little.
       if ((procedure.leadBefore & leadBit) != 0 && lead == plainLead) {
         work.WriteBorrowed(

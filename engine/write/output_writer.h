@@ -46,20 +46,20 @@ struct WrittenEnd {
 // when the source has one. Divider lines are dropped, and so are the empty
 // lines that follow a procedure before anything else is written
 // (JustSkipped); a conditional block that holds procedures is copied as it
-// stands. headerLines are in file order, as the scan lists them. Every line
+// stands. `procedures` are in file order, as the scan lists them. Every line
 // keeps its own line end; a last line without one gets the file's, and an
 // empty line that would follow a lone CR with a lone LF is dropped. `end`,
 // when given, is set to how the written text ends.
-PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
+PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& procedures,
                             OutputSink& work, const ShouldAbandon& shouldAbandon = {},
                             WrittenEnd* end = nullptr);
 
-// Each procedure of headerLines in turn, from its own header line to its end
+// Each of `procedures` in turn, from its own header line to its end
 // line, then the source's tail (its end mark and what follows it). `after`
 // is how the main section written before ends: the empty line before a
 // procedure that follows a lone CR ends in CR LF where the file's line end
 // is a lone LF.
-PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
+PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& procedures,
                            bool useDividers, OutputSink& work,
                            const ShouldAbandon& shouldAbandon = {}, WrittenEnd after = {});
 

@@ -7,9 +7,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#if defined(__linux__)
-#include <sys/vfs.h>
-#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -240,43 +237,6 @@ bool MatchesPathPattern(const std::string& pattern, const std::string& text) {
 
 bool IsTerminal(int fd) {
   return ::isatty(fd) != 0;
-}
-
-void StartWriteback(int fd, std::uint64_t from, std::uint64_t count) {
-#if defined(__linux__)
-  ::sync_file_range(fd, static_cast<off64_t>(from), static_cast<off64_t>(count),
-                    SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd, (void)from, (void)count;
-#endif
-}
-
-// Only on ext4, where it costs a few microseconds; tmpfs, for one, fills the
-// blocks with zeroed pages at once.
-bool PreallocatePastEnd(int fd, std::uint64_t count, std::uint64_t& from) {
-#if defined(__linux__)
-  constexpr decltype(statfs::f_type) kExt4Magic = 0xEF53;  // ext2, ext3 and ext4
-  struct stat info {};
-  struct statfs system {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (::fstatfs(fd, &system) != 0 || system.f_type != kExt4Magic) return false;
-  if (::lseek(fd, 0, SEEK_CUR) != info.st_size) return false;
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, info.st_size, static_cast<off_t>(count)) != 0) {
-    return false;
-  }
-  from = static_cast<std::uint64_t>(info.st_size);
-  return true;
-#else
-  (void)fd, (void)count, (void)from;
-  return false;
-#endif
-}
-
-void ReleasePreallocated(int fd, std::uint64_t end) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != end) return;
-  // Cutting the file at its own size gives the blocks past it back.
-  [[maybe_unused]] const int ignored = ::ftruncate(fd, info.st_size);
 }
 
 int CurrentProcessId() {

@@ -495,16 +495,6 @@ bool IsTerminal(int fd) {
   return ::_isatty(fd) != 0;
 }
 
-// Windows writes back on its own, and preallocating would show in the
-// file's size.
-void StartWriteback(int, std::uint64_t, std::uint64_t) {}
-
-bool PreallocatePastEnd(int, std::uint64_t, std::uint64_t&) {
-  return false;
-}
-
-void ReleasePreallocated(int, std::uint64_t) {}
-
 int UsableCores() {
   unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : static_cast<int>(cores);

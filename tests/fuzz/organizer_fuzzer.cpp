@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OrganizeOptions options{.useDividers = (data[0] & 1) != 0,
                                 .keepComments = (data[0] & 2) != 0};
   fuzz::MemoryFile source(data + 1, size - 1);
-  // Split across threads in stretches of a few bytes, and in order on the
+  // Split across threads in chunks of a few bytes, and in order on the
   // lines that may matter, the scan finds what the walk of every line finds,
   // field for field, or stops with the same error.
   const ScanSplit split{2 + (data[0] >> 6), 1 + ((data[0] >> 2) & 15) * 5u};

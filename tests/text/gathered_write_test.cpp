@@ -97,14 +97,14 @@ class GatheredWriteTest : public ::testing::Test {
 
 TEST_F(GatheredWriteTest, WritesEveryPieceInOrder) {
   for (const Layout& layout : Layouts()) {
-    for (int helpers : {0, 1, 4}) {
-      SCOPED_TRACE(std::string(layout.name) + ", helpers " + std::to_string(helpers));
+    for (int workers : {0, 1, 4}) {
+      SCOPED_TRACE(std::string(layout.name) + ", workers " + std::to_string(workers));
       std::string text;
       std::string expected;
       const std::vector<WritePiece> pieces = PiecesOf(text, layout, expected);
       std::vector<uint64_t> told;
       const int fd = Create();
-      const GatheredWrite outcome = WriteGathered(fd, pieces.data(), pieces.size(), helpers,
+      const GatheredWrite outcome = WriteGathered(fd, pieces.data(), pieces.size(), workers,
                                                   [&](uint64_t done) { told.push_back(done); });
       CloseFile(fd);
       EXPECT_EQ(outcome.error, 0);
@@ -139,7 +139,7 @@ ssize_t ShortAndInterrupted(int fd, const WritePiece* pieces, int count) {
 }
 
 // Full once 300,000 bytes are stored: ENOSPC, or a write that stores nothing.
-// The failing write takes a while, so the helpers have found the ring full
+// The failing write takes a while, so the workers have found the ring full
 // and are waiting for room when it fails.
 template <bool kStoresNothing>
 ssize_t FullAfter300000(int fd, const WritePiece* pieces, int count) {
@@ -183,7 +183,7 @@ TEST_F(GatheredWriteTest, StopsAtTheFirstWriteThatFails) {
     gTaken = 0;
     SystemCalls.writev = storesNothing ? FullAfter300000<true> : FullAfter300000<false>;
     const int fd = Create();
-    // Returns although the helpers had filled every buffer of the ring.
+    // Returns although the workers had filled every buffer of the ring.
     const GatheredWrite outcome = WriteGathered(fd, pieces.data(), pieces.size(), 4);
     CloseFile(fd);
     EXPECT_EQ(outcome.written, 300000u);

@@ -210,26 +210,24 @@ bool OnExt4(const std::string& name) {
   return ::statfs(name.c_str(), &system) == 0 && system.f_type == 0xEF53;
 }
 
-// Room set aside for the bytes expected (on ext4) never changes what the
-// file holds: fewer bytes than expected, more, none at all after an error,
-// and a descriptor that is not at the file's end, where the bytes after
-// what is written stay. What was not used is given back.
-TEST(LineWriterTest, RoomSetAsideForExpectedBytesLeavesTheFileAsWritten) {
+// A writer on a descriptor handed over writes where the descriptor stands
+// and leaves the rest of the file alone: at its end, after an error that
+// discards what is pending, and within an existing file, where the bytes
+// after what is written stay. The file takes no more blocks than its bytes.
+TEST(LineWriterTest, AHandedOverDescriptorHoldsWhatWasWrittenThere) {
   const std::string big(3 << 20, 'b');
   const std::string before(1 << 20, 'o');
   struct Case {
     const char* name;
-    uint64_t expected;
     size_t writes;
     bool discard;
     bool fromStart;  // of an existing file, not at its end
   };
   const Case cases[] = {
-      {"fewer than expected", 8 << 20, 2 << 20, false, false},
-      {"more than expected", 1 << 20, 3 << 20, false, false},
-      {"as expected", 3 << 20, 3 << 20, false, false},
-      {"discarded after an error", 8 << 20, 1 << 20, true, false},
-      {"within an existing file", 8 << 20, 512 << 10, false, true},
+      {"two megabytes at the end", 2 << 20, false, false},
+      {"three megabytes at the end", 3 << 20, false, false},
+      {"discarded after an error", 1 << 20, true, false},
+      {"within an existing file", 512 << 10, false, true},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -243,7 +241,6 @@ TEST(LineWriterTest, RoomSetAsideForExpectedBytesLeavesTheFileAsWritten) {
     }
     LineWriter writer;
     writer.UseDescriptor(fd, name);
-    writer.ExpectBytes(c.expected);
     const std::string text = big.substr(0, c.writes);
     writer.Write(text);
     if (c.discard) {

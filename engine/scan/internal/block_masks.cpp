@@ -187,119 +187,123 @@ template <class ClassesAt>
   }
 }
 
-[[gnu::always_inline]] inline ByteClasses ClassesByBytes(const char* bytes) {
-  ByteClasses c;
-  for (size_t i = 0; i < kMaskBlock; ++i) {
-    const uint64_t bit = uint64_t{1} << i;
-    const char lower = static_cast<char>(bytes[i] | 0x20);
-    if (lower == 'e') c.e |= bit;
-    if (lower == 'n') c.n |= bit;
-    if (lower == 'd') c.d |= bit;
-    if (lower == 's') c.s |= bit;
-    if (lower == 'f') c.f |= bit;
-    if (lower == 'a') c.a |= bit;
-    if (lower == 't') c.t |= bit;
-    if (lower == 'c') c.c |= bit;
-    if (lower == 'o') c.o |= bit;
-    if (lower == 'p') c.p |= bit;
-    if (lower == 'l') c.l |= bit;
-    if (bytes[i] == ' ') c.blank |= bit;
-    if (bytes[i] == '"') c.quote |= bit;
-    if (bytes[i] == '\r') c.cr |= bit;
-    if (bytes[i] == '\n') c.lineFeed |= bit;
-    if (lower == '$') c.dollar |= bit;
-    if (lower == '#') c.hash |= bit;
-    if (lower == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n') c.gap |= bit;
+// The ways of finding a block's byte classes differ only in how many bytes
+// they test at once. Each holds the block's 64 bytes as it loaded them, and
+// tells where they, or they lower-cased (| 0x20), hold a byte: one bit per
+// byte.
+struct ByteLanes {
+  explicit ByteLanes(const char* bytes) : bytes_(bytes) {}
+  uint64_t Raw(char c) const { return Where(c, 0); }
+  uint64_t Lower(char c) const { return Where(c, 0x20); }
+
+ private:
+  uint64_t Where(char c, char fold) const {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < kMaskBlock; ++i) {
+      if (static_cast<char>(bytes_[i] | fold) == c) bits |= uint64_t{1} << i;
+    }
+    return bits;
   }
+  const char* bytes_;
+};
+
+#if defined(__SSE2__)
+struct Sse2Lanes {
+  [[gnu::always_inline]] explicit Sse2Lanes(const char* bytes) {
+    for (int part = 0; part < 4; ++part) {
+      raw_[part] = Load(bytes + 16 * part);
+      lower_[part] = _mm_or_si128(raw_[part], _mm_set1_epi8(0x20));
+    }
+  }
+  [[gnu::always_inline]] uint64_t Raw(char c) const { return Where(raw_, c); }
+  [[gnu::always_inline]] uint64_t Lower(char c) const { return Where(lower_, c); }
+
+ private:
+  [[gnu::always_inline]] static uint64_t Where(const __m128i* parts, char c) {
+    uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      const auto found =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(parts[part], _mm_set1_epi8(c))));
+      bits |= static_cast<uint64_t>(found) << (16 * part);
+    }
+    return bits;
+  }
+  __m128i raw_[4];
+  __m128i lower_[4];
+};
+#endif
+
+// The classes of a block's 64 bytes, as `Lanes` finds them. Inlined into
+// each way (flattened into the AVX2 one), so that it takes that way's
+// instruction set.
+template <class Lanes>
+[[gnu::always_inline]] inline ByteClasses ClassesOf(const char* bytes) {
+  const Lanes lanes(bytes);
+  ByteClasses c;
+  c.e = lanes.Lower('e');
+  c.n = lanes.Lower('n');
+  c.d = lanes.Lower('d');
+  c.s = lanes.Lower('s');
+  c.f = lanes.Lower('f');
+  c.a = lanes.Lower('a');
+  c.t = lanes.Lower('t');
+  c.c = lanes.Lower('c');
+  c.o = lanes.Lower('o');
+  c.p = lanes.Lower('p');
+  c.l = lanes.Lower('l');
+  c.blank = lanes.Raw(' ');
+  c.quote = lanes.Raw('"');
+  c.cr = lanes.Raw('\r');
+  c.lineFeed = lanes.Raw('\n');
+  c.dollar = lanes.Lower('$');
+  c.hash = lanes.Lower('#');
+  c.gap = lanes.Lower(' ') | lanes.Raw('\t') | lanes.Raw('\r') | lanes.Raw('\n');
   return c;
 }
 
 void BlocksByBytes(const char* bytes, size_t count, BlockMasks* masks, QuoteCarry& carry) {
-  CombineBlocks(bytes, count, masks, carry, ClassesByBytes);
+  CombineBlocks(bytes, count, masks, carry, ClassesOf<ByteLanes>);
 }
 
 #if defined(__SSE2__)
-[[gnu::always_inline]] inline uint64_t Bits16(__m128i bytes, char c, int part) {
-  return static_cast<uint64_t>(
-             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))))
-         << (16 * part);
-}
-
-[[gnu::always_inline]] inline ByteClasses ClassesBySse2(const char* bytes) {
-  ByteClasses c;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i raw = Load(bytes + 16 * part);
-    const __m128i lower = _mm_or_si128(raw, _mm_set1_epi8(0x20));
-    c.e |= Bits16(lower, 'e', part);
-    c.n |= Bits16(lower, 'n', part);
-    c.d |= Bits16(lower, 'd', part);
-    c.s |= Bits16(lower, 's', part);
-    c.f |= Bits16(lower, 'f', part);
-    c.a |= Bits16(lower, 'a', part);
-    c.t |= Bits16(lower, 't', part);
-    c.c |= Bits16(lower, 'c', part);
-    c.o |= Bits16(lower, 'o', part);
-    c.p |= Bits16(lower, 'p', part);
-    c.l |= Bits16(lower, 'l', part);
-    c.blank |= Bits16(raw, ' ', part);
-    c.quote |= Bits16(raw, '"', part);
-    c.cr |= Bits16(raw, '\r', part);
-    c.lineFeed |= Bits16(raw, '\n', part);
-    c.dollar |= Bits16(lower, '$', part);
-    c.hash |= Bits16(lower, '#', part);
-    c.gap |= Bits16(lower, ' ', part) | Bits16(raw, '\t', part) | Bits16(raw, '\r', part) |
-             Bits16(raw, '\n', part);
-  }
-  return c;
-}
-
 void BlocksBySse2(const char* bytes, size_t count, BlockMasks* masks, QuoteCarry& carry) {
-  CombineBlocks(bytes, count, masks, carry, [](const char* at) { return ClassesBySse2(at); });
+  CombineBlocks(bytes, count, masks, carry, ClassesOf<Sse2Lanes>);
 }
 #endif
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define BASTIDY_WIDE_VECTORS 1
 
-[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i bytes, char c,
-                                                                   int half) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(
-             _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)))))
-         << (32 * half);
-}
-
-// The same classes 32 bytes at a time.
-[[gnu::target("avx2"), gnu::always_inline]] inline ByteClasses ClassesByAvx2(const char* bytes) {
-  ByteClasses c;
-  for (int half = 0; half < 2; ++half) {
-    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
-    const __m256i lower = _mm256_or_si256(raw, _mm256_set1_epi8(0x20));
-    c.e |= Bits32(lower, 'e', half);
-    c.n |= Bits32(lower, 'n', half);
-    c.d |= Bits32(lower, 'd', half);
-    c.s |= Bits32(lower, 's', half);
-    c.f |= Bits32(lower, 'f', half);
-    c.a |= Bits32(lower, 'a', half);
-    c.t |= Bits32(lower, 't', half);
-    c.c |= Bits32(lower, 'c', half);
-    c.o |= Bits32(lower, 'o', half);
-    c.p |= Bits32(lower, 'p', half);
-    c.l |= Bits32(lower, 'l', half);
-    c.blank |= Bits32(raw, ' ', half);
-    c.quote |= Bits32(raw, '"', half);
-    c.cr |= Bits32(raw, '\r', half);
-    c.lineFeed |= Bits32(raw, '\n', half);
-    c.dollar |= Bits32(lower, '$', half);
-    c.hash |= Bits32(lower, '#', half);
-    c.gap |= Bits32(lower, ' ', half) | Bits32(raw, '\t', half) | Bits32(raw, '\r', half) |
-             Bits32(raw, '\n', half);
+// Its functions are not marked always_inline: a function of the common
+// instruction set (ClassesOf) may not inline AVX2 code; BlocksByAvx2
+// flattens them all into itself instead.
+struct Avx2Lanes {
+  [[gnu::target("avx2")]] explicit Avx2Lanes(const char* bytes) {
+    for (int half = 0; half < 2; ++half) {
+      raw_[half] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half));
+      lower_[half] = _mm256_or_si256(raw_[half], _mm256_set1_epi8(0x20));
+    }
   }
-  return c;
-}
+  [[gnu::target("avx2")]] uint64_t Raw(char c) const { return Where(raw_, c); }
+  [[gnu::target("avx2")]] uint64_t Lower(char c) const { return Where(lower_, c); }
 
-[[gnu::target("avx2")]] void BlocksByAvx2(const char* bytes, size_t count, BlockMasks* masks,
-                                          QuoteCarry& carry) {
-  CombineBlocks(bytes, count, masks, carry, ClassesByAvx2);
+ private:
+  [[gnu::target("avx2")]] static uint64_t Where(const __m256i* halves, char c) {
+    uint64_t bits = 0;
+    for (int half = 0; half < 2; ++half) {
+      const auto found = static_cast<uint32_t>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(halves[half], _mm256_set1_epi8(c))));
+      bits |= static_cast<uint64_t>(found) << (32 * half);
+    }
+    return bits;
+  }
+  __m256i raw_[2];
+  __m256i lower_[2];
+};
+
+[[gnu::target("avx2"), gnu::flatten]] void BlocksByAvx2(const char* bytes, size_t count,
+                                                        BlockMasks* masks, QuoteCarry& carry) {
+  CombineBlocks(bytes, count, masks, carry, ClassesOf<Avx2Lanes>);
 }
 
 [[gnu::target("avx512f,avx512bw,popcnt"), gnu::always_inline]] inline __m512i BytesAt(

@@ -1,4 +1,4 @@
-// Walks the lines of a stretch of text as the block masks find them, and
+// Walks the lines of a chunk of text as the block masks find them, and
 // answers the questions the scan asks of each: every line, or only the few
 // whose answers may matter.
 #pragma once
@@ -54,7 +54,7 @@ struct LineFacts {
 
 // Calls block(at, masks) for each 64-byte block from `from` on that starts
 // before `to`, in order, with its masks, a run of blocks found at once. The
-// bits of the bytes from `to` on are clear: they belong to the next stretch.
+// bits of the bytes from `to` on are clear: they belong to the next chunk.
 template <class OnBlock>
 [[gnu::always_inline]] inline void ForEachBlock(std::string_view text, size_t from, size_t to,
                                                 OnBlock&& block) {
@@ -156,88 +156,116 @@ template <class OnLine>
 // Most blocks hold no such line, and cost a few operations on their masks.
 // Line starts are found from the masks too: after each LF, and after each
 // CR that no LF follows.
-template <class OnLine>
-[[gnu::always_inline]] inline LineCounts NotableLines(std::string_view text, size_t from, size_t to,
-                                                      OnLine&& line) {
+// What the notable-lines walk carries from one block to the next.
+struct NotableWalk {
   int64_t lines = 0;
   int64_t empty = 0;
   LineEndCounts kinds;
   // The line still open at the current block: where it starts, and what the
   // masks told of its bytes in the blocks before.
-  size_t lineStart = from;
+  size_t lineStart = 0;
   LineFacts open{false, false, false};
   bool openNotable = false;
   uint64_t startAtZero = 1;   // the block's first byte starts a line
   uint64_t crBefore = 0;      // the last block ended with a CR
   uint64_t fullCrBefore = 0;  // ... that ended a line that is not empty
+};
+
+// The line starts of the block at `block` (bit i: a line starts at its
+// byte i), those at or past `to` left out; the line ends of the lines that
+// are not empty are counted by kind into walk.kinds.
+[[gnu::always_inline]] inline uint64_t LineStartsOf(size_t block, size_t to, const BlockMasks& m,
+                                                     NotableWalk& walk) {
+  const uint64_t ends = m.lineEnds;
+  const uint64_t crs = ends & ~m.lineFeeds;
+  const uint64_t afterCr = crs << 1 | walk.crBefore;
+  uint64_t starts = (afterCr & ~m.lineFeeds) | m.lineFeeds << 1 | walk.startAtZero;
+  walk.crBefore = crs >> 63;
+  walk.startAtZero = m.lineFeeds >> 63;
+  // The line ends of lines that are not empty; an empty line's end stands
+  // where it starts.
+  const uint64_t fullCrs = crs & ~starts;
+  const uint64_t afterFullCr = fullCrs << 1 | walk.fullCrBefore;
+  walk.fullCrBefore = fullCrs >> 63;
+  if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
+  if ((ends | m.lineFeeds) != 0) {
+    const int pairs = std::popcount(afterFullCr & m.lineFeeds);
+    walk.kinds.crLf += pairs;
+    walk.kinds.cr += std::popcount(fullCrs) - pairs;
+    walk.kinds.lf += std::popcount(ends & m.lineFeeds & ~starts);
+  }
+  return starts;
+}
+
+// Calls line(...) for each line that ends in the block and holds a bit of
+// `notable`, in order.
+template <class OnLine>
+[[gnu::always_inline]] inline void FeedNotableLines(std::string_view text, size_t block,
+                                                    const BlockMasks& m, uint64_t starts,
+                                                    uint64_t notable, const NotableWalk& walk,
+                                                    OnLine& line) {
+  const uint64_t ends = m.lineEnds;
+  for (uint64_t todo = notable; todo != 0;) {
+    const int at = std::countr_zero(todo);
+    const uint64_t endsFrom = ends & (~uint64_t{0} << at);
+    if (endsFrom == 0) break;
+    const int bit = std::countr_zero(endsFrom);
+    const uint64_t below = (uint64_t{1} << bit) - 1;
+    const uint64_t startsBefore = starts & (below | uint64_t{1} << bit);
+    const bool carried = startsBefore == 0;
+    const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
+    const uint64_t bytes = below & (~uint64_t{0} << first);
+    const size_t end = block + static_cast<size_t>(bit);
+    line(walk.lines + std::popcount(ends & below) + 1,
+         carried ? walk.lineStart : block + static_cast<size_t>(first), end,
+         NextLineStart(text, end),
+         LineFacts{(m.endStarts & bytes) != 0 || (carried && walk.open.mayEnd),
+                   (m.defaultHints & bytes) != 0 || (carried && walk.open.mayDefault),
+                   (m.conditionalHints & bytes) != 0 || (carried && walk.open.mayConditional)});
+    todo = bit == 63 ? 0 : todo & (~uint64_t{0} << (bit + 1));
+  }
+}
+
+template <class OnLine>
+[[gnu::always_inline]] inline LineCounts NotableLines(std::string_view text, size_t from, size_t to,
+                                                      OnLine&& line) {
+  NotableWalk walk;
+  walk.lineStart = from;
   ForEachBlock(
       text, from, to, [&](size_t block, const BlockMasks& m) __attribute__((always_inline)) {
         const uint64_t ends = m.lineEnds;
-        const uint64_t crs = ends & ~m.lineFeeds;
-        const uint64_t afterCr = crs << 1 | crBefore;
-        uint64_t starts = (afterCr & ~m.lineFeeds) | m.lineFeeds << 1 | startAtZero;
-        crBefore = crs >> 63;
-        startAtZero = m.lineFeeds >> 63;
-        // The line ends of lines that are not empty; an empty line's end
-        // stands where it starts.
-        const uint64_t fullCrs = crs & ~starts;
-        const uint64_t afterFullCr = fullCrs << 1 | fullCrBefore;
-        fullCrBefore = fullCrs >> 63;
         uint64_t notable = m.endStarts | m.defaultHints | m.conditionalHints;
-        if (to - block < kMaskBlock) starts &= (uint64_t{1} << (to - block)) - 1;
+        const uint64_t starts = LineStartsOf(block, to, m, walk);
         notable |= starts & m.headerLetters;
-        if ((ends | m.lineFeeds) != 0) {
-          const int pairs = std::popcount(afterFullCr & m.lineFeeds);
-          kinds.crLf += pairs;
-          kinds.cr += std::popcount(fullCrs) - pairs;
-          kinds.lf += std::popcount(ends & m.lineFeeds & ~starts);
-        }
         if (ends == 0) {
-          open = {open.mayEnd || m.endStarts != 0, open.mayDefault || m.defaultHints != 0,
-                  open.mayConditional || m.conditionalHints != 0};
-          openNotable = openNotable || notable != 0;
+          walk.open = {walk.open.mayEnd || m.endStarts != 0,
+                       walk.open.mayDefault || m.defaultHints != 0,
+                       walk.open.mayConditional || m.conditionalHints != 0};
+          walk.openNotable = walk.openNotable || notable != 0;
           return;
         }
         // The line open before this block ends at its first line end; only
         // that line can be longer than a block. (Its facts are notable bits
         // too, so openNotable holds whenever one of them does.)
-        if (openNotable ||
-            block + static_cast<size_t>(std::countr_zero(ends)) - lineStart > kMaxLineLength) {
+        if (walk.openNotable ||
+            block + static_cast<size_t>(std::countr_zero(ends)) - walk.lineStart > kMaxLineLength) {
           notable |= 1;
         }
-        empty += std::popcount(ends & starts);
-        for (uint64_t todo = notable; todo != 0;) {
-          const int at = std::countr_zero(todo);
-          const uint64_t endsFrom = ends & (~uint64_t{0} << at);
-          if (endsFrom == 0) break;
-          const int bit = std::countr_zero(endsFrom);
-          const uint64_t below = (uint64_t{1} << bit) - 1;
-          const uint64_t startsBefore = starts & (below | uint64_t{1} << bit);
-          const bool carried = startsBefore == 0;
-          const int first = carried ? 0 : 63 - std::countl_zero(startsBefore);
-          const uint64_t bytes = below & (~uint64_t{0} << first);
-          const size_t end = block + static_cast<size_t>(bit);
-          line(lines + std::popcount(ends & below) + 1,
-               carried ? lineStart : block + static_cast<size_t>(first), end,
-               NextLineStart(text, end),
-               LineFacts{(m.endStarts & bytes) != 0 || (carried && open.mayEnd),
-                         (m.defaultHints & bytes) != 0 || (carried && open.mayDefault),
-                         (m.conditionalHints & bytes) != 0 || (carried && open.mayConditional)});
-          todo = bit == 63 ? 0 : todo & (~uint64_t{0} << (bit + 1));
-        }
-        lines += std::popcount(ends);
+        walk.empty += std::popcount(ends & starts);
+        FeedNotableLines(text, block, m, starts, notable, walk, line);
+        walk.lines += std::popcount(ends);
         const int last = 63 - std::countl_zero(ends);
-        lineStart = NextLineStart(text, block + static_cast<size_t>(last));
+        walk.lineStart = NextLineStart(text, block + static_cast<size_t>(last));
         const uint64_t after = last == 63 ? 0 : ~uint64_t{0} << (last + 1);
-        open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
-                (m.conditionalHints & after) != 0};
-        openNotable = (notable & after) != 0;
+        walk.open = {(m.endStarts & after) != 0, (m.defaultHints & after) != 0,
+                     (m.conditionalHints & after) != 0};
+        walk.openNotable = (notable & after) != 0;
       });
-  if (lineStart < to) {
-    line(lines + 1, lineStart, to, to, open);
-    ++lines;
+  if (walk.lineStart < to) {
+    line(walk.lines + 1, walk.lineStart, to, to, walk.open);
+    ++walk.lines;
   }
-  return {lines, lines - empty, kinds};
+  return {walk.lines, walk.lines - walk.empty, walk.kinds};
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))

@@ -50,6 +50,13 @@ class MainDriverTest : public ::testing::Test {
   // In a directory holding one file, the chooser lists "..", the file, then
   // the drives: Down and Enter choose the file.
   void ChooseTheOnlyFile() { console->Settle().Extended(kScanDown).Key("\r"); }
+  // The start of most jobs: `name` holds `text` and is the directory's only
+  // file, the program starts, and the file is chosen.
+  void StartOnTheOnlyFile(const std::string& name, const std::string& text) {
+    WriteFile(name, text);
+    StartUp();
+    ChooseTheOnlyFile();
+  }
   void Answer(const std::string& key) { console->Settle().Key(key); }
   void AnswerTab(int tabs) {
     console->Settle();
@@ -63,9 +70,7 @@ class MainDriverTest : public ::testing::Test {
 };
 
 TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
-  WriteFile("PROG.BAS", kSource);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("PROG.BAS", kSource);
   Answer("\r");                              // Yes: dividers
   console->Settle().Snapshot().Key("\r");    // the completion message
   console->Settle().Snapshot().Key("\x1b");  // the viewer
@@ -105,9 +110,7 @@ TEST_F(MainDriverTest, WholeJobWithDividersRewritesBacksUpAndShowsResult) {
 }
 
 TEST_F(MainDriverTest, WritingBoxLeavesBlinkingCursorAtRow22Column64) {
-  WriteFile("PROG.BAS", kSource);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("PROG.BAS", kSource);
   Answer("\r");
   // The first key poll after the prompt is the writing pass's Esc check.
   console->Snapshot().Key("\x1b");
@@ -124,9 +127,7 @@ TEST_F(MainDriverTest, WritingBoxLeavesBlinkingCursorAtRow22Column64) {
 TEST_F(MainDriverTest, EachStepIsOnTheDisplayBeforeItsWorkStarts) {
   // The display catches up on its own only when input is read; the scan, the
   // sort, the writing and the viewer's loading read none.
-  WriteFile("PROG.BAS", kSource);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("PROG.BAS", kSource);
   Answer("\r");
   console->Settle().Key("\r");
   console->Settle().Key("\x1b");
@@ -152,9 +153,7 @@ TEST_F(MainDriverTest, EachStepIsOnTheDisplayBeforeItsWorkStarts) {
 }
 
 TEST_F(MainDriverTest, EscDuringWritingChangesNothing) {
-  WriteFile("PROG.BAS", kSource);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("PROG.BAS", kSource);
   Answer("\r");
   console->Key("\x1b");
   console->Settle().Snapshot().Key("\r");
@@ -201,9 +200,7 @@ TEST_F(MainDriverTest, AnswersSetDividersAndCancelGoesBackToChooser) {
 }
 
 TEST_F(MainDriverTest, FileWithoutProceduresShowsSummaryAndMessage) {
-  WriteFile("NOTES.BAS", "PRINT 1\r\n\r\n  \r\nEND\r\n");
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("NOTES.BAS", "PRINT 1\r\n\r\n  \r\nEND\r\n");
   Answer("\r");
   console->Settle().Snapshot().Key("\r");
   LeaveChooser();
@@ -217,9 +214,7 @@ TEST_F(MainDriverTest, FileWithoutProceduresShowsSummaryAndMessage) {
 
 TEST_F(MainDriverTest, UnterminatedSubEndsWithError62AndTouchesNothing) {
   const std::string text = "CLS\r\nSUB Open\r\n  PRINT\r\n";
-  WriteFile("BAD.BAS", text);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("BAD.BAS", text);
   Answer("\r");
   try {
     RunJobs();
@@ -318,9 +313,7 @@ TEST_F(MainDriverTest, NameWithoutDotTakesItsTwinInAnyCaseOrAsksForOne) {
 #endif
 
 TEST_F(MainDriverTest, OwnBackupNameIsRefusedAndLeftAlone) {
-  WriteFile("X.BAK", kSource);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("X.BAK", kSource);
   Answer("\r");
   console->Settle().Snapshot().Key("\r");
   LeaveChooser();
@@ -343,9 +336,7 @@ TEST_F(MainDriverTest, SourceThatWouldChangeMeaningIsRefusedWithItsReason) {
   for (const Case& c : cases) {
     ResetDriverState();
     const size_t first = console->Snapshots().size();
-    WriteFile("PROG.BAS", c.text);
-    StartUp();
-    ChooseTheOnlyFile();
+    StartOnTheOnlyFile("PROG.BAS", c.text);
     Answer("\r");
     console->Settle().Snapshot().Key("\r");  // the refusal
     console->Settle().Snapshot();            // the chooser again
@@ -366,9 +357,7 @@ TEST_F(MainDriverTest, GuardedFileHasNothingToOrganize) {
   const std::string text =
       "$IF LIB_BI = UNDEFINED THEN\r\nSUB B\r\nEND SUB\r\n"
       "SUB A\r\nEND SUB\r\n$END IF\r\n";
-  WriteFile("LIB.BI", text);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("LIB.BI", text);
   Answer("\r");
   console->Settle().Snapshot().Key("\r");
   LeaveChooser();
@@ -427,9 +416,7 @@ TEST_F(MainDriverTest, ExitPathClearsInGreyAndReturnsToStartDirectory) {
 }
 
 TEST_F(MainDriverTest, InterruptDuringWritingRemovesWorkFile) {
-  WriteFile("PROG.BAS", kSource);
-  StartUp();
-  ChooseTheOnlyFile();
+  StartOnTheOnlyFile("PROG.BAS", kSource);
   Answer("\r");
   console->Interrupt();
   EXPECT_THROW(RunJobs(), ProgramInterrupted);

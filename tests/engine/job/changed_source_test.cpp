@@ -138,7 +138,7 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingIsAChangeNotACrash) {
 // Cut off after the first write: a main section longer than the work
 // file's buffer, whose rest reads as zeros, which look like one endless
 // line; and thousands of procedures in reverse order, which the writer
-// copies on helper threads (LineWriter::UseWorkerThreads) from a source that
+// copies on worker threads (LineWriter::UseWorkerThreads) from a source that
 // is no longer there. The error is still that the file changed.
 TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingPassesIsAChange) {
   std::string longMainSection;

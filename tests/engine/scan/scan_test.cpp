@@ -9,6 +9,7 @@
 
 #include "engine/rules/line_rules.h"
 #include "tests/support/organizer_test_support.h"
+#include "tests/support/sort_reference.h"
 #include "text/errors.h"
 #include "text/text_file.h"
 
@@ -260,8 +261,8 @@ TEST(ScanSourceTest, AgreesWithALineByLineReadingOnRandomTexts) {
 }
 
 TEST(DeriveSortKeysTest, KeysFollowTheHeaderLines) {
-  std::vector<Procedure> headerLines{{"SUB Foo (x)", 11, true}, {"FUNCTION Bar%", 13, true}};
-  EXPECT_EQ(DeriveSortKeys(headerLines), (std::vector<std::string>{"foo (x)", "bar%"}));
+  std::vector<Procedure> procedures{{"SUB Foo (x)", 11, true}, {"FUNCTION Bar%", 13, true}};
+  EXPECT_EQ(DeriveSortKeys(procedures), (std::vector<std::string>{"foo (x)", "bar%"}));
 }
 
 TEST(SummaryTextTest, GivesSignPositionAndFullDigits) {

@@ -1,6 +1,6 @@
 // The scan split across threads finds what the walk of every line in order
-// finds, field for field, and stops with the same error: with stretches as
-// small as one line, and stretch edges everywhere, on hand-made texts and
+// finds, field for field, and stops with the same error: with chunks as
+// small as one line, and chunk edges everywhere, on hand-made texts and
 // on generated ones.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using testing::ScanOutcome;
 using testing::ScratchDir;
 using testing::WriteFile;
 
-// The splits tried on every text: stretches from one byte (one line each)
+// The splits tried on every text: chunks from one byte (one line each)
 // to a few hundred, on two to eight threads.
 std::vector<ScanSplit> SmallSplits(size_t textSize) {
   std::vector<ScanSplit> splits;
@@ -47,14 +47,14 @@ void ExpectSplitScansAgree(const std::string& bytes, std::vector<ScanSplit> spli
   const std::string inOrder = ScanOutcome(name, false, kEveryLine);
   for (const ScanSplit& split : splits) {
     ASSERT_EQ(ScanOutcome(name, false, split), inOrder)
-        << split.threads << " threads, stretches of " << split.chunkBytes << " bytes, text "
+        << split.threads << " threads, chunks of " << split.chunkBytes << " bytes, text "
         << ::testing::PrintToString(bytes);
   }
 }
 
 const std::string kLongLine(kMaxLineLength, 'x');
 
-// Texts that put each kind of line the split must hand on at a stretch
+// Texts that put each kind of line the split must hand on at a chunk
 // edge, in DOS and Unix files.
 const std::vector<std::string> kTrickyTexts = {
     "SUB A\r\nEND SUB\r\n",
@@ -122,10 +122,10 @@ TEST(SplitScanTest, AgreesWithTheScanInOrderOnTrickyTexts) {
   }
 }
 
-// Every stretch size up to a little more than the text: each line start,
+// Every chunk size up to a little more than the text: each line start,
 // and so each CR LF pair and the bytes either side of it, comes to lie at
-// a stretch's start or end.
-TEST(SplitScanTest, AgreesWithStretchEdgesAtEveryByte) {
+// a chunk's start or end.
+TEST(SplitScanTest, AgreesWithChunkEdgesAtEveryByte) {
   const std::string texts[] = {
       "X\r\nSUB B\r\n  x = 1\r\nEND SUB\r\n\r\nFUNCTION A\r\nEND FUNCTION\r\nY\r\n",
       "SUB A\r\n\r\r\nx\n\ny\rEND SUB\r\nSUB Z: END SUB\rq",
@@ -349,7 +349,7 @@ TEST(SplitForTest, SplitsOnlyTextsLargeEnoughAndNoWiderThanTheBudget) {
   const ScanSplit large = SplitFor(size_t{64} << 20, 16);
   EXPECT_GT(large.threads, 1);
   EXPECT_LE(large.threads, 16);
-  // More stretches than threads, so that those started first take over
+  // More chunks than threads, so that those started first take over
   // the work of one that starts late.
   ASSERT_GT(large.chunkBytes, 0u);
   EXPECT_GE((size_t{64} << 20) / large.chunkBytes, 2 * static_cast<size_t>(large.threads));

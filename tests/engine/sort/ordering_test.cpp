@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/rules/line_rules.h"
+#include "tests/support/sort_reference.h"
 
 namespace bastidy {
 namespace {
@@ -18,15 +19,15 @@ Procedure ProcedureOf(std::string_view header) {
 
 // Header lines in the order the sort leaves them.
 std::vector<std::string> SortedHeaders(const std::vector<std::string>& headers) {
-  std::vector<Procedure> headerLines;
-  for (const std::string& header : headers) headerLines.push_back(ProcedureOf(header));
+  std::vector<Procedure> procedures;
+  for (const std::string& header : headers) procedures.push_back(ProcedureOf(header));
   std::vector<std::string> keys;
   for (const std::string& header : headers) keys.push_back(SortKeyOf(header));
-  SortProcedures(keys, headerLines);
+  SortProcedures(keys, procedures);
   std::vector<std::string> sorted;
-  for (size_t i = 0; i < headerLines.size(); ++i) {
-    EXPECT_EQ(keys[i], SortKeyOf(headerLines[i].HeaderLine())) << "keys and headers parted";
-    sorted.emplace_back(headerLines[i].HeaderLine());
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    EXPECT_EQ(keys[i], SortKeyOf(procedures[i].HeaderLine())) << "keys and headers parted";
+    sorted.emplace_back(procedures[i].HeaderLine());
   }
   return sorted;
 }
@@ -200,7 +201,7 @@ TEST_P(SortedProceduresTest, MatchesThePlainShellSortAndKeepsTheList) {
   }
 }
 
-// Keys of every length up to past both stretches of bytes compared first,
+// Keys of every length up to past both runs of bytes compared first,
 // each also with a tab after it, a byte below the CR that follows a header
 // line: a prefix that took in a byte past its key would misplace those.
 KeyFamily EveryLength() {

@@ -183,7 +183,7 @@ class AbandonTest : public ::testing::Test {
     // «SUB Q», lone CRs and all, is copied as one block.
     WriteFile(dir.Path("s.bas"), "A\r\nB\r\nSUB Q\rq\rEND SUB\r\nSUB P\r\np\r\nEND SUB");
     scan = ScanSource(dir.Path("s.bas"));
-    headerLines = CollectHeaders(scan);
+    procedures = TakeProcedures(scan);
     work.CreateForWriting(dir.Path("temp.$$$"));
   }
   // Says yes on the n-th call.
@@ -193,15 +193,15 @@ class AbandonTest : public ::testing::Test {
 
   ScratchDir dir;
   SourceScan scan;
-  std::vector<Procedure> headerLines;
+  std::vector<Procedure> procedures;
   LineWriter work;
   int calls = 0;
 };
 
 TEST_F(AbandonTest, AsksOncePerLineReadAndOncePerBlock) {
-  EXPECT_EQ(WriteMainSection(scan, headerLines, work, YesOnCall(0)), PassResult::kDone);
+  EXPECT_EQ(WriteMainSection(scan, procedures, work, YesOnCall(0)), PassResult::kDone);
   EXPECT_EQ(calls, 2);  // «A» and «B»; the procedures are not read
-  EXPECT_EQ(WriteProcedures(scan, headerLines, false, work, YesOnCall(0)), PassResult::kDone);
+  EXPECT_EQ(WriteProcedures(scan, procedures, false, work, YesOnCall(0)), PassResult::kDone);
   EXPECT_EQ(calls, 2 + 1 + 3);
   work.Close();
   EXPECT_EQ(testing::ReadFile(dir.Path("temp.$$$")),
@@ -209,13 +209,13 @@ TEST_F(AbandonTest, AsksOncePerLineReadAndOncePerBlock) {
 }
 
 TEST_F(AbandonTest, EitherPassDeletesTheWorkFileWhenTold) {
-  EXPECT_EQ(WriteMainSection(scan, headerLines, work, YesOnCall(2)), PassResult::kCancelled);
+  EXPECT_EQ(WriteMainSection(scan, procedures, work, YesOnCall(2)), PassResult::kCancelled);
   EXPECT_FALSE(work.IsOpen());
   EXPECT_FALSE(testing::Exists(dir.Path("temp.$$$")));
 
   work.CreateForWriting(dir.Path("temp.$$$"));
   calls = 0;
-  EXPECT_EQ(WriteProcedures(scan, headerLines, true, work, YesOnCall(3)), PassResult::kCancelled);
+  EXPECT_EQ(WriteProcedures(scan, procedures, true, work, YesOnCall(3)), PassResult::kCancelled);
   EXPECT_FALSE(testing::Exists(dir.Path("temp.$$$")));
   EXPECT_EQ(testing::ReadFile(dir.Path("s.bas")).substr(0, 3), "A\r\n");
 }

@@ -1,4 +1,4 @@
-#include "platform/helper_threads.h"
+#include "platform/worker_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@ struct Runs {
 };
 
 // Every run waits, up to a generous limit, for `expected` runs to have
-// begun: no run returns before the helpers have started, so each of them
+// begun: no run returns before the workers have started, so each of them
 // takes part.
-int RunAndRecord(int helpers, Runs& runs, int expected) {
-  return RunWithHelpers(helpers, [&] {
+int RunAndRecord(int workers, Runs& runs, int expected) {
+  return RunWithWorkers(workers, [&] {
     // A deep frame, so that a stack too small for the work shows.
     volatile char frame[256 * 1024];
     std::memset(const_cast<char*>(frame), 1, sizeof frame);
@@ -39,13 +39,13 @@ int RunAndRecord(int helpers, Runs& runs, int expected) {
   });
 }
 
-TEST(HelperThreadsTest, RunsTheWorkOnTheCallerAndEveryHelperOnce) {
-  for (int helpers : {0, 1, 6}) {
-    // Twice each: the second run takes the stacks the first one gave back.
+TEST(WorkerThreadsTest, RunsTheWorkOnTheCallerAndEveryWorkerOnce) {
+  for (int workers : {0, 1, 6}) {
+    // Twice each: a call right after another gets its workers too.
     for (int round = 0; round < 2; ++round) {
       Runs runs;
-      const int started = RunAndRecord(helpers, runs, helpers + 1);
-      EXPECT_EQ(started, helpers) << helpers << " helpers, round " << round;
+      const int started = RunAndRecord(workers, runs, workers + 1);
+      EXPECT_EQ(started, workers) << workers << " workers, round " << round;
       EXPECT_EQ(runs.count, started + 1);
       EXPECT_EQ(runs.threads.size(), static_cast<size_t>(started + 1));
       EXPECT_EQ(runs.threads.count(std::this_thread::get_id()), 1u);
@@ -53,18 +53,18 @@ TEST(HelperThreadsTest, RunsTheWorkOnTheCallerAndEveryHelperOnce) {
   }
 }
 
-// The step between starts runs on the calling thread, once for each helper
-// it starts (whether or not that helper comes in time to run the work), and
+// The step between starts runs on the calling thread, once for each worker
+// it starts (whether or not that worker comes in time to run the work), and
 // all of them before its own run of the work.
-TEST(HelperThreadsTest, RunsTheStepBetweenStartsOnTheCallerBeforeItsOwnRun) {
-  for (int helpers : {0, 1, 6}) {
-    SCOPED_TRACE(std::to_string(helpers) + " helpers");
+TEST(WorkerThreadsTest, RunsTheStepBetweenStartsOnTheCallerBeforeItsOwnRun) {
+  for (int workers : {0, 1, 6}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> steps{0};
     std::atomic<int> stepsOffTheCaller{0};
     int stepsBeforeOwnRun = -1;
-    RunWithHelpers(
-        helpers,
+    RunWithWorkers(
+        workers,
         [&] {
           if (std::this_thread::get_id() == caller) stepsBeforeOwnRun = steps.load();
         },
@@ -72,16 +72,16 @@ TEST(HelperThreadsTest, RunsTheStepBetweenStartsOnTheCallerBeforeItsOwnRun) {
           ++steps;
           if (std::this_thread::get_id() != caller) ++stepsOffTheCaller;
         });
-    EXPECT_EQ(steps, helpers);
-    EXPECT_EQ(stepsBeforeOwnRun, helpers);
+    EXPECT_EQ(steps, workers);
+    EXPECT_EQ(stepsBeforeOwnRun, workers);
     EXPECT_EQ(stepsOffTheCaller, 0);
   }
 }
 
-TEST(HelperThreadsTest, RunsFromSeveralThreadsAtOnce) {
+TEST(WorkerThreadsTest, RunsFromSeveralThreadsAtOnce) {
   // Workers of a run over many files each share out their own scan. (The
-  // two calls' threads may have the same ids: a helper that has ended
-  // leaves its stack to the next one, and with it its id.)
+  // two calls' threads may have the same ids: a thread that has ended
+  // may leave its id to the next one.)
   Runs a;
   Runs b;
   std::atomic<int> startedA{0};
@@ -97,17 +97,17 @@ TEST(HelperThreadsTest, RunsFromSeveralThreadsAtOnce) {
   }
 }
 
-// When the caller's run returns at once, helpers that start after it
+// When the caller's run returns at once, workers that start after it
 // leave the work alone: what ran is what the call reports, then and later,
-// and the calls after it still get their helpers.
-TEST(HelperThreadsTest, HelpersThatComeLateLeaveTheWorkAlone) {
+// and the calls after it still get their workers.
+TEST(WorkerThreadsTest, WorkersThatComeLateLeaveTheWorkAlone) {
   for (int round = 0; round < 20; ++round) {
     Runs runs;
-    const int started = RunWithHelpers(6, [&] { ++runs.count; });
+    const int started = RunWithWorkers(6, [&] { ++runs.count; });
     EXPECT_LE(started, 6);
     EXPECT_EQ(runs.count, started + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 100 : 1));
-    EXPECT_EQ(runs.count, started + 1) << "a helper ran the work after the call returned";
+    EXPECT_EQ(runs.count, started + 1) << "a worker ran the work after the call returned";
   }
   Runs runs;
   EXPECT_EQ(RunAndRecord(6, runs, 7), 6);

@@ -188,6 +188,9 @@ std::string UsageText() {
 
 OrganizeOptions OptionsFor(const CommandLine& command, const ConfigFile* config) {
   OrganizeOptions options;
+  // A file already organized is not written again, so --check and a run in
+  // place agree on every file.
+  options.leaveOrganized = true;
   if (config) {
     options.useDividers = config->dividers.value_or(options.useDividers);
     options.keepBackup = config->backup.value_or(options.keepBackup);

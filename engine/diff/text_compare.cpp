@@ -116,25 +116,6 @@ class DiffPrinter final : public LineDiffSink {
 
 }  // namespace
 
-bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
-                 LineEnd ending) {
-  if (original == organized) return true;
-  // The re-run line: the main section's last line, and empty. Lines hold no
-  // line end of their own, so that is a section of just one line end, or
-  // one that ends in two.
-  std::string_view lineEnd = LineEndBytes(ending);
-  std::string_view mainSection = organized.substr(0, mainSectionBytes);
-  std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
-  // A byte-order mark stands in front of the section's lines.
-  std::string_view sectionLines = mainSection;
-  if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
-  if (sectionLines != lineEnd && !sectionLines.ends_with(twoLineEnds)) return false;
-  size_t cut = mainSection.size() - lineEnd.size();
-  return original.size() + lineEnd.size() == organized.size() &&
-         original.substr(0, cut) == organized.substr(0, cut) &&
-         original.substr(cut) == organized.substr(mainSection.size());
-}
-
 bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
                       const std::string& originalLabel, const std::string& organizedLabel,
                       bool color, std::ostream& out) {

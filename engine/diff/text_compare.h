@@ -10,12 +10,6 @@
 
 namespace bastidy {
 
-// A file is organized when organizing it gives the same text, or the same
-// text with just the one empty line that every re-run adds at the end of the
-// main section. `mainSectionBytes` is where that section ends in `organized`.
-bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
-                 LineEnd ending);
-
 // Prints a unified diff of the lines of two file contents to `out`, under the
 // given labels; lines are split by the text-file rules and printed without
 // their line ends. With `color`, removed lines are red, added ones green and

@@ -72,7 +72,7 @@ constexpr int64_t kSortAlongsideFrom = 4096;
 // helper, or the calling thread once the sort is done if no helper has come
 // by then, writes the main section. Only for a source the sort cannot
 // refuse (SortMayRefuse): a refusal must come before anything is written.
-HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
+HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out, bool& endsBlank) {
   HeaderLists lists;
   lists.inFileOrder = CollectHeaders(scan);
   std::atomic<int> next{0};
@@ -83,7 +83,7 @@ HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
         if (task == 0) {
           SortHeaderLines(scan, lists);
         } else {
-          WriteMainSection(scan, lists.inFileOrder, out);
+          WriteMainSection(scan, lists.inFileOrder, out, {}, &endsBlank);
         }
       } catch (...) {
         failures[task] = std::current_exception();
@@ -97,6 +97,36 @@ HeaderLists SortWhileWritingMainSection(SourceScan& scan, LineWriter& out) {
   return lists;
 }
 
+// Whether the source's bytes are its organized text: the writing passes
+// compare what they make with them as they go, and stop at the first
+// difference. The main section is the source's first bytes, the procedures
+// the rest. With `sortAfterMain` the headers are sorted only once the main
+// section has matched.
+bool MatchesOrganizedText(const SourceScan& scan, const std::string& name, HeaderLists& headerLines,
+                          bool useDividers, bool sortAfterMain) {
+  const std::string_view original = scan.file->Bytes();
+  LineWriter main;
+  main.CompareWith(original, name, scan.lineEnd);
+  bool endsBlank = false;
+  const bool mainDone = WriteMainSection(
+                            scan, headerLines.inFileOrder, main,
+                            [&] { return main.MatchingBytes() < main.BytesWritten(); },
+                            &endsBlank) == PassResult::kDone;
+  const uint64_t mainBytes = main.BytesWritten();
+  if (!mainDone || main.MatchingBytes() < mainBytes) return false;
+  if (sortAfterMain) SortHeaderLines(scan, headerLines);
+
+  const std::string_view rest = original.substr(mainBytes);
+  LineWriter procedures;
+  procedures.CompareWith(rest, name, scan.lineEnd);
+  const bool done = WriteProcedures(
+                        scan, headerLines.Sorted(), useDividers, procedures,
+                        [&] { return procedures.MatchingBytes() < procedures.BytesWritten(); },
+                        endsBlank) == PassResult::kDone;
+  return done && procedures.MatchingBytes() == rest.size() &&
+         procedures.BytesWritten() == rest.size();
+}
+
 JobResult& Refused(JobResult& result, const BasicError& error) {
   result.status = JobStatus::kRefused;
   result.message = error.Explanation() + std::string(NothingChangedText);
@@ -106,9 +136,10 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
 
 bool WritePasses(const SourceScan& scan, const HeaderLists& headerLines, bool useDividers,
                  LineWriter& work, const ShouldAbandon& shouldAbandon) {
-  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon) ==
+  bool endsBlank = false;
+  return WriteMainSection(scan, headerLines.inFileOrder, work, shouldAbandon, &endsBlank) ==
              PassResult::kDone &&
-         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon) ==
+         WriteProcedures(scan, headerLines.Sorted(), useDividers, work, shouldAbandon, endsBlank) ==
              PassResult::kDone;
 }
 
@@ -157,6 +188,12 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   } catch (const BasicError& error) {
     if (!error.IsRefusal()) throw;
     return Refused(result, error);
+  }
+  if (options.leaveOrganized &&
+      MatchesOrganizedText(scan, sourceName, headerLines, options.useDividers, false)) {
+    result.status = JobStatus::kUnchanged;
+    result.message = AlreadyOrganizedText;
+    return result;
   }
 
   LineWriter work;
@@ -229,14 +266,15 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     const bool sortFirst = SortMayRefuse(scan) || scan.procedureCount < kSortAlongsideFrom;
     HeaderLists headerLines;
     if (sortFirst) headerLines = SortedHeaderLines(scan);
+    bool endsBlank = false;
     try {
       if (sortFirst) {
-        WriteMainSection(scan, headerLines.inFileOrder, out);
+        WriteMainSection(scan, headerLines.inFileOrder, out, {}, &endsBlank);
       } else {
-        headerLines = SortWhileWritingMainSection(scan, out);
+        headerLines = SortWhileWritingMainSection(scan, out, endsBlank);
       }
       organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out);
+      WriteProcedures(scan, headerLines.Sorted(), options.useDividers, out, {}, endsBlank);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;
@@ -258,45 +296,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   // not organized, and needs no sort to say so.
   const bool sortMayRefuse = SortMayRefuse(scan);
   if (sortMayRefuse) SortHeaderLines(scan, headerLines);
-  const std::string_view original = scan.file->Bytes();
-  const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
-
-  // Either way the main section is the source's first bytes: the re-run
-  // line is its last line, and the procedures begin with an empty line.
-  LineWriter main;
-  main.CompareWith(original, sourceName, scan.lineEnd);
-  const bool mainDone = WriteMainSection(scan, headerLines.inFileOrder, main, [&] {
-                          return main.MatchingBytes() < main.BytesWritten();
-                        }) == PassResult::kDone;
-  const uint64_t mainBytes = main.BytesWritten();
-  if (!mainDone || main.MatchingBytes() < mainBytes) return false;
-  if (!sortMayRefuse) SortHeaderLines(scan, headerLines);
-
-  // Where the procedures start in the source: right after the main section
-  // when the two texts are the same, one line end earlier when the organized
-  // text holds the re-run line (the section's lines, after a byte-order
-  // mark, are that line alone or end in an empty line).
-  std::vector<uint64_t> starts{mainBytes};
-  std::string_view sectionLines = original.substr(0, mainBytes);
-  if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
-  const std::string twoLineEnds = std::string(lineEnd) + std::string(lineEnd);
-  if (sectionLines == lineEnd || sectionLines.ends_with(twoLineEnds)) {
-    starts.push_back(mainBytes - lineEnd.size());
-  }
-  for (uint64_t start : starts) {
-    const std::string_view rest = original.substr(start);
-    LineWriter procedures;
-    procedures.CompareWith(rest, sourceName, scan.lineEnd);
-    const bool done =
-        WriteProcedures(scan, headerLines.Sorted(), options.useDividers, procedures, [&] {
-          return procedures.MatchingBytes() < procedures.BytesWritten();
-        }) == PassResult::kDone;
-    if (done && procedures.MatchingBytes() == rest.size() &&
-        procedures.BytesWritten() == rest.size()) {
-      return true;
-    }
-  }
-  return false;
+  return MatchesOrganizedText(scan, sourceName, headerLines, options.useDividers, !sortMayRefuse);
 }
 
 }  // namespace bastidy

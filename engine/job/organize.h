@@ -20,6 +20,7 @@ namespace bastidy {
 inline constexpr std::string_view NothingToOrganizeText = "No SUBs/FUNCTIONs to Organize!";
 inline constexpr std::string_view NothingChangedText = "; nothing was changed.";
 inline constexpr std::string_view CancelledText = "Cancelled - Changes NOT Saved!";
+inline constexpr std::string_view AlreadyOrganizedText = "already organized, left unchanged";
 
 // What the user chose for a job; every face fills one.
 struct OrganizeOptions {
@@ -27,6 +28,9 @@ struct OrganizeOptions {
   bool keepBackup = true;
   // Each procedure's comment block moves with it.
   bool keepComments = false;
+  // A source that is its own organized text is left as it is, no backup
+  // made (kUnchanged); the command line asks for it.
+  bool leaveOrganized = false;
 };
 
 // Called between the steps of a job; each may be empty.
@@ -39,7 +43,7 @@ struct JobHooks {
   ShouldAbandon shouldAbandon;
 };
 
-enum class JobStatus { kOrganized, kRefused, kNothingToOrganize, kCancelled, kFailed };
+enum class JobStatus { kOrganized, kUnchanged, kRefused, kNothingToOrganize, kCancelled, kFailed };
 
 struct JobResult {
   JobStatus status = JobStatus::kFailed;
@@ -87,8 +91,8 @@ struct OrganizedText {
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
                                  int fd, const std::string& outputName);
 
-// Whether the source is organized (IsOrganized of it and its organized
-// text), without that text being written anywhere: the writing passes
+// Whether the source is organized (its bytes are its organized text),
+// without that text being written anywhere: the writing passes
 // compare what they make with the file's bytes as they go, and stop at the
 // first difference that settles it. Raises what WriteOrganizedText raises.
 bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& options);

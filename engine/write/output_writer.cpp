@@ -56,8 +56,9 @@ void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
 }  // namespace
 
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                            LineWriter& work, const ShouldAbandon& shouldAbandon) {
+                            LineWriter& work, const ShouldAbandon& shouldAbandon, bool* endsBlank) {
   if (source.byteOrderMark) work.WriteBytes(ByteOrderMark);
+  bool blank = true;  // no line written yet, or the last one empty
   LineCursor cursor(source.text, source.lineEnd);
   auto next = headerLines.begin();
   auto block = source.keptBlocks.begin();
@@ -92,7 +93,9 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
       const uint64_t blockEnd = cursor.Offset() + block->size();
       while (cursor.Offset() < blockEnd) {
         if (Abandoned(shouldAbandon)) return Abandon(work);
-        work.WriteLine(cursor.ReadLineView());
+        const std::string_view line = cursor.ReadLineView();
+        blank = line.empty();
+        work.WriteLine(line);
       }
       ++block;
       justSkipped = false;
@@ -103,28 +106,37 @@ PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedur
     const uint64_t lineStart = cursor.Offset();
     std::string_view line = cursor.ReadLineView();
     if (line.empty()) {
-      if (!justSkipped) work.WriteLine(line);
+      if (!justSkipped) {
+        blank = true;
+        work.WriteLine(line);
+      }
     } else if (!IsDividerLine(line)) {
       if (work.BytesWritten() == 0 && line.starts_with(ByteOrderMark)) {
         RefuseMarkInFront(source, lineStart);
       }
       justSkipped = false;
+      blank = false;
       work.WriteLine(line);
     }
   }
+  if (endsBlank) *endsBlank = blank;
   return PassResult::kDone;
 }
 
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                           bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon) {
+                           bool useDividers, LineWriter& work, const ShouldAbandon& shouldAbandon,
+                           bool afterBlank) {
   LineCursor cursor(source.text, source.lineEnd);
-  // What goes before each procedure: an empty line, and the divider line.
+  // What goes before each procedure: an empty line, and the divider line;
+  // after an empty line already written, the divider line alone.
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
-  std::string lead(lineEnd);
-  if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
+  std::string fullLead(lineEnd);
+  if (useDividers) fullLead += std::string(DividerLine) + std::string(lineEnd);
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < headerLines.size(); ++k) {
     const Procedure& procedure = headerLines[k];
+    const std::string_view lead =
+        std::string_view(fullLead).substr(k == 0 && afterBlank ? lineEnd.size() : 0);
     if (k + kReadAhead < headerLines.size() && !work.Comparing() && !work.Gathers()) {
       // In written order the procedures lie scattered in the source: asked
       // for early, the write finds them at hand. A comparison does not

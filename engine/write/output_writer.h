@@ -35,15 +35,21 @@ using ShouldAbandon = std::function<bool()>;
 // when the source has one. Divider lines are dropped, and so are the empty
 // lines that follow a procedure before anything else is written
 // (JustSkipped); a conditional block that holds procedures is copied as it
-// stands. headerLines are in file order, as the scan lists them.
+// stands. headerLines are in file order, as the scan lists them. When
+// `endsBlank` is given, it is set to whether the section's lines are none
+// or end in an empty line (what WriteProcedures' `afterBlank` wants).
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& headerLines,
-                            LineWriter& work, const ShouldAbandon& shouldAbandon = {});
+                            LineWriter& work, const ShouldAbandon& shouldAbandon = {},
+                            bool* endsBlank = nullptr);
 
 // Each procedure of headerLines in turn, from its own header line to its end
-// line.
+// line. `afterBlank`: the lines written before are none, or end in an empty
+// line; the first procedure then goes without an empty line of its own (its
+// divider still comes), so that organizing an organized text changes
+// nothing.
 PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure>& headerLines,
                            bool useDividers, LineWriter& work,
-                           const ShouldAbandon& shouldAbandon = {});
+                           const ShouldAbandon& shouldAbandon = {}, bool afterBlank = false);
 
 // Closes the work file and deletes it.
 void AbandonWrite(LineWriter& work);

@@ -29,7 +29,7 @@ const std::string kTidyWithDividers =
     Text({"PRINT 1", "", std::string(DividerLine), "SUB A", "END SUB", "", std::string(DividerLine),
           "SUB B", "END SUB"});
 const std::string kUnixMessy = "SUB B\nEND SUB\nSUB A\nEND SUB\n";
-const std::string kUnixTidy = "\nSUB A\nEND SUB\n\nSUB B\nEND SUB\n";
+const std::string kUnixTidy = "SUB A\nEND SUB\n\nSUB B\nEND SUB\n";
 const std::string kCommented =
     Text({"PRINT 1", "' about B", "SUB B", "END SUB", "' about A", "SUB A", "END SUB"});
 const std::string kSummary = ": 5 lines and 2 Subs/Functions Found.\n";
@@ -236,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a.bas", "SUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n"}},
                 {"--diff", "--color=always", "a.bas"},
                 "\x1b[1m--- a.bas\x1b[m\n\x1b[1m+++ a.bas (organized)\x1b[m\n"
-                "\x1b[36m@@ -1,4 +1,6 @@\x1b[m\n\x1b[31m-SUB B\x1b[m\n\x1b[31m-END SUB\x1b[m\n"
-                "\x1b[32m+\x1b[m\n SUB A\n END SUB\n\x1b[32m+\x1b[m\n\x1b[32m+SUB B\x1b[m\n"
+                "\x1b[36m@@ -1,4 +1,5 @@\x1b[m\n\x1b[31m-SUB B\x1b[m\n\x1b[31m-END SUB\x1b[m\n"
+                " SUB A\n END SUB\n\x1b[32m+\x1b[m\n\x1b[32m+SUB B\x1b[m\n"
                 "\x1b[32m+END SUB\x1b[m\n",
                 "",
                 1,
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"ColorAutoIsPlainWhenNotATerminal",
                 {{"a.bas", "SUB B\nEND SUB\nSUB A\nEND SUB\n"}},
                 {"--diff", "a.bas"},
-                "--- a.bas\n+++ a.bas (organized)\n@@ -1,4 +1,6 @@\n-SUB B\n-END SUB\n+\n SUB A\n"
+                "--- a.bas\n+++ a.bas (organized)\n@@ -1,4 +1,5 @@\n-SUB B\n-END SUB\n SUB A\n"
                 " END SUB\n+\n+SUB B\n+END SUB\n",
                 "",
                 1,

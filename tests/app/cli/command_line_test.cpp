@@ -379,7 +379,7 @@ TEST_F(CommandLineEndToEndTest, BinaryBytesPassThroughUnchanged) {
   WriteFile(dir.Path("bin.bas"), source);
   auto run = RunBastidy({"--stdout", dir.Path("bin.bas")});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "\r\nSUB A\r\nEND SUB\r\n\r\nSUB B\r\n\x01\x00\xFF\x80\r\nEND SUB\r\n"s);
+  EXPECT_EQ(run.out, "SUB A\r\nEND SUB\r\n\r\nSUB B\r\n\x01\x00\xFF\x80\r\nEND SUB\r\n"s);
 }
 
 TEST_F(CommandLineEndToEndTest, StdoutChangesNoFileAndReadsStandardInput) {
@@ -413,11 +413,42 @@ TEST_F(CommandLineEndToEndTest, CheckPassesOnItsOwnOutputOnly) {
                          ": not organized\n");
   run = RunBastidy({"--check", "--dividers", dir.Path("divided.bas")});
   EXPECT_EQ(run.status, 0);
-  // The re-run line is allowed only where a re-run adds it.
+  // One empty line more than its organized text is not organized.
   WriteFile(dir.Path("late.bas"),
             Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB", ""}));
   EXPECT_EQ(RunBastidy({"--check", dir.Path("late.bas")}).status, 1);
   EXPECT_EQ(ReadFile(dir.Path("raw.bas")), kSource);
+}
+
+// --check fails exactly on the files a run in place writes, and a second
+// run in place writes none: an organized file keeps its bytes, its time and
+// has no backup made.
+TEST_F(CommandLineEndToEndTest, CheckAgreesWithInPlaceAndASecondRunWritesNothing) {
+  const std::vector<std::string> sources{kSource,
+                                         kOrganized,
+                                         "SUB B\rEND SUB\rSUB A\rEND SUB",
+                                         "SUB B\nEND SUB\nSUB A\nEND SUB\n",
+                                         "\xEF\xBB\xBF"
+                                         "CLS\r\n\r\nSUB A\r\nEND SUB\r\n",
+                                         "CLS\r\nSUB A\r\nEND SUB\r\n\x1A",
+                                         "PRINT 1\r\n"};
+  for (size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(::testing::PrintToString(sources[i]));
+    const std::string name = dir.Path("f" + std::to_string(i) + ".bas");
+    const std::string backup = dir.Path("f" + std::to_string(i) + ".BAK");
+    WriteFile(name, sources[i]);
+    const int checked = RunBastidy({"--check", name}).status;
+    EXPECT_EQ(RunBastidy({name}).status, 0);
+    const bool written = testing::Exists(backup);
+    EXPECT_EQ(checked, written ? 1 : 0);
+    const std::string once = ReadFile(name);
+    ::unlink(backup.c_str());
+    EXPECT_EQ(RunBastidy({"--check", name}).status, 0);
+    auto again = RunBastidy({name});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(ReadFile(name), once);
+    EXPECT_FALSE(testing::Exists(backup));
+  }
 }
 
 TEST_F(CommandLineEndToEndTest, CheckFollowsTheLineEndsOfUnixFiles) {

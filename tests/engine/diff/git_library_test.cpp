@@ -85,7 +85,7 @@ TEST_F(WithoutGitLibraryTest, NamedFilesAreOrganizedWithoutIt) {
   EXPECT_EQ(check.err, "");
   CommandRun inPlace = RunInProcess({"--quiet", "a.bas"});
   EXPECT_EQ(inPlace.status, kExitFine) << inPlace.err;
-  EXPECT_EQ(ReadFile(dir.Path("a.bas")), Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"}));
+  EXPECT_EQ(ReadFile(dir.Path("a.bas")), Text({"SUB A", "END SUB", "", "SUB B", "END SUB"}));
   EXPECT_EQ(GitLibrary(), nullptr);
 }
 

@@ -33,8 +33,6 @@ namespace bastidy {
 
 namespace {
 
-constexpr const char* kStandardInputName = "(standard input)";
-
 // A directory argument that could not be walked, reported in its place in
 // the list.
 struct TreeFailure {

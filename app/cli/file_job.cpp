@@ -58,6 +58,12 @@ int OrganizeOneInPlace(const FileTask& task, const FileJobSettings& settings, st
   return kExitFine;
 }
 
+// The file a diff names: standard input by --stdin-filename, else "-".
+std::string DiffNameOf(const FileTask& task, const std::string& sourceName) {
+  if (task.file != "-") return sourceName;
+  return task.display == kStandardInputName ? "-" : task.display;
+}
+
 // --stdout, --check and --diff: the organized text is made without touching
 // the file; standard input is first kept in a scratch file.
 int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, std::ostream& out) {
@@ -86,11 +92,9 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
   MappedFile result;
   original.Open(sourceName);
   result.Open(output.Name());
-  if (original.Bytes() == result.Bytes()) return kExitFine;
-  if (!PrintUnifiedDiff(original.Bytes(), result.Bytes(), task.display,
-                        task.display + " (organized)", settings.color, out) &&
-      !settings.quiet) {
-    out << task.display << ": only the line ends would change\n";
+  if (!PrintUnifiedDiff(original.Bytes(), result.Bytes(), DiffNameOf(task, sourceName),
+                        settings.color, out)) {
+    return kExitFine;
   }
   return kExitChangesFound;
 }

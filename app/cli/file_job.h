@@ -10,6 +10,9 @@
 
 namespace bastidy {
 
+// Standard input in messages when --stdin-filename gives it no name.
+inline constexpr const char* kStandardInputName = "(standard input)";
+
 struct FileTask {
   std::string file;     // as named, or found in a tree; "-" is standard input
   std::string display;  // the name in messages

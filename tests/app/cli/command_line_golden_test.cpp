@@ -235,17 +235,17 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"ColorAlwaysColorsTheDiff",
                 {{"a.bas", "SUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n"}},
                 {"--diff", "--color=always", "a.bas"},
-                "\x1b[1m--- a.bas\x1b[m\n\x1b[1m+++ a.bas (organized)\x1b[m\n"
-                "\x1b[36m@@ -1,4 +1,5 @@\x1b[m\n\x1b[31m-SUB B\x1b[m\n\x1b[31m-END SUB\x1b[m\n"
-                " SUB A\n END SUB\n\x1b[32m+\x1b[m\n\x1b[32m+SUB B\x1b[m\n"
-                "\x1b[32m+END SUB\x1b[m\n",
+                "\x1b[1m--- a/a.bas\x1b[m\n\x1b[1m+++ b/a.bas\x1b[m\n"
+                "\x1b[36m@@ -1,4 +1,5 @@\x1b[m\n\x1b[31m-SUB B\r\x1b[m\n\x1b[31m-END SUB\r\x1b[m\n"
+                " SUB A\r\n END SUB\r\n\x1b[32m+\r\x1b[m\n\x1b[32m+SUB B\r\x1b[m\n"
+                "\x1b[32m+END SUB\r\x1b[m\n",
                 "",
                 1,
                 {{"a.bas", "SUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n"}}},
         Session{"ColorAutoIsPlainWhenNotATerminal",
                 {{"a.bas", "SUB B\nEND SUB\nSUB A\nEND SUB\n"}},
                 {"--diff", "a.bas"},
-                "--- a.bas\n+++ a.bas (organized)\n@@ -1,4 +1,5 @@\n-SUB B\n-END SUB\n SUB A\n"
+                "--- a/a.bas\n+++ b/a.bas\n@@ -1,4 +1,5 @@\n-SUB B\n-END SUB\n SUB A\n"
                 " END SUB\n+\n+SUB B\n+END SUB\n",
                 "",
                 1,

@@ -462,13 +462,11 @@ TEST_F(CommandLineEndToEndTest, DiffPrintsUnifiedHunksAndChangesNothing) {
   WriteFile(dir.Path("p.bas"), kSource);
   auto run = RunBastidy({"--diff", dir.Path("p.bas")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(
-      run.out.rfind(
-          "--- " + dir.Path("p.bas") + "\n+++ " + dir.Path("p.bas") + " (organized)\n@@ -", 0),
-      0u)
-      << run.out;
-  EXPECT_NE(run.out.find("\n-SUB B\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\n+SUB B\n"), std::string::npos) << run.out;
+  // An absolute path is named from the root, as git names it.
+  const std::string path = dir.Path("p.bas").substr(1);
+  EXPECT_EQ(run.out.rfind("--- a/" + path + "\n+++ b/" + path + "\n@@ -", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\n-SUB B\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n+SUB B\r\n"), std::string::npos) << run.out;
   EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
 
   WriteFile(dir.Path("none.bas"), "PRINT 1\r\n");

@@ -17,6 +17,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // CR LF), as on POSIX; elsewhere nothing needs doing.
 void PrepareStandardStreams();
 
+// Whether a write that failed with `errnoValue` (the error just set) failed
+// because the reader of the pipe has gone, as when `head` has read enough.
+bool IsBrokenPipe(int errnoValue);
+
 // A job's large lists live a few milliseconds; the C library is told to keep
 // the memory they held for the next ones, rather than hand it back to the
 // system and take it anew, page by page.

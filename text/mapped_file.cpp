@@ -119,7 +119,7 @@ void MappedFile::CheckNotCutShort() const {
   FileStatus now;
   if (cutShort_ || MappingFaulted(watchSlot_) ||
       (fd_ >= 0 && StatusOfDescriptor(fd_, now) && now.size != status_.size)) {
-    RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    RaiseError(kChangedMeanwhile, std::string(kChangedMeanwhileText));
   }
 }
 
@@ -127,12 +127,12 @@ void MappedFile::CheckUnchanged() const {
   CheckNotCutShort();
   FileStatus now;
   if (!StatusOfName(name_, now, true)) {
-    if (errno == ENOENT) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    if (errno == ENOENT) RaiseError(kChangedMeanwhile, std::string(kChangedMeanwhileText));
     RaiseErrno(errno, "cannot read its status");
   }
   if (!(now.identity == status_.identity) || now.size != status_.size ||
       now.modified != status_.modified || now.changed != status_.changed) {
-    RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    RaiseError(kChangedMeanwhile, std::string(kChangedMeanwhileText));
   }
 }
 

@@ -162,7 +162,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   const std::string& sourceName = result.sourceName;
 
   try {
-    CheckSourceCanBeReplaced(sourceName, options.keepBackup);
+    CheckSourceCanBeReplaced(sourceName, options.keepBackup, options.backupStyle);
   } catch (const BasicError& error) {
     if (error.Number() != kPathFileAccessError) throw;
     return Refused(result, error);
@@ -197,7 +197,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   }
 
   LineWriter work;
-  CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup);
+  CreateWorkFile(work, sourceName, scan.lineEnd, options.keepBackup, options.backupStyle);
   PrepareWriter(work, scan);
   Call(hooks.writing);
   try {
@@ -221,7 +221,8 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
     throw;
   }
 
-  ReplaceResult replaced = ReplaceOriginal(work, *scan.file, sourceName, options.keepBackup);
+  ReplaceResult replaced =
+      ReplaceOriginal(work, *scan.file, sourceName, options.keepBackup, options.backupStyle);
   result.status = replaced.ok ? JobStatus::kOrganized : JobStatus::kFailed;
   result.message = replaced.message;
   result.error = replaced.error;

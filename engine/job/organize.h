@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/job/file_names.h"
 #include "engine/write/output_writer.h"
 #include "text/errors.h"
 #include "text/text_file.h"
@@ -26,6 +27,7 @@ inline constexpr std::string_view AlreadyOrganizedText = "already organized, lef
 struct OrganizeOptions {
   bool useDividers = false;  // UseDividers
   bool keepBackup = true;
+  BackupStyle backupStyle = BackupStyle::kReplaceExtension;  // the backup's name
   // Each procedure's comment block moves with it.
   bool keepComments = false;
   // A source that is its own organized text is left as it is, no backup

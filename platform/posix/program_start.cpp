@@ -1,5 +1,7 @@
 #include "platform/program_start.h"
 
+#include <cerrno>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -11,6 +13,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() {}
+
+bool IsBrokenPipe(int errnoValue) {
+  return errnoValue == EPIPE;
+}
 
 void KeepFreedMemory() {
 #if defined(__GLIBC__)

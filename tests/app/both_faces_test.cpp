@@ -113,12 +113,23 @@ TEST_P(BothFacesTest, RefuseCountReportAndChangeAlike) {
   if (c.status == JobStatus::kFailed) {
     ASSERT_TRUE(screen.error) << "the error ends the full-screen program";
     EXPECT_EQ(command.status, 3);
-    // The same report line (number and place) and the same explanation.
-    EXPECT_TRUE(
-        command.err.starts_with(screen.errorReport.substr(0, screen.errorReport.size() - 1)))
-        << "screen:\n"
-        << screen.errorReport << "command line:\n"
-        << command.err;
+    // The same error number and the same explanation: the screen's report
+    // «Error N at pgm-ctr: M» and «NAME: line L: explanation», the command
+    // line's «NAME:L: error N: explanation».
+    ASSERT_TRUE(screen.errorReport.starts_with("Error ")) << screen.errorReport;
+    const std::string number = screen.errorReport.substr(6, screen.errorReport.find(' ', 6) - 6);
+    std::string explained = screen.errorReport.substr(screen.errorReport.find('\n') + 1);
+    explained = explained.substr(0, explained.find('\n'));
+    const std::string linePart = c.name + ": line ";
+    ASSERT_TRUE(explained.starts_with(linePart)) << explained;
+    const size_t lineEnd = explained.find(':', linePart.size());
+    const std::string expected = c.name + ":" +
+                                 explained.substr(linePart.size(), lineEnd - linePart.size()) +
+                                 ": error " + number + ":" + explained.substr(lineEnd + 1);
+    EXPECT_TRUE(command.err.starts_with(expected)) << "screen:\n"
+                                                   << screen.errorReport << "command line:\n"
+                                                   << command.err;
+    EXPECT_EQ(command.err.find("pgm-ctr"), std::string::npos) << command.err;
     return;
   }
   ASSERT_FALSE(screen.error) << screen.error->what();
@@ -134,7 +145,7 @@ TEST_P(BothFacesTest, RefuseCountReportAndChangeAlike) {
     case JobStatus::kRefused:
       EXPECT_TRUE(shot.Shows("Refused: " + c.name + " cannot be organized!"));
       EXPECT_EQ(command.status, 3);
-      EXPECT_NE(command.err.find("Error 75 at pgm-ctr: "), std::string::npos) << command.err;
+      EXPECT_NE(command.err.find(c.name + ": error 75: "), std::string::npos) << command.err;
       EXPECT_EQ(command.out, "");
       break;
     case JobStatus::kNothingToOrganize:

@@ -1,8 +1,12 @@
 // The command line on trees of files, as a table of sessions: the files
 // before, the command (run in their directory), what it prints and the
 // files after.
+#include <fcntl.h>
 #include <git2.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -34,6 +38,13 @@ const std::string kCommented =
     Text({"PRINT 1", "' about B", "SUB B", "END SUB", "' about A", "SUB A", "END SUB"});
 const std::string kSummary = ": 5 lines and 2 Subs/Functions Found.\n";
 
+// Where the program's standard output goes.
+enum class Output {
+  kFile,        // a file, read afterwards
+  kFullDevice,  // /dev/full: every write fails, error 61
+  kClosedPipe,  // a pipe nobody reads (`| head` done), SIGPIPE ignored
+};
+
 struct Session {
   const char* name;
   Files before;
@@ -44,7 +55,41 @@ struct Session {
   Files after;  // every file afterwards, .git left out
   bool gitWorkTree = false;
   std::string input = "";
+  Output output = Output::kFile;
 };
+
+// The program with its standard output on a pipe whose reading end is
+// closed, as under `bastidy --diff F | head` once head has done. SIGPIPE is
+// ignored, as some shells and CI runners leave it, so every write fails with
+// EPIPE; standard output reads as "".
+ProgramRun RunWithClosedOutput(const std::vector<std::string>& arguments) {
+  ScratchDir io;
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return {};
+  ::close(pipeEnds[0]);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_IGN);
+    int in = ::open("/dev/null", O_RDONLY);
+    int err = ::open(io.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(pipeEnds[1], 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(BASTIDY_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(BASTIDY_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ProgramRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = ReadFile(io.Path("err"));
+  return run;
+}
 
 Files FilesIn(const std::string& root) {
   Files files;
@@ -75,7 +120,18 @@ TEST_P(GoldenSessionTest, PrintsAndLeavesTheFilesExpected) {
     std::filesystem::create_directories(std::filesystem::path(dir.Path(path)).parent_path());
     WriteFile(dir.Path(path), text);
   }
-  auto run = RunBastidy(s.command, s.input);
+  ProgramRun run;
+  switch (s.output) {
+    case Output::kFile:
+      run = RunBastidy(s.command, s.input);
+      break;
+    case Output::kFullDevice:
+      run = RunBastidy(s.command, s.input, static_cast<uid_t>(-1), "/dev/full");
+      break;
+    case Output::kClosedPipe:
+      run = RunWithClosedOutput(s.command);
+      break;
+  }
   EXPECT_EQ(run.out, s.out);
   EXPECT_EQ(run.err, s.err);
   EXPECT_EQ(run.status, s.status);
@@ -94,16 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
                 kTree,
                 {"--check", "src"},
                 "src/a.BI: not organized\nsrc/b.bas: not organized\nsrc/sub/c.bm: not organized\n",
-                "",
+                "3 files would be organized, 1 would be left unchanged\n",
                 1,
                 kTree},
         Session{"DirectoryIsOrganizedInPlace",
                 {{"src/b.bas", kMessy}, {"src/sub/a.bas", kUnixMessy}},
                 {"--no-backup", "src"},
-                "src/b.bas" + kSummary + "src/b.bas: Done! Original replaced, no backup kept.\n" +
-                    "src/sub/a.bas: 4 lines and 2 Subs/Functions Found.\n" +
-                    "src/sub/a.bas: Done! Original replaced, no backup kept.\n",
-                "",
+                // One line a file changed, then the counts.
+                "src/b.bas: Done! Original replaced, no backup kept.\n"
+                "src/sub/a.bas: Done! Original replaced, no backup kept.\n",
+                "2 files organized\n",
                 0,
                 {{"src/b.bas", kTidy}, {"src/sub/a.bas", kUnixTidy}}},
         Session{"GitIgnoredFilesAreLeftOut",
@@ -200,13 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "keep-comments, backup and exclude)\n",
                 2,
                 {{"sub/.bastidy.toml", "backup = true\ncolour = 1\n"}, {"sub/a.bas", kMessy}}},
-        Session{"FullScreenProgramReadsTheStartDirectorysConfiguration",
-                {{".bastidy.toml", "backup = 0\n"}},
-                {},
-                "",
-                "bastidy: .bastidy.toml:1: backup must be true or false\n",
-                2,
-                {{".bastidy.toml", "backup = 0\n"}}},
+        Session{
+            "FullScreenProgramReadsTheStartDirectorysConfiguration",
+            {{".bastidy.toml", "backup = 0\n"}},
+            {},
+            "",
+            "bastidy: .bastidy.toml:1: backup must be true, false, \"replace-ext\" or \"append\"\n",
+            2,
+            {{".bastidy.toml", "backup = 0\n"}}},
         Session{"StdinFilenameFindsTheConfigurationAndNamesTheText",
                 {{"sub/.bastidy.toml", "dividers = true\n"}},
                 {"--check", "--stdin-filename", "sub/x.bas", "-"},
@@ -252,6 +309,282 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a.bas", "SUB B\nEND SUB\nSUB A\nEND SUB\n"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const std::string kBroken = Text({"SUB Broken", "PRINT 1"});  // no END SUB: error 62
+const std::string kBrokenLine =
+    "b.bas:1: error 62: SUB without END SUB; nothing was changed. Add the missing end line and "
+    "run again.\n";
+const std::string kNone = Text({"PRINT 1"});
+const Files kMixed = {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}, {"d.bas", kNone}};
+const Files kMixedAfter = {
+    {"a.bas", kTidy}, {"b.bas", kBroken}, {"c.bas", kTidy}, {"d.bas", kNone}};
+const std::string kTry = "Try 'bastidy --help'.\n";
+const Files kStems = {{"FOO.BI", kMessy}, {"FOO.BM", kMessy}};
+
+// How a formatter fits a workflow: what one file and a tree print, the
+// output formats, usage errors, a closed or full standard output, the error
+// numbers and the backup names.
+INSTANTIATE_TEST_SUITE_P(
+    Workflow, GoldenSessionTest,
+    ::testing::Values(
+        Session{"OneFileKeepsItsTwoLines",
+                {{"a.bas", kMessy}},
+                {"a.bas"},
+                "a.bas" + kSummary + "a.bas: Done! Original Saved as a.BAK\n",
+                "",
+                0,
+                {{"a.bas", kTidy}, {"a.BAK", kMessy}}},
+        Session{"AnOrganizedFileIsLeftAsItIs",
+                {{"a.bas", kTidy}},
+                {"a.bas"},
+                "a.bas" + kSummary + "a.bas: already organized, left unchanged\n",
+                "",
+                0,
+                {{"a.bas", kTidy}}},
+        Session{"TreeNamesChangedAndFailedFilesThenCounts",
+                kMixed,
+                {"--no-backup", "."},
+                "a.bas: Done! Original replaced, no backup kept.\n",
+                kBrokenLine + "1 file organized, 2 left unchanged, 1 failed\n",
+                3,
+                kMixedAfter},
+        Session{"VerboseGivesBothLinesOfEveryFile",
+                kMixed,
+                {"-v", "--no-backup", "."},
+                "a.bas" + kSummary + "a.bas: Done! Original replaced, no backup kept.\n" + "c.bas" +
+                    kSummary + "c.bas: already organized, left unchanged\n" +
+                    "d.bas: 1 lines and 0 Subs/Functions Found.\n" +
+                    "d.bas: No SUBs/FUNCTIONs to Organize!\n",
+                kBrokenLine + "1 file organized, 2 left unchanged, 1 failed\n",
+                3,
+                kMixedAfter},
+        Session{"QuietGivesErrorsOnly",
+                kMixed,
+                {"-q", "--no-backup", "."},
+                "",
+                kBrokenLine,
+                3,
+                kMixedAfter},
+        Session{"CheckCountsWhatWouldBeOrganized",
+                kMixed,
+                {"--check", "."},
+                "a.bas: not organized\n",
+                kBrokenLine + "1 file would be organized, 2 would be left unchanged, 1 failed\n",
+                3,
+                kMixed},
+        Session{"NothingFoundInADirectoryWithoutBasicFiles",
+                {{"docs/notes.txt", kMessy}},
+                {"docs"},
+                "",
+                "bastidy: no BASIC files found in docs\n",
+                0,
+                {{"docs/notes.txt", kMessy}}},
+        Session{"NothingFoundWhenTheNamedFileIsExcluded",
+                {{"x_gen.bas", kMessy}, {"y_gen.bas", kMessy}},
+                {"--check", "--exclude=*_gen.bas", "x_gen.bas", "y_gen.bas"},
+                "",
+                "bastidy: no BASIC files found in x_gen.bas, y_gen.bas\n",
+                0,
+                {{"x_gen.bas", kMessy}, {"y_gen.bas", kMessy}}},
+        Session{"NothingFoundInAGitIgnoredDirectory",
+                {{".gitignore", "build/\n"}, {"build/b.bas", kMessy}},
+                {"build"},
+                "",
+                "bastidy: no BASIC files found in build\n",
+                0,
+                {{".gitignore", "build/\n"}, {"build/b.bas", kMessy}},
+                true},
+        Session{"GithubAnnotatesFailuresAndFilesToOrganize",
+                {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}},
+                {"--check", "--output-format=github", "."},
+                "::warning file=a.bas::not organized\n"
+                "::error file=b.bas,line=1::error 62: SUB without END SUB; nothing was changed. "
+                "Add the missing end line and run again.\n",
+                "1 file would be organized, 1 would be left unchanged, 1 failed\n",
+                3,
+                {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}}},
+        Session{"JsonGivesAnObjectPerFileAndTheCounts",
+                {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}, {"x.BAK", kMessy}},
+                {"--output-format=json", ".", "x.BAK"},
+                "{\"files\":[\n"
+                "{\"path\":\"a.bas\",\"status\":\"organized\",\"line\":null,\"message\":\"Done! "
+                "Original Saved as a.BAK\",\"error\":null},\n"
+                "{\"path\":\"b.bas\",\"status\":\"failed\",\"line\":1,\"message\":\"SUB without "
+                "END SUB; nothing was changed. Add the missing end line and run "
+                "again.\",\"error\":62},\n"
+                "{\"path\":\"c.bas\",\"status\":\"unchanged\",\"line\":null,\"message\":\"already "
+                "organized, left unchanged\",\"error\":null},\n"
+                "{\"path\":\"x.BAK\",\"status\":\"refused\",\"line\":null,\"message\":\"it would "
+                "be its own backup x.BAK; rename it and run again; nothing was "
+                "changed.\",\"error\":75}\n"
+                "],\"summary\":{\"organized\":1,\"unchanged\":1,\"would-organize\":0,"
+                "\"refused\":1,\"failed\":1}}\n",
+                "",
+                3,
+                {{"a.bas", kTidy},
+                 {"a.BAK", kMessy},
+                 {"b.bas", kBroken},
+                 {"c.bas", kTidy},
+                 {"x.BAK", kMessy}}},
+        Session{"JsonUnderCheckSaysWouldOrganize",
+                {{"a.bas", kMessy}},
+                {"--check", "--output-format=json", "a.bas"},
+                "{\"files\":[\n"
+                "{\"path\":\"a.bas\",\"status\":\"would-organize\",\"line\":null,\"message\":\"not "
+                "organized\",\"error\":null}\n"
+                "],\"summary\":{\"organized\":0,\"unchanged\":0,\"would-organize\":1,"
+                "\"refused\":0,\"failed\":0}}\n",
+                "",
+                1,
+                {{"a.bas", kMessy}}},
+        Session{"UnknownOptionIsOneLineAndWhereToLook",
+                {{"a.bas", kMessy}},
+                {"--frob=1", "a.bas"},
+                "",
+                "bastidy: unknown option --frob\n" + kTry,
+                2,
+                {{"a.bas", kMessy}}},
+        Session{"ZeroJobsIsAUsageError",
+                {{"a.bas", kMessy}},
+                {"-j", "0", "a.bas"},
+                "",
+                "bastidy: --jobs: needs a number of files to organize at once, 1 or more, not "
+                "\"0\"\n" +
+                    kTry,
+                2,
+                {{"a.bas", kMessy}}},
+        Session{"UnknownOutputFormatIsAUsageError",
+                {{"a.bas", kMessy}},
+                {"--output-format=xml", "a.bas"},
+                "",
+                "bastidy: --output-format: xml not in {text,github,json}\n" + kTry,
+                2,
+                {{"a.bas", kMessy}}},
+        Session{"ModesExcludeEachOther",
+                {{"a.bas", kMessy}},
+                {"--check", "--diff", "a.bas"},
+                "",
+                "bastidy: --check and --diff cannot be used together\n" + kTry,
+                2,
+                {{"a.bas", kMessy}}},
+        Session{"JsonAndADiffExcludeEachOther",
+                {{"a.bas", kMessy}},
+                {"--diff", "--output-format=json", "a.bas"},
+                "",
+                "bastidy: --output-format=json cannot be used with --diff, whose standard output "
+                "is the text\n" +
+                    kTry,
+                2,
+                {{"a.bas", kMessy}}},
+        Session{"UnknownBackupNamesAreAUsageError",
+                {{"a.bas", kMessy}},
+                {"--backup=stem", "a.bas"},
+                "",
+                "bastidy: --backup: needs replace-ext or append, not \"stem\"\n" + kTry,
+                2,
+                {{"a.bas", kMessy}}},
+        Session{"AClosedPipeEndsTheDiffQuietly",
+                {{"a.bas", kMessy}},
+                {"--diff", "a.bas"},
+                "",
+                "",
+                1,
+                {{"a.bas", kMessy}},
+                false,
+                "",
+                Output::kClosedPipe},
+        Session{"AClosedPipeLeavesTheFilesOrganized",
+                {{"a.bas", kMessy}, {"b.bas", kMessy}},
+                {"--no-backup", "."},
+                "",
+                "2 files organized\n",
+                0,
+                {{"a.bas", kTidy}, {"b.bas", kTidy}},
+                false,
+                "",
+                Output::kClosedPipe},
+        Session{"AFullStandardOutputIsError61",
+                {{"a.bas", kMessy}},
+                {"--stdout", "a.bas"},
+                "",
+                "a.bas: error 61: cannot write standard output: No space left on device; nothing "
+                "was changed. Free some disk space and run again.\n",
+                3,
+                {{"a.bas", kMessy}},
+                false,
+                "",
+                Output::kFullDevice},
+        Session{"AMissingFileIsError53",
+                {},
+                {"missing.bas"},
+                "",
+                "missing.bas: error 53: cannot open: No such file or directory; nothing was "
+                "changed. Check the file name.\n",
+                3,
+                {}},
+        Session{"AChangeOfMeaningIsError13WithItsLine",
+                {{"d.bas", Text({"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"})}},
+                {"--check", "d.bas"},
+                "",
+                "d.bas:3: error 13: DEFSTR A-Z would also apply to SUB Alpha after organizing; "
+                "move it above the first SUB or FUNCTION and run again; nothing was changed.\n",
+                3,
+                {{"d.bas", Text({"SUB Alpha", "END SUB", "DEFSTR A-Z", "SUB Beta", "END SUB"})}}},
+        Session{"SharedStemRefusesTheSecondFileAndNamesAppend",
+                kStems,
+                {"."},
+                "FOO.BI: Done! Original Saved as FOO.BAK\n",
+                "FOO.BM: error 75: its backup FOO.BAK would replace that of FOO.BI; nothing was "
+                "changed. Use --backup=append to give each file a backup of its own (or "
+                "--no-backup), and run again.\n"
+                "1 file organized, 1 refused\n",
+                3,
+                {{"FOO.BI", kTidy}, {"FOO.BAK", kMessy}, {"FOO.BM", kMessy}}},
+        Session{"SharedStemRefusesNoFileThatIsNotWritten",
+                {{"FOO.BI", kMessy}, {"FOO.BM", kTidy}, {"FOO.INC", kNone}},
+                {"."},
+                "FOO.BI: Done! Original Saved as FOO.BAK\n",
+                "1 file organized, 2 left unchanged\n",
+                0,
+                {{"FOO.BI", kTidy}, {"FOO.BAK", kMessy}, {"FOO.BM", kTidy}, {"FOO.INC", kNone}}},
+        Session{
+            "BackupAppendKeepsSharedStemsApart",
+            kStems,
+            {"--backup=append", "."},
+            "FOO.BI: Done! Original Saved as FOO.BI.BAK\n"
+            "FOO.BM: Done! Original Saved as FOO.BM.BAK\n",
+            "2 files organized\n",
+            0,
+            {{"FOO.BI", kTidy}, {"FOO.BI.BAK", kMessy}, {"FOO.BM", kTidy}, {"FOO.BM.BAK", kMessy}}},
+        Session{
+            "ConfigurationFileAppendsToBackupNames",
+            {{".bastidy.toml", "backup = \"append\"\n"}, {"FOO.BI", kMessy}, {"FOO.BM", kMessy}},
+            {"."},
+            "FOO.BI: Done! Original Saved as FOO.BI.BAK\n"
+            "FOO.BM: Done! Original Saved as FOO.BM.BAK\n",
+            "2 files organized\n",
+            0,
+            {{".bastidy.toml", "backup = \"append\"\n"},
+             {"FOO.BI", kTidy},
+             {"FOO.BI.BAK", kMessy},
+             {"FOO.BM", kTidy},
+             {"FOO.BM.BAK", kMessy}}},
+        Session{
+            "BackupReplaceExtWinsOverTheConfigurationFile",
+            {{".bastidy.toml", "backup = \"append\"\n"}, {"FOO.BI", kMessy}},
+            {"--backup=replace-ext", "FOO.BI"},
+            "FOO.BI" + kSummary + "FOO.BI: Done! Original Saved as FOO.BAK\n",
+            "",
+            0,
+            {{".bastidy.toml", "backup = \"append\"\n"}, {"FOO.BI", kTidy}, {"FOO.BAK", kMessy}}},
+        Session{"NoBackupWinsOverAppend",
+                {{".bastidy.toml", "backup = \"append\"\n"}, {"FOO.BI", kMessy}},
+                {"--no-backup", "FOO.BI"},
+                "FOO.BI" + kSummary + "FOO.BI: Done! Original replaced, no backup kept.\n",
+                "",
+                0,
+                {{".bastidy.toml", "backup = \"append\"\n"}, {"FOO.BI", kTidy}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace bastidy
 
@@ -284,7 +617,7 @@ TEST(ParallelRunTest, OutputStatusAndFilesAreThoseOfARunOneByOne) {
       expectedFiles = FilesIn(dir.Path());
     }
     EXPECT_EQ(expected.status, 3);
-    EXPECT_NE(expected.err.find("Error 62"), std::string::npos);
+    EXPECT_NE(expected.err.find(": error 62: "), std::string::npos);
     for (const char* jobs : {"3", "16"}) {
       ScratchDir dir(ScratchDir::kEnter);
       tree(dir);
@@ -316,20 +649,20 @@ TEST(ParallelRunTest, SameFilesAndSharedBackupNamesAsInARunOneByOne) {
   {
     ScratchDir dir(ScratchDir::kEnter);
     tree(dir);
-    std::vector<std::string> command = {"-j", "1"};
+    std::vector<std::string> command = {"-v", "-j", "1"};
     command.insert(command.end(), names.begin(), names.end());
     expected = RunBastidy(command);
     expectedFiles = FilesIn(dir.Path());
   }
   EXPECT_NE(expected.out.find("R.bas: the same file as R.bas, organized once"), std::string::npos)
       << expected.out;
-  EXPECT_NE(expected.err.find("P.inc: its backup P.BAK would replace that of P.bas"),
+  EXPECT_NE(expected.err.find("P.inc: error 75: its backup P.BAK would replace that of P.bas"),
             std::string::npos)
       << expected.err;
   EXPECT_EQ(expectedFiles.at("Q.bi"), kTidy);
   ScratchDir dir(ScratchDir::kEnter);
   tree(dir);
-  std::vector<std::string> command = {"-j", "8"};
+  std::vector<std::string> command = {"-v", "-j", "8"};
   command.insert(command.end(), names.begin(), names.end());
   ProgramRun run = RunBastidy(command);
   EXPECT_EQ(run.out, expected.out);

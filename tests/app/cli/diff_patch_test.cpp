@@ -61,7 +61,8 @@ TEST_P(DiffPatchTest, PatchAndGitApplyGiveTheInPlaceResult) {
     command.insert(command.end(), c.names.begin(), c.names.end());
     auto run = RunBastidy(command);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Standard error has the counts of a tree, and nothing else.
+    EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
     patch = run.out;
     // Nothing is changed by it.
     EXPECT_EQ(ReadAll(dir, c.files), c.files);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/diff/line_diff.h"
+#include "platform/file_service.h"
 
 namespace bastidy {
 
@@ -69,12 +70,17 @@ class DiffPrinter final : public LineDiffSink {
 }  // namespace
 
 std::string DiffPathOf(std::string_view path) {
-  // As git names them: an absolute path from the root, a relative one
-  // from the current directory.
-  while (path.starts_with("./") || path.starts_with("/")) {
-    path.remove_prefix(path.starts_with("/") ? 1 : 2);
+  // As git names them: with slashes (a Windows path's backslashes too), an
+  // absolute path from the root, a relative one from the current directory.
+  std::string name(path);
+  for (char& c : name) {
+    if (c != ':' && kDirectorySeparators.find(c) != std::string_view::npos) c = '/';
   }
-  return std::string(path);
+  size_t start = 0;
+  while (name.compare(start, 2, "./") == 0 || name.compare(start, 1, "/") == 0) {
+    start += name.compare(start, 1, "/") == 0 ? 1 : 2;
+  }
+  return name.substr(start);
 }
 
 bool PrintUnifiedDiff(std::string_view original, std::string_view organized,

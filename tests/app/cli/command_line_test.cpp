@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -473,8 +474,13 @@ TEST_F(CommandLineEndToEndTest, DiffPrintsUnifiedHunksAndChangesNothing) {
   WriteFile(dir.Path("p.bas"), kSource);
   auto run = RunBastidy({"--diff", dir.Path("p.bas")});
   EXPECT_EQ(run.status, 1);
-  // An absolute path is named from the root, as git names it.
-  const std::string path = dir.Path("p.bas").substr(1);
+  // An absolute path is named from the root with slashes, as git names it.
+  std::string path = dir.Path("p.bas");
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '\\', '/');
+#else
+  path = path.substr(1);
+#endif
   EXPECT_EQ(run.out.rfind("--- a/" + path + "\n+++ b/" + path + "\n@@ -", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("\n-SUB B\r\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\n+SUB B\r\n"), std::string::npos) << run.out;

@@ -89,3 +89,24 @@ TEST(UnifiedDiffColorTest, ColorsHeadersHunksAndChangedLines) {
 
 }  // namespace
 }  // namespace bastidy
+
+namespace bastidy {
+namespace {
+
+// The names after a/ and b/, as git writes them and patch -p1 takes them.
+TEST(DiffPathTest, RelativeFromHereAbsoluteFromTheRoot) {
+  EXPECT_EQ(DiffPathOf("src/a.bas"), "src/a.bas");
+  EXPECT_EQ(DiffPathOf("./src/a.bas"), "src/a.bas");
+  EXPECT_EQ(DiffPathOf("././a.bas"), "a.bas");
+  EXPECT_EQ(DiffPathOf("/tmp/a.bas"), "tmp/a.bas");
+#ifdef _WIN32
+  EXPECT_EQ(DiffPathOf(".\\src\\a.bas"), "src/a.bas");
+  EXPECT_EQ(DiffPathOf("C:\\TEMP\\a.bas"), "C:/TEMP/a.bas");
+#else
+  // A backslash is part of a POSIX name.
+  EXPECT_EQ(DiffPathOf("a\\b.bas"), "a\\b.bas");
+#endif
+}
+
+}  // namespace
+}  // namespace bastidy

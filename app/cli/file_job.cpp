@@ -63,8 +63,8 @@ int OrganizeOneInPlace(const FileTask& task, FileOutcome& outcome) {
   const std::string counts =
       result.summary.empty() ? "" : result.summary + KeptProceduresText(result.keptProcedureCount);
   if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
-    outcome = FailureOutcome(task.display, result.error->Number(), result.message,
-                             result.status == JobStatus::kRefused);
+    outcome = FailureOutcome(task.display, result.error ? result.error->Number() : 0,
+                             result.message, result.status == JobStatus::kRefused);
     outcome.counts = counts;
     return kExitFileFailed;
   }

@@ -12,7 +12,7 @@ DESTDIR ?=
 
 # What the build and the tests need; see the README for why each is there.
 PACKAGES ?= cmake make g++ pkgconf libgtest-dev libgit2-dev libtomlplusplus-dev libcli11-dev \
-            tmux python3 man-db patch git
+            nlohmann-json3-dev tmux python3 man-db neovim patch git
 # What make package needs beyond them: dpkg-shlibdeps finds the .deb's
 # dependencies.
 PACKAGE_TOOLS ?= dpkg-dev file
@@ -67,7 +67,7 @@ clean:
 # the same compiler and runs them and the end-to-end tests under wine.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES ?= cmake make g++-mingw-w64-x86-64-posix mingw-w64 googletest wine64 zip \
-  python3 tmux libdtl-dev libtomlplusplus-dev libcli11-dev
+  python3 tmux libdtl-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
 WINDOWS_ZIP ?= bastidy-windows-x86_64.zip
 # wine keeps a Windows installation of its own beside the build, made on
 # first use; the tests find it there too (see tests/CMakeLists.txt).

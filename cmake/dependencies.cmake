@@ -18,6 +18,8 @@ if(CMAKE_CROSSCOMPILING)
   add_library(CLI11::CLI11 ALIAS cli11_headers)
   bastidy_host_headers(dtl_headers dtl)
   add_library(dtl::dtl ALIAS dtl_headers)
+  bastidy_host_headers(nlohmann_json_headers nlohmann)
+  add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json_headers)
   return()
 endif()
 find_package(PkgConfig REQUIRED)
@@ -72,3 +74,6 @@ target_include_directories(tomlplusplus_headers SYSTEM INTERFACE
 target_compile_definitions(tomlplusplus_headers INTERFACE TOML_HEADER_ONLY=1)
 # CLI11 (header-only): the command-line options.
 find_package(CLI11 REQUIRED)
+# nlohmann/json (header-only): the JSON of --list --output-format=json and
+# of the language server's messages.
+find_package(nlohmann_json 3 REQUIRED)

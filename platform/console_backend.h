@@ -13,11 +13,15 @@
 namespace bastidy {
 
 // The mouse driver's view of the pointer: 8 units to a text cell, counted from
-// 0 at the top left; buttons bit 0 left, bit 1 right, bit 2 middle.
+// 0 at the top left; buttons bit 0 left, bit 1 right, bit 2 middle. Beyond
+// the driver's view, the wheel: the notches it turned since the report
+// before, negative away from the user (the text above comes into view, as
+// with Up), positive toward the user.
 struct MouseReport {
   int x = 0;
   int y = 0;
   int buttons = 0;
+  int wheel = 0;
   bool operator==(const MouseReport&) const = default;
 };
 
@@ -41,11 +45,13 @@ class ConsoleBackend {
   // The oldest waiting key in PC form: "" when none, one character, or NUL
   // followed by a scan code. Never waits.
   virtual std::string TakeKey() = 0;
-  // The pointer and buttons as they are now.
+  // The pointer and buttons as they are now, and the wheel's notches since
+  // the last read.
   virtual MouseReport ReadMouse() = 0;
   // Forgets every button change still waiting to be read (a backend that
-  // keeps them so that a quick click is seen) and returns the pointer and
-  // buttons as they are now. A backend that keeps none just reads the mouse.
+  // keeps them so that a quick click is seen) and the wheel's notches, and
+  // returns the pointer and buttons as they are now. A backend that keeps
+  // none just reads the mouse.
   virtual MouseReport SettleMouse() { return ReadMouse(); }
   // The BIOS clock-tick count, 18.20648193359375 ticks a second.
   virtual std::uint32_t Ticks() = 0;

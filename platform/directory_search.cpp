@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,11 @@ int FindFirst(const std::string& mask, int searchAttributes) {
     if (Wanted(attribute, searchAttributes)) rest.push_back({name, attribute});
   }
   closedir(directory);
+  // readdir gives the file system's own order (a hash order on most): sorted
+  // as Windows lists them, a directory reads the same everywhere.
+  std::sort(rest.begin(), rest.end(), [](const SearchRecord& a, const SearchRecord& b) {
+    return ListedBefore(a.name, b.name);
+  });
   if (parentSeen) OfferParent(mask, searchAttributes, matches);
   matches.insert(matches.end(), rest.begin(), rest.end());
   return HandOutMatches(std::move(matches));

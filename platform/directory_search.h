@@ -3,11 +3,12 @@
 //
 // Each successful call leaves one match in the search record, which stands
 // for the find record that DOS keeps in the disk transfer area: the name as
-// the file system spells it and a DOS attribute byte. Matches come in the
-// directory's own order, except that ".." (when there is one) comes first;
-// "." is never returned. A name beginning with "." counts as hidden. A
-// directory that can be entered but not read gives ".." alone (none at the
-// root).
+// the file system spells it and a DOS attribute byte. ".." (when there is
+// one) comes first; "." is never returned. The other matches come in the
+// order in which NTFS lists a directory (see ListedBefore): on Windows as
+// the file system returns them, on POSIX sorted so. A name beginning with
+// "." counts as hidden. A directory that can be entered but not read gives
+// ".." alone (none at the root).
 #pragma once
 
 #include <string>
@@ -45,5 +46,12 @@ const SearchRecord& LastSearchRecord();
 // ends in ".*" also matches a name without any ".", so "*.*" matches every
 // name.
 bool MatchesMask(const std::string& name, const std::string& mask);
+
+// The order of names in a listing, that of an NTFS directory: the names
+// compared as UTF-16 text in capitals (letters of the Latin, Greek and
+// Cyrillic alphabets without regard to case), so "_" comes after the
+// letters; a byte that is no part of UTF-8 counts as the character of its
+// code. Names that differ only in letter case follow their bytes.
+bool ListedBefore(const std::string& a, const std::string& b);
 
 }  // namespace bastidy

@@ -36,6 +36,10 @@ int DosSelectDrive(int /*drive*/) {
   return kDriveLetterCount;
 }
 
+bool DriveLetterListed(int drive) {
+  return drive == kSystemDrive;
+}
+
 int BiosProbeDrive(int drive) {
   if (drive != kSystemDrive) return kDriveNotReady;
   DIR* root = opendir("/");

@@ -1,11 +1,11 @@
 // The DOS drive and directory services on this platform.
 //
 // On POSIX there is one drive, C:, whose root is the root of the file
-// system. The system reports three drive letters, as a PC with two floppy
-// drives does: A: and B: are there but never answer, so they can never be
-// selected. On Windows the drives are the system's own, and the letters run
-// from A: to the last of them; a letter without a drive, or a drive without
-// a medium, does not answer.
+// system. As DOS counts drive letters, the letters run up to C:; A: and B:
+// stand for no drive, never answer and are not listed. On Windows the drives
+// are the system's own, and the letters run from A: to the last of them,
+// each of them listed; a letter without a drive, or a drive without a
+// medium, does not answer.
 // Directory texts use the DOS form, names joined by "\".
 #pragma once
 
@@ -14,7 +14,7 @@
 namespace bastidy {
 
 #ifndef _WIN32
-constexpr int kDriveLetterCount = 3;  // A:, B:, C:
+constexpr int kDriveLetterCount = 3;  // up to C:
 constexpr int kSystemDrive = 2;       // C:, the drive of the file system
 #endif
 constexpr int kDriveNotReady = 0x80;  // disk status: the drive did not answer
@@ -23,6 +23,9 @@ constexpr int kDriveNotReady = 0x80;  // disk status: the drive did not answer
 int DosCurrentDrive();
 // Makes drive current when it exists; returns the number of drive letters.
 int DosSelectDrive(int drive);
+// Whether the drive listing offers the letter of drive (below the number
+// of drive letters): on POSIX only C:, on Windows every letter.
+bool DriveLetterListed(int drive);
 // The status of a zero-sector read on drive: 0 when it answers,
 // kDriveNotReady when it does not or its root cannot be read.
 int BiosProbeDrive(int drive);

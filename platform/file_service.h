@@ -143,6 +143,11 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
 // The absolute name of a directory, links resolved.
 bool FullDirectoryPath(const std::string& directory, std::string& path);
 
+// The absolute name of an existing file or directory with every symbolic
+// link on the way resolved, spelt as the file system spells it; false for a
+// link that leads nowhere (or round in a loop).
+bool ResolvedPath(const std::string& name, std::string& path);
+
 bool WorkingDirectory(std::string& path);
 bool ChangeWorkingDirectory(const std::string& path);
 

@@ -13,9 +13,17 @@ namespace bastidy {
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // On Windows, the console shows the program's UTF-8 output as UTF-8, and
-// standard output and error pass their bytes as they are (no LF becomes
-// CR LF), as on POSIX; elsewhere nothing needs doing.
+// standard input, output and error pass their bytes as they are (no LF
+// becomes CR LF, no CR LF becomes LF), as on POSIX; elsewhere nothing needs
+// doing.
 void PrepareStandardStreams();
+
+// Whether the standard streams show text as UTF-8, so that names are judged
+// by UTF-8 characters rather than by bytes of an eight-bit character set.
+// On Windows they always do (PrepareStandardStreams); elsewhere when the
+// locale names UTF-8: the first of LC_ALL, LC_CTYPE and LANG that is set and
+// not empty, as the full-screen program judges its terminal.
+bool StandardStreamsShowUtf8();
 
 // Whether a write that failed with `errnoValue` (the error just set) failed
 // because the reader of the pipe has gone, as when `head` has read enough.

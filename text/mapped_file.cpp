@@ -101,6 +101,17 @@ void MappedFile::Open(const std::string& name) {
   open_ = true;
 }
 
+void MappedFile::HoldCopy(const std::string& name, std::string_view bytes) {
+  Close();
+  size_ = bytes.size();
+  copy_ = std::make_unique_for_overwrite<char[]>(size_);
+  std::copy(bytes.begin(), bytes.end(), copy_.get());
+  data_ = copy_.get();
+  name_ = name;
+  held_ = true;
+  open_ = true;
+}
+
 void MappedFile::Close() {
   if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
@@ -110,6 +121,7 @@ void MappedFile::Close() {
   mapping_ = nullptr;
   copy_.reset();
   cutShort_ = false;
+  held_ = false;
   data_ = nullptr;
   size_ = 0;
   open_ = false;
@@ -125,6 +137,7 @@ void MappedFile::CheckNotCutShort() const {
 
 void MappedFile::CheckUnchanged() const {
   CheckNotCutShort();
+  if (held_) return;
   FileStatus now;
   if (!StatusOfName(name_, now, true)) {
     if (errno == ENOENT) RaiseError(kChangedMeanwhile, std::string(kChangedMeanwhileText));

@@ -29,6 +29,9 @@ class MappedFile {
   // Raises 53, 75, 76 ... when the file cannot be opened; 75 when it is not a
   // regular file; 7 when it cannot be mapped.
   void Open(const std::string& name);
+  // Holds a copy of `bytes` as the text of `name` (a document an editor has
+  // open): nothing is read, and the checks below never find it changed.
+  void HoldCopy(const std::string& name, std::string_view bytes);
   void Close();
 
   bool IsOpen() const { return open_; }
@@ -56,6 +59,7 @@ class MappedFile {
   int fd_ = -1;                   // kept open while the mapping is watched, for its size
   std::unique_ptr<char[]> copy_;  // a small file's bytes
   bool cutShort_ = false;         // it had fewer bytes than its size said
+  bool held_ = false;             // HoldCopy: no file behind the bytes
   FileStatus status_;
 };
 

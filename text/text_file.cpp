@@ -147,7 +147,13 @@ void LineWriter::CompareWith(std::string_view expected, const std::string& name,
   matching_ = 0;
 }
 
+void LineWriter::CollectInto(std::string& text, const std::string& name, LineEnd ending) {
+  CompareWith({}, name, ending);
+  collected_ = &text;
+}
+
 void LineWriter::Compare(std::string_view bytes) {
+  if (collected_ != nullptr) collected_->append(bytes);
   if (matching_ == written_) {
     // The bytes the expected text still has where these go.
     const std::string_view there =
@@ -373,6 +379,7 @@ void LineWriter::Discard() {
   pendingBytes_ = 0;
   comparing_ = false;
   expected_ = {};
+  collected_ = nullptr;
   GiveBackUnusedRoom();
   if (fd_ >= 0 && ownsDescriptor_) CloseFile(fd_);
   fd_ = -1;

@@ -99,6 +99,8 @@ class LineWriter {
   // stay readable) as it comes, and MatchingBytes() tells how far the two
   // agree.
   void CompareWith(std::string_view expected, const std::string& name, LineEnd ending);
+  // Writes nowhere but to the end of `text`, which must outlive the writing.
+  void CollectInto(std::string& text, const std::string& name, LineEnd ending);
 
   // The line's bytes as they are, then the line end.
   void WriteLine(std::string_view line);
@@ -171,6 +173,7 @@ class LineWriter {
   bool comparing_ = false;
   std::string_view expected_;
   uint64_t matching_ = 0;
+  std::string* collected_ = nullptr;  // CollectInto
 };
 
 }  // namespace bastidy

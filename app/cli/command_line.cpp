@@ -24,6 +24,7 @@ struct GivenFlags {
   bool toStdout = false;
   bool check = false;
   bool diff = false;
+  bool list = false;
   std::string color;
   std::string outputFormat;
 };
@@ -66,9 +67,11 @@ void AddOptions(CLI::App& app, CommandLine& command, GivenFlags& given) {
   Exclusive({app.add_flag("--keep-comments", given.keepComments),
              app.add_flag("--no-keep-comments", given.noKeepComments)});
   Exclusive({app.add_flag("--stdout", given.toStdout), app.add_flag("--check", given.check),
-             app.add_flag("--diff", given.diff)});
-  Exclusive(
-      {app.add_flag("-q,--quiet", command.quiet), app.add_flag("-v,--verbose", command.verbose)});
+             app.add_flag("--diff", given.diff), app.add_flag("--list", given.list),
+             app.add_flag("--lsp", command.lsp)});
+  // -q wins over -v.
+  app.add_flag("-q,--quiet", command.quiet);
+  app.add_flag("-v,--verbose", command.verbose);
   app.add_option("-j,--jobs", command.jobs)->check(kJobCount);
   app.add_option("--color", given.color)->check(CLI::IsMember({"auto", "always", "never"}));
   app.add_option("--output-format", given.outputFormat)
@@ -112,6 +115,7 @@ void TakeFlags(const GivenFlags& given, CommandLine& command) {
   if (given.toStdout) command.mode = CommandMode::kStdout;
   if (given.check) command.mode = CommandMode::kCheck;
   if (given.diff) command.mode = CommandMode::kDiff;
+  if (given.list) command.mode = CommandMode::kList;
   if (given.color == "always") command.color = ColorChoice::kAlways;
   if (given.color == "never") command.color = ColorChoice::kNever;
   if (given.outputFormat == "github") command.outputFormat = OutputFormat::kGithub;
@@ -157,6 +161,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   TakeFlags(given, command);
   if (command.showHelp || command.showVersion) return command;
+  if (command.lsp) {
+    // The documents come from the editor.
+    if (!command.files.empty()) command.usageError = "--lsp takes no FILE";
+    return command;
+  }
   if (command.files.empty() && std::all_of(arguments.begin(), arguments.end(),
                                            [](const auto& a) { return a == "--keep-comments"; })) {
     // "bastidy --keep-comments": the full-screen program, keeping comments.

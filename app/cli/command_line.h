@@ -9,7 +9,7 @@
 
 namespace bastidy {
 
-enum class CommandMode { kInPlace, kStdout, kCheck, kDiff };
+enum class CommandMode { kInPlace, kStdout, kCheck, kDiff, kList };
 
 enum class ColorChoice { kAuto, kAlways, kNever };
 
@@ -28,13 +28,14 @@ struct CommandLine {
   std::optional<BackupStyle> backupStyle;  // --backup=replace-ext|append
   std::optional<bool> keepComments;
   bool quiet = false;
-  bool verbose = false;
+  bool verbose = false;  // -v: both lines of every file; the links a walk leaves out
   bool showHelp = false;
   bool showVersion = false;
   bool fullScreen = false;  // only --keep-comments, no FILE: the full-screen program
   int jobs = 0;             // files organized at once; 0 for one per core
   ColorChoice color = ColorChoice::kAuto;
   OutputFormat outputFormat = OutputFormat::kText;
+  bool lsp = false;                   // --lsp: the language server on standard input and output
   std::string stdinFilename;          // names standard input, "" for none
   std::vector<std::string> excludes;  // --exclude patterns
   std::vector<std::string> files;     // "-" is standard input

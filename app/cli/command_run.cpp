@@ -19,9 +19,11 @@
 #include "app/cli/command_files.h"
 #include "app/cli/command_line.h"
 #include "app/cli/file_job.h"
+#include "app/cli/list_file.h"
 #include "app/cli/ordered_runner.h"
 #include "app/cli/run_report.h"
 #include "app/fullscreen/interactive.h"
+#include "app/lsp/language_server.h"
 #include "engine/job/file_names.h"
 #include "engine/tree/config_file.h"
 #include "engine/tree/exclude_rules.h"
@@ -45,6 +47,7 @@ struct TreeFailure {
 struct RunList {
   std::vector<FileTask> tasks;
   std::multimap<size_t, TreeFailure> failures;  // by the task they come before
+  std::multimap<size_t, std::string> notes;     // -v: links a walk left out, likewise
 };
 
 // The name a file is reported under: the file it stands for, or with no
@@ -106,16 +109,35 @@ class ListBuilder {
 
   void AddTree(const std::string& directory, RunList& list) {
     try {
-      std::vector<std::string> found = SourcesUnder(directory, [&](const std::string& path) {
-        auto config = configs_.ForDirectory(DirectoryOfName(path));
-        return Excluded(path, config.get()) || ignore_.Ignores(directory, path);
-      });
+      std::vector<LeftOutLink> leftOut;
+      std::vector<std::string> found = SourcesUnder(
+          directory,
+          [&](const std::string& path) {
+            auto config = configs_.ForDirectory(DirectoryOfName(path));
+            return Excluded(path, config.get()) || ignore_.Ignores(directory, path);
+          },
+          &leftOut);
+      if (command_.verbose && !command_.quiet) AddNotes(directory, found, leftOut, list);
       for (std::string& file : found) {
         auto config = configs_.ForDirectory(DirectoryOfName(file));
         list.tasks.push_back({file, file, OptionsFor(command_, config.get())});
       }
     } catch (const BasicError& error) {
       list.failures.emplace(list.tasks.size(), TreeFailure{directory, error});
+    }
+  }
+
+  // Each link left out is said where it would have come in path order.
+  static void AddNotes(const std::string& directory, const std::vector<std::string>& found,
+                       const std::vector<LeftOutLink>& leftOut, RunList& list) {
+    for (const LeftOutLink& link : leftOut) {
+      size_t before = std::lower_bound(found.begin(), found.end(), link.path) - found.begin();
+      list.notes.emplace(
+          list.tasks.size() + before,
+          ShownName(link.path) +
+              (link.reason == LeftOutLink::Reason::kLeadsOut
+                   ? ": left out, a symbolic link to a file outside " + ShownName(directory)
+                   : ": left out, a symbolic link that leads nowhere"));
     }
   }
 
@@ -174,7 +196,7 @@ bool UseColor(ColorChoice choice) {
 FileOutcome SameFileOutcome(const FileTask& task, const std::string& earlier) {
   FileOutcome outcome;
   outcome.path = task.display;
-  outcome.message = "the same file as " + ShownName(DisplayNameOf(earlier)) + ", organized once";
+  outcome.message = "the same file as " + DisplayNameOf(earlier) + ", organized once";
   return outcome;
 }
 
@@ -194,9 +216,8 @@ bool WouldBeWritten(const FileTask& task) {
 FileOutcome BackupTakenOutcome(const FileTask& task, const std::string& earlier) {
   return FailureOutcome(
       task.display, kPathFileAccessError,
-      "its backup " + ShownName(BackupNameOf(task.display, task.options.backupStyle)) +
-          " would replace that of " + ShownName(DisplayNameOf(earlier)) +
-          std::string(NothingChangedText) +
+      "its backup " + BackupNameOf(task.display, task.options.backupStyle) +
+          " would replace that of " + DisplayNameOf(earlier) + std::string(NothingChangedText) +
           " Use --backup=append to give each file a backup of its own (or --no-backup), and "
           "run again",
       true);
@@ -208,7 +229,8 @@ class CommandRun {
   CommandRun(const CommandLine& command, RunList list)
       : command_(command),
         list_(std::move(list)),
-        settings_{command.mode, command.mode == CommandMode::kDiff && UseColor(command.color)},
+        settings_{command.mode, command.mode == CommandMode::kDiff && UseColor(command.color),
+                  command.outputFormat, &listTotals_},
         report_(command, list_.tasks.size() + list_.failures.size()),
         outcomes_(list_.tasks.size()),
         sameAs_(list_.tasks.size()) {}
@@ -231,6 +253,11 @@ class CommandRun {
         [&](size_t i, TaskOutput& output) { Deliver(i, output); });
     ReportFailuresBefore(list_.tasks.size());
     report_.Finish(std::cout, std::cerr);
+    // --list's totals; JSON is one object a file, nothing else.
+    if (command_.mode == CommandMode::kList && command_.outputFormat != OutputFormat::kJson &&
+        !command_.quiet) {
+      std::cout << ListTotalsLine(listTotals_) << '\n';
+    }
     return CheckStandardOutput(status_);
   }
 
@@ -321,8 +348,11 @@ class CommandRun {
     status_ = CheckStandardOutput(std::max(status_, output.status));
   }
 
-  // The directories that could not be walked, where they come in the list.
+  // The links a walk left out (-v) and the directories that could not be
+  // walked, where they come in the list.
   void ReportFailuresBefore(size_t task) {
+    auto [firstNote, lastNote] = list_.notes.equal_range(task);
+    for (auto note = firstNote; note != lastNote; ++note) std::cout << note->second << '\n';
     auto [first, last] = list_.failures.equal_range(task);
     for (auto failure = first; failure != last; ++failure) {
       const BasicError& error = failure->second.error;
@@ -335,6 +365,7 @@ class CommandRun {
   const CommandLine& command_;
   RunList list_;
   FileJobSettings settings_;
+  ListTotals listTotals_;
   RunReport report_;
   std::vector<FileOutcome> outcomes_;
   std::vector<std::string> sameAs_;
@@ -347,7 +378,7 @@ class CommandRun {
 // full-screen program. nullopt when the files are to be run.
 std::optional<int> RunWithoutFiles(const CommandLine& command) {
   if (!command.usageError.empty()) {
-    std::cerr << UsageErrorText(command.usageError);
+    std::cerr << UsageErrorText(ShownName(command.usageError));
     return kExitUsage;
   }
   if (command.showHelp) {
@@ -359,6 +390,7 @@ std::optional<int> RunWithoutFiles(const CommandLine& command) {
     return CheckStandardOutput(kExitFine);
   }
   if (command.fullScreen) return RunInteractive(true);
+  if (command.lsp) return RunLanguageServer(command);
   return std::nullopt;
 }
 
@@ -371,7 +403,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   try {
     list = ListBuilder(command).Build();
   } catch (const ConfigError& error) {
-    std::cerr << "bastidy: " << error.what() << '\n';
+    std::cerr << "bastidy: " << ShownName(error.what()) << '\n';
     return kExitUsage;
   }
   return CommandRun(command, std::move(list)).Run();

@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "app/cli/error_table.h"
+#include "app/cli/list_file.h"
 #include "engine/diff/text_compare.h"
 #include "engine/job/file_names.h"
 #include "engine/job/scratch_file.h"
 #include "text/errors.h"
 #include "text/mapped_file.h"
+#include "text/shown_name.h"
 
 namespace bastidy {
 
@@ -107,8 +109,10 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
     MappedFile result;
     original.Open(sourceName);
     result.Open(output.Name());
-    organized = !PrintUnifiedDiff(original.Bytes(), result.Bytes(), DiffNameOf(task, sourceName),
-                                  settings.color, out);
+    // The names in the headers are shown as in messages, so that no control
+    // byte of one reaches the terminal (ordinary names are as they are).
+    organized = !PrintUnifiedDiff(original.Bytes(), result.Bytes(),
+                                  ShownName(DiffNameOf(task, sourceName)), settings.color, out);
   }
   outcome.kind = organized ? FileOutcome::Kind::kUnchanged : FileOutcome::Kind::kWouldOrganize;
   outcome.message = organized ? "organized" : "not organized";
@@ -136,6 +140,10 @@ int RunFileTask(const FileTask& task, const FileJobSettings& settings, std::ostr
   outcome.path = task.display;
   try {
     if (settings.mode == CommandMode::kInPlace) return OrganizeOneInPlace(task, outcome);
+    // --list prints each file, and what would stop organizing it, itself.
+    if (settings.mode == CommandMode::kList) {
+      return ListOneFile(task, settings.format, out, *settings.totals);
+    }
     return OrganizeOneUnchanged(task, settings, out, outcome);
   } catch (const BasicError& error) {
     outcome =

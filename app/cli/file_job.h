@@ -11,6 +11,8 @@
 
 namespace bastidy {
 
+struct ListTotals;
+
 // Standard input in messages when --stdin-filename gives it no name.
 inline constexpr const char* kStandardInputName = "(standard input)";
 
@@ -23,6 +25,8 @@ struct FileTask {
 struct FileJobSettings {
   CommandMode mode = CommandMode::kInPlace;
   bool color = false;  // of the diff
+  OutputFormat format = OutputFormat::kText;
+  ListTotals* totals = nullptr;  // --list: what the files hold together
 };
 
 struct FileOutcome {

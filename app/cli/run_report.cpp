@@ -82,11 +82,23 @@ std::string RunReport::DiagnosticLine(const FileOutcome& outcome) {
   if (outcome.line > 0) line += ":" + std::to_string(outcome.line);
   line += ": ";
   if (outcome.error != 0) line += "error " + std::to_string(outcome.error) + ": ";
-  return line + outcome.message;
+  // The message may hold names too (a backup's, a work file's).
+  return line + ShownName(outcome.message);
 }
 
 void RunReport::Add(const FileOutcome& outcome, std::ostream& out, std::ostream& err) {
   ++counts_[static_cast<size_t>(outcome.kind)];
+  if (mode_ == CommandMode::kList) {
+    // --list prints each file itself; a file it could not read fails here.
+    if (!outcome.Failed()) return;
+    if (format_ == OutputFormat::kGithub) {
+      AddGithub(outcome, out);
+    } else {
+      out.flush();
+      err << DiagnosticLine(outcome) << '\n';
+    }
+    return;
+  }
   switch (format_) {
     case OutputFormat::kText:
       AddText(outcome, out, err);
@@ -98,7 +110,7 @@ void RunReport::Add(const FileOutcome& outcome, std::ostream& out, std::ostream&
       jsonFiles_.push_back("{\"path\":" + JsonString(ShownName(outcome.path)) + ",\"status\":\"" +
                            StatusName(outcome.kind) +
                            "\",\"line\":" + JsonNumberOrNull(outcome.line) +
-                           ",\"message\":" + JsonString(outcome.message) +
+                           ",\"message\":" + JsonString(ShownName(outcome.message)) +
                            ",\"error\":" + JsonNumberOrNull(outcome.error) + "}");
       break;
   }
@@ -121,7 +133,7 @@ void RunReport::AddText(const FileOutcome& outcome, std::ostream& out, std::ostr
     case CommandMode::kInPlace:
       if (everyLine && !outcome.counts.empty()) out << path << ':' << outcome.counts << '\n';
       if (everyLine || outcome.kind == Kind::kOrganized) {
-        out << path << ": " << outcome.message << '\n';
+        out << path << ": " << ShownName(outcome.message) << '\n';
       }
       break;
     case CommandMode::kCheck:
@@ -131,6 +143,7 @@ void RunReport::AddText(const FileOutcome& outcome, std::ostream& out, std::ostr
       break;
     case CommandMode::kDiff:
     case CommandMode::kStdout:
+    case CommandMode::kList:
       break;
   }
 }
@@ -141,7 +154,8 @@ void RunReport::AddGithub(const FileOutcome& outcome, std::ostream& out) const {
   if (outcome.Failed()) {
     const std::string number =
         outcome.error != 0 ? "error " + std::to_string(outcome.error) + ": " : "";
-    out << "::error " << where << "::" << GithubEscaped(number + outcome.message, false) << '\n';
+    out << "::error " << where << "::" << GithubEscaped(number + ShownName(outcome.message), false)
+        << '\n';
   } else if (outcome.kind == Kind::kWouldOrganize) {
     out << "::warning " << where << "::" << GithubEscaped(outcome.message, false) << '\n';
   }
@@ -169,6 +183,7 @@ std::string RunReport::CountsLine() const {
 }
 
 void RunReport::Finish(std::ostream& out, std::ostream& err) {
+  if (mode_ == CommandMode::kList) return;  // its totals are its own
   if (format_ == OutputFormat::kJson) {
     out << "{\"files\":[";
     for (size_t i = 0; i < jsonFiles_.size(); ++i) out << (i ? ",\n" : "\n") << jsonFiles_[i];

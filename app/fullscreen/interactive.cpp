@@ -11,6 +11,7 @@
 #include "engine/tree/config_file.h"
 #include "platform/system_console.h"
 #include "text/errors.h"
+#include "text/shown_name.h"
 #include "ui/console/console.h"
 
 namespace bastidy {
@@ -28,8 +29,9 @@ void PrintErrorReport(const BasicError& error) {
 std::string ErrorReportText(const BasicError& error) {
   std::string text = ErrorReportLine(error) + "\n";
   if (!error.Explanation().empty()) {
-    std::string name = SourceName.empty() ? std::string() : SourceName + ": ";
-    text += name + error.Explanation() + std::string(NothingChangedText) + "\n";
+    // Shown on the normal screen, where a name's bytes are no glyphs.
+    std::string name = SourceName.empty() ? std::string() : ShownName(SourceName) + ": ";
+    text += name + ShownName(error.Explanation()) + std::string(NothingChangedText) + "\n";
   }
   return text;
 }
@@ -50,7 +52,7 @@ int RunInteractive(std::optional<bool> keepComments) {
     JobOptions = StartOptions(".");
     JobOptions.keepComments = keepComments.value_or(JobOptions.keepComments);
   } catch (const ConfigError& error) {
-    std::cerr << "bastidy: " << error.what() << '\n';
+    std::cerr << "bastidy: " << ShownName(error.what()) << '\n';
     return 2;
   }
   std::string whyNot;

@@ -28,7 +28,42 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory.ends_with('/') ? directory + name : directory + "/" + name;
 }
 
-void Walk(const std::string& directory, const SkipPath& skip, std::vector<std::string>& found) {
+struct Walk {
+  const SkipPath& skip;
+  std::string root;  // the walked directory, links resolved
+  std::vector<std::string> found;
+  std::vector<LeftOutLink> leftOut;
+};
+
+// Whether `path` lies below `directory`, both with their links resolved.
+bool IsWithin(const std::string& path, const std::string& directory) {
+  if (directory.empty() || path.size() <= directory.size() || !path.starts_with(directory)) {
+    return false;
+  }
+  auto separates = [](char c) { return kDirectorySeparators.find(c) != std::string_view::npos; };
+  return separates(directory.back()) || separates(path[directory.size()]);
+}
+
+// A symbolic link with a source's name is listed when it leads to a file
+// within the walked directory (the job then works there); one that leads
+// out of it or nowhere is left out and said to be.
+void TakeLink(Walk& walk, std::string path) {
+  if (walk.skip && walk.skip(path)) return;
+  std::string target;
+  if (!LinkTarget(path, target)) {
+    walk.leftOut.push_back({std::move(path), LeftOutLink::Reason::kLeadsNowhere});
+    return;
+  }
+  FileStatus status;
+  if (!StatusOfName(target, status, true) || status.kind != FileKind::kRegular) return;
+  if (!IsWithin(target, walk.root)) {
+    walk.leftOut.push_back({std::move(path), LeftOutLink::Reason::kLeadsOut});
+    return;
+  }
+  walk.found.push_back(std::move(path));
+}
+
+void WalkBelow(Walk& walk, const std::string& directory) {
   std::vector<std::string> names;
   if (!ListDirectory(directory.empty() ? "." : directory, names)) {
     RaiseErrno(errno, "cannot read the directory " + directory);
@@ -39,20 +74,19 @@ void Walk(const std::string& directory, const SkipPath& skip, std::vector<std::s
     FileStatus status;
     if (!StatusOfName(path, status, false)) continue;  // gone meanwhile
     if (status.kind == FileKind::kDirectory) {
-      if (!name.starts_with('.') && !(skip && skip(path))) directories.push_back(path);
+      if (!name.starts_with('.') && !(walk.skip && walk.skip(path))) directories.push_back(path);
       continue;
     }
     if (!IsSourceName(name)) continue;
-    // A link is listed when it leads to a file; the job then works there.
-    if (status.kind == FileKind::kLink &&
-        (!StatusOfName(path, status, true) || status.kind != FileKind::kRegular)) {
+    if (status.kind == FileKind::kLink) {
+      TakeLink(walk, std::move(path));
       continue;
     }
     if (status.kind != FileKind::kRegular) continue;
-    if (skip && skip(path)) continue;
-    found.push_back(std::move(path));
+    if (walk.skip && walk.skip(path)) continue;
+    walk.found.push_back(std::move(path));
   }
-  for (const std::string& below : directories) Walk(below, skip, found);
+  for (const std::string& below : directories) WalkBelow(walk, below);
 }
 
 }  // namespace
@@ -63,11 +97,18 @@ bool IsSourceName(std::string_view fileName) {
                      [&](std::string_view suffix) { return EndsWithFolded(fileName, suffix); });
 }
 
-std::vector<std::string> SourcesUnder(const std::string& directory, const SkipPath& skip) {
-  std::vector<std::string> found;
-  Walk(directory, skip, found);
-  std::sort(found.begin(), found.end());
-  return found;
+std::vector<std::string> SourcesUnder(const std::string& directory, const SkipPath& skip,
+                                      std::vector<LeftOutLink>* leftOut) {
+  Walk walk{skip, "", {}, {}};
+  if (!ResolvedPath(directory.empty() ? "." : directory, walk.root)) walk.root.clear();
+  WalkBelow(walk, directory);
+  std::sort(walk.found.begin(), walk.found.end());
+  if (leftOut) {
+    std::sort(walk.leftOut.begin(), walk.leftOut.end(),
+              [](const LeftOutLink& a, const LeftOutLink& b) { return a.path < b.path; });
+    *leftOut = std::move(walk.leftOut);
+  }
+  return walk.found;
 }
 
 }  // namespace bastidy

@@ -196,7 +196,11 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
 }
 
 bool FullDirectoryPath(const std::string& directory, std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(directory.c_str(), nullptr),
+  return ResolvedPath(directory, path);
+}
+
+bool ResolvedPath(const std::string& name, std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr),
                                                        &std::free);
   if (!resolved) return false;
   path = resolved.get();

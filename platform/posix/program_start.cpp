@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "platform/terminal/terminal_profile.h"
+
 namespace bastidy {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -13,6 +15,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() {}
+
+bool StandardStreamsShowUtf8() {
+  return ProfileFor(CurrentEnvironment()).utf8;
+}
 
 bool IsBrokenPipe(int errnoValue) {
   return errnoValue == EPIPE;

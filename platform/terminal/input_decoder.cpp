@@ -316,7 +316,15 @@ void InputDecoder::Character(char32_t character, std::vector<InputEvent>& events
 
 void InputDecoder::Mouse(int tb, int column, int row, bool release,
                          std::vector<InputEvent>& events) {
-  if ((tb & 64) == 0) {
+  int wheel = 0;
+  if (tb & 128) {
+    // Buttons 8 to 11 (back, forward): nothing the driver knows.
+  } else if (tb & 64) {
+    // The wheel: 64 a notch away from the user, 65 toward; 66 and 67, the
+    // sideways wheel, and a release of a wheel button only move the pointer.
+    if ((tb & 3) == 0 && !release) wheel = -1;
+    if ((tb & 3) == 1 && !release) wheel = 1;
+  } else {
     // The terminal numbers left, middle, right 0, 1, 2 and uses 3 for "no
     // button"; the driver's bits are left 1, right 2, middle 4.
     static constexpr std::array<int, 4> kBit = {1, 4, 2, 0};
@@ -329,10 +337,10 @@ void InputDecoder::Mouse(int tb, int column, int row, bool release,
       buttons_ |= bit;  // a press, or motion with the button held
     }
   }
-  // Wheel reports (64 and up) only move the pointer.
   column = std::clamp(column, 1, kScreenColumns);
   row = std::clamp(row, 1, kScreenRows);
-  events.push_back({InputEvent::Kind::kMouse, "", {(column - 1) * 8, (row - 1) * 8, buttons_}});
+  events.push_back(
+      {InputEvent::Kind::kMouse, "", {(column - 1) * 8, (row - 1) * 8, buttons_, wheel}});
 }
 
 }  // namespace bastidy

@@ -21,7 +21,7 @@ struct InputEvent {
   enum class Kind { kKey, kMouse, kInterrupt };
   Kind kind = Kind::kKey;
   std::string key;    // kKey: one character, or NUL and a scan code
-  MouseReport mouse;  // kMouse: pointer and buttons after the report
+  MouseReport mouse;  // kMouse: pointer and buttons after the report, a wheel notch
   bool operator==(const InputEvent&) const = default;
 };
 

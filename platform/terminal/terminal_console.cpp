@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "platform/terminal/terminal_signals.h"
 #include "platform/video_memory.h"
@@ -30,6 +31,9 @@ constexpr auto kFlushInterval = std::chrono::milliseconds(40);
 
 constexpr std::size_t kKeyBufferSize = 256;
 constexpr std::size_t kMouseBufferSize = 64;
+// Notches kept unread at most, either way: a wheel spun while the program
+// is busy does not scroll on for long after.
+constexpr int kWheelBufferNotches = 32;
 
 std::int64_t Milliseconds(std::chrono::steady_clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
@@ -104,7 +108,9 @@ MouseReport TerminalConsole::ReadMouse() {
     mouse_ = mouseReports_.front();
     mouseReports_.pop_front();
   }
-  return mouse_;
+  MouseReport report = mouse_;
+  report.wheel = std::exchange(wheel_, 0);
+  return report;
 }
 
 MouseReport TerminalConsole::SettleMouse() {
@@ -115,6 +121,7 @@ MouseReport TerminalConsole::SettleMouse() {
     mouse_ = mouseReports_.back();
     mouseReports_.clear();
   }
+  wheel_ = 0;
   return mouse_;
 }
 
@@ -222,19 +229,25 @@ void TerminalConsole::Deliver(const InputEvent& event) {
     case InputEvent::Kind::kKey:
       if (keys_.size() < kKeyBufferSize) keys_.push_back(event.key);  // full: the PC beeps
       break;
-    case InputEvent::Kind::kMouse:
+    case InputEvent::Kind::kMouse: {
+      // The wheel's notches add up until read; the report itself moves the
+      // pointer.
+      wheel_ = std::clamp(wheel_ + event.mouse.wheel, -kWheelBufferNotches, kWheelBufferNotches);
+      MouseReport report = event.mouse;
+      report.wheel = 0;
       // Keep every change of the buttons, so a click that starts and ends
       // between two polls is still seen held once; motion only moves the
       // latest report.
       if (mouseReports_.empty()) {
-        if (!(event.mouse == mouse_)) mouseReports_.push_back(event.mouse);
-      } else if (mouseReports_.back().buttons == event.mouse.buttons ||
+        if (!(report == mouse_)) mouseReports_.push_back(report);
+      } else if (mouseReports_.back().buttons == report.buttons ||
                  mouseReports_.size() == kMouseBufferSize) {
-        mouseReports_.back() = event.mouse;
+        mouseReports_.back() = report;
       } else {
-        mouseReports_.push_back(event.mouse);
+        mouseReports_.push_back(report);
       }
       break;
+    }
     case InputEvent::Kind::kInterrupt:
       ctrlC_ = true;
       break;
@@ -242,8 +255,8 @@ void TerminalConsole::Deliver(const InputEvent& event) {
 }
 
 bool TerminalConsole::InputWaiting() const {
-  return !keys_.empty() || !mouseReports_.empty() || ctrlC_ || ReceivedInterruptSignal() != 0 ||
-         gone_;
+  return !keys_.empty() || !mouseReports_.empty() || wheel_ != 0 || ctrlC_ ||
+         ReceivedInterruptSignal() != 0 || gone_;
 }
 
 bool TerminalConsole::PollFor(int milliseconds) {

@@ -82,6 +82,7 @@ class TerminalConsole final : public ConsoleBackend {
   std::deque<std::string> keys_;
   std::deque<MouseReport> mouseReports_;  // not yet read, one per button change
   MouseReport mouse_;
+  int wheel_ = 0;  // notches not yet read
   bool ctrlC_ = false;
   bool gone_ = false;  // the terminal hung up
   bool closed_ = false;

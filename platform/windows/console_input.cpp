@@ -141,6 +141,17 @@ MouseReport MouseFromRecord(const MOUSE_EVENT_RECORD& record) {
   return report;
 }
 
+int WheelNotches(const MOUSE_EVENT_RECORD& record, int& partial) {
+  constexpr int kNotch = WHEEL_DELTA;  // 120
+  if (!(record.dwEventFlags & MOUSE_WHEELED)) return 0;
+  int turn = static_cast<SHORT>(HIWORD(record.dwButtonState));
+  if ((turn > 0 && partial < 0) || (turn < 0 && partial > 0)) partial = 0;
+  partial += turn;
+  int notches = partial / kNotch;  // toward zero, so the rest keeps its sign
+  partial -= notches * kNotch;
+  return -notches;
+}
+
 CHAR_INFO CellInfo(std::uint8_t code, std::uint8_t attribute) {
   CHAR_INFO cell{};
   cell.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(code));

@@ -36,6 +36,14 @@ std::optional<ConsoleKey> KeyFromRecord(const KEY_EVENT_RECORD& record);
 // its button bits (left, right, middle) are the driver's.
 MouseReport MouseFromRecord(const MOUSE_EVENT_RECORD& record);
 
+// The wheel notches of a mouse event, in the report's sense (positive toward
+// the user). For MOUSE_WHEELED the high word of the button state holds the
+// turn in 120ths of a notch, positive away from the user; a fine-grained
+// wheel turns less than a notch at a time, so what is left over is kept in
+// partial for the events after (a turn back starts afresh). 0 for every
+// other event, the sideways wheel's included.
+int WheelNotches(const MOUSE_EVENT_RECORD& record, int& partial);
+
 // One cell of page 0 as the console shows it: the glyph of code page 437 as
 // a UTF-16 character, and the attribute byte as it is, since the console's
 // text attribute has the bits of the video memory's. The blink bit is the

@@ -56,6 +56,12 @@ int DosSelectDrive(int drive) {
   return count;
 }
 
+// A letter without a drive stays in the list, as DOS lists it; it does not
+// answer when chosen.
+bool DriveLetterListed(int /*drive*/) {
+  return true;
+}
+
 int BiosProbeDrive(int drive) {
   WithoutErrorDialogs();
   if (drive < 0 || drive >= kLetters || !(GetLogicalDrives() & (1u << drive))) {

@@ -398,23 +398,36 @@ int CreateScratchFile(std::string& name) {
   return -1;
 }
 
+namespace {
+
+// The name of the file or directory `wide` leads to, every reparse point on
+// the way followed.
+bool FinalPathOf(const std::wstring& wide, std::string& path) {
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  std::wstring resolved(32768, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(
+      handle, resolved.data(), static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+  CloseHandle(handle);
+  if (length == 0 || length >= resolved.size()) return false;
+  resolved.resize(length);
+  path = Utf8FromWide(WithoutLongPrefix(resolved));
+  return true;
+}
+
+}  // namespace
+
 bool LinkTarget(const std::string& name, std::string& target) {
   std::wstring wide = WidePath(name);
   DWORD attributes = AttributesOf(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return false;
   }
-  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  std::wstring path(32768, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                           FILE_NAME_NORMALIZED);
-  CloseHandle(handle);
-  if (length == 0 || length >= path.size()) return false;
-  path.resize(length);
-  target = Utf8FromWide(WithoutLongPrefix(path));
-  return true;
+  return FinalPathOf(wide, target);
 }
 
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
@@ -453,6 +466,10 @@ bool FullDirectoryPath(const std::string& directory, std::string& path) {
   }
   path = Utf8FromWide(full);
   return true;
+}
+
+bool ResolvedPath(const std::string& name, std::string& path) {
+  return FinalPathOf(WidePath(name), path);
 }
 
 bool WorkingDirectory(std::string& path) {

@@ -27,8 +27,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 void PrepareStandardStreams() {
   SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// The console is set to UTF-8 above, and names come from the wide API as
+// UTF-8.
+bool StandardStreamsShowUtf8() {
+  return true;
 }
 
 // The C library leaves errno at EINVAL or EPIPE for a pipe whose reader has

@@ -1,15 +1,20 @@
 #include "platform/windows/windows_console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace bastidy {
 
 namespace {
 
 constexpr std::size_t kMouseBufferSize = 16;
+// Notches kept unread at most, either way: a wheel spun while the program
+// is busy does not scroll on for long after.
+constexpr int kWheelBufferNotches = 32;
 
 // Set by the control handler, which runs on a thread of its own: the
 // signal number the request stands for (2 for Ctrl-C and Ctrl-Break, 1 when
@@ -143,9 +148,17 @@ void WindowsConsole::Deliver(const INPUT_RECORD& record) {
       }
       break;
     case MOUSE_EVENT: {
+      const MOUSE_EVENT_RECORD& event = record.Event.MouseEvent;
+      // The wheel's notches add up until read. A wheel event is no move:
+      // some consoles give its position in screen, not buffer, cells.
+      if (event.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED)) {
+        wheel_ += WheelNotches(event, wheelPartial_);
+        wheel_ = std::clamp(wheel_, -kWheelBufferNotches, kWheelBufferNotches);
+        break;
+      }
       // Every change of the buttons is kept until read, so that a click
       // shorter than a poll is seen; moves only update the latest report.
-      MouseReport report = MouseFromRecord(record.Event.MouseEvent);
+      MouseReport report = MouseFromRecord(event);
       if (mouseReports_.empty()) {
         if (!(report == mouse_)) mouseReports_.push_back(report);
       } else if (mouseReports_.back().buttons == report.buttons ||
@@ -171,7 +184,7 @@ void WindowsConsole::Deliver(const INPUT_RECORD& record) {
 }
 
 bool WindowsConsole::InputWaiting() const {
-  return !keys_.empty() || !mouseReports_.empty() || ctrlC_ || requestedStop != 0;
+  return !keys_.empty() || !mouseReports_.empty() || wheel_ != 0 || ctrlC_ || requestedStop != 0;
 }
 
 std::string WindowsConsole::TakeKey() {
@@ -188,7 +201,9 @@ MouseReport WindowsConsole::ReadMouse() {
     mouse_ = mouseReports_.front();
     mouseReports_.pop_front();
   }
-  return mouse_;
+  MouseReport report = mouse_;
+  report.wheel = std::exchange(wheel_, 0);
+  return report;
 }
 
 std::uint32_t WindowsConsole::Ticks() {

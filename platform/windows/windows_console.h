@@ -61,6 +61,8 @@ class WindowsConsole final : public ConsoleBackend {
   std::deque<std::string> keys_;
   std::deque<MouseReport> mouseReports_;
   MouseReport mouse_;
+  int wheel_ = 0;         // notches not yet read
+  int wheelPartial_ = 0;  // a turn short of a notch
   ConsoleCells shown_{};
   bool shownValid_ = false;
   int cursorRow_ = 0, cursorColumn_ = 0;

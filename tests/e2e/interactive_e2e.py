@@ -199,7 +199,10 @@ class InteractiveTest(unittest.TestCase):
         s = self.start({"PROG.BAS": SOURCE})
         screen = s.wait_for("Choose a PowerBASIC Source File")
         path = "C:" + self.dir.replace("/", "\\") + "\\"
-        self.assertTrue(s.row(2).startswith(" \u250c\u2500\u2524\u25a0\u251c\u2500" + path))
+        # Too long for the border's 24 cells: the drive and root, "~", and as
+        # much of the folder's name ("bastidy-e2e-XXXXXXXX") as fits beside them.
+        self.assertTrue(s.row(2).startswith(" \u250c\u2500\u2524\u25a0\u251c\u2500" +
+                                            "C:\\~" + path[-20:] + "\u2500\u2510"))
         self.assertIn("FUNCTIONs.  File should be *.BAS.", screen)
         self.assertEqual(s.row(3)[2:6], "[..]")
         self.assertEqual(s.row(4)[2:10], "PROG.BAS")
@@ -596,6 +599,192 @@ class InteractiveTest(unittest.TestCase):
         os.kill(s.program_pid(), signal.SIGTERM)
         self.assertEqual(s.wait_exit(), 128 + signal.SIGTERM)
         self.assert_restored(s)
+
+    def start_in_short_directory(self, files, dirs=()):
+        """Starts bastidy in a directory whose path ("C:\\tmp\\bs-XXXXXXXX\\") is short
+        enough that only the names could widen the chooser."""
+        shutil.rmtree(self.dir, ignore_errors=True)
+        self.dir = tempfile.mkdtemp(prefix="bs-", dir="/tmp")
+        for name in dirs:
+            os.mkdir(os.path.join(self.dir, name))
+        return self.start(files)
+
+    def panel(self, s):
+        """The main driver's panel beside the chooser: columns 35 to 76 of rows 8 to 14."""
+        return [s.row(r)[34:76] for r in range(8, 15)]
+
+    WHOLE_PANEL = [
+        "\u250c" + "\u2500" * 40 + "\u2510",
+        "\u2502    Choose a PowerBASIC Source File     \u2502",
+        "\u251c" + "\u2500" * 40 + "\u2524",
+        "\u2502This program can include a main section \u2502",
+        "\u2502as well as a collection of SUBs and     \u2502",
+        "\u2502FUNCTIONs.  File should be *.BAS.       \u2502",
+        "\u2514" + "\u2500" * 40 + "\u2518",
+    ]
+
+    def test_long_names_leave_the_panel_whole_and_the_bar_covers_them(self):
+        long_name = "a_really_long_descriptive_program_name.bas"
+        s = self.start_in_short_directory({long_name: SOURCE, "PROG.BAS": SOURCE},
+                                          dirs=("a_directory_with_a_long_name",))
+        s.wait_for("Choose a PowerBASIC Source File")
+        self.assertEqual(self.panel(s), self.WHOLE_PANEL)
+        # ".." first, then the names in order; shortened, each ends left of
+        # the frame on column 33, and the shadow on 34 leaves the panel be.
+        self.assertEqual(s.row(3)[2:33], "[..]" + " " * 26 + "\u2502")
+        self.assertEqual(s.row(4)[2:33], "[a_directory_w~h_a_long_name] \u2502")
+        self.assertEqual(s.row(5)[2:33], "a_really_long_~ogram_name.bas \u2502")
+        self.assertEqual(s.row(6)[2:33], "PROG.BAS" + " " * 22 + "\u2502")
+        self.assertEqual(s.row(2)[32], "\u2510")
+        s.keys("Down", "Down")
+        time.sleep(0.3)
+        cells = s.cells()
+        self.assertEqual({(c.fg, c.bg) for c in cells[4][2:32]}, {(7, 0)},
+                         "the bar covers the whole name and a blank")
+        self.assertEqual((cells[4][32].fg, cells[4][32].bg), (0, 7), "the frame")
+        self.assertEqual(self.panel(s), self.WHOLE_PANEL)
+        s.keys("Enter")
+        s.wait_for("Use Dividers between SUB/Functions?")
+        self.assertEqual(s.row(25)[:len(long_name)], long_name, "the whole name came back")
+        s.keys("Tab", "Enter")  # no dividers
+        s.wait_for("Done! Original Saved as")
+        s.keys("Enter")
+        s.wait_for("ESC=Exit")
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(self.read(long_name), WITHOUT_DIVIDERS)
+        self.assertEqual(self.read("a_really_long_descriptive_program_name.BAK"), SOURCE)
+
+    def test_a_deep_folder_leaves_the_panel_whole(self):
+        # Enough files that the list runs down past the panel's rows.
+        deep = "projects/basic_programs/"
+        files = {deep + "UNIT%02d.BAS" % n: SOURCE for n in range(1, 12)}
+        files[deep + "PROG.BAS"] = SOURCE
+        s = self.start_in_short_directory(files, dirs=("projects", deep))
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Down", "Enter")  # [..], then [projects]
+        s.wait_for("[basic_programs]")
+        s.keys("Down", "Enter")
+        s.wait_for("PROG.BAS")
+        self.assertEqual(self.panel(s), self.WHOLE_PANEL)
+        # "C:\tmp\bs-XXXXXXXX\projects\basic_programs\" in the border's 24
+        # cells: its start, "~", and the folder listed; the frame on column 33.
+        top = " \u250c\u2500\u2524\u25a0\u251c\u2500C:\\tmp\\~\\basic_programs\\\u2500\u2510"
+        self.assertEqual(s.row(2)[:33], top)
+        self.assertEqual(s.row(3)[2:33], "[..]" + " " * 26 + "\u2502")
+        self.assertEqual(s.row(4)[2:33], "PROG.BAS" + " " * 22 + "\u2502")
+        self.assertEqual(s.row(16)[2:33], "[-C-]" + " " * 25 + "\u2502")
+        self.assertEqual(s.row(17)[1:33],
+                         "\u2514" + "\u2500" * 13 + "\u2191\u2193" + "\u2500" * 15 + "\u2518")
+        # The program works in the whole path: the job is done on the file
+        # there, and the chooser comes back listing that folder.
+        s.keys("Down", "Enter")
+        s.wait_for("Use Dividers between SUB/Functions?")
+        s.keys("Tab", "Enter")  # no dividers
+        s.wait_for("Done! Original Saved as PROG.BAK")
+        s.keys("Enter")
+        s.wait_for("ESC=Exit")
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        self.assertEqual(s.row(2)[:33], top)
+        self.assertEqual(self.panel(s), self.WHOLE_PANEL)
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(self.read(deep + "PROG.BAS"), WITHOUT_DIVIDERS)
+        self.assertEqual(self.read(deep + "PROG.BAK"), SOURCE)
+
+    def test_listing_in_name_order_and_only_drive_c(self):
+        names = ["zeta.bas", "Alpha.bas", "_util.bas", "beta.BAS", "Gamma.bas", "b2.bas",
+                 "B10.bas", "delta.bi", "Epsilon.inc"]
+        s = self.start_in_short_directory({name: SOURCE for name in names},
+                                          dirs=("lib", "Demos"))
+        s.wait_for("Choose a PowerBASIC Source File")
+        rows = [s.row(r)[2:18].rstrip() for r in range(3, 16)]
+        self.assertEqual(rows, ["[..]", "Alpha.bas", "B10.bas", "b2.bas", "beta.BAS", "delta.bi",
+                                "[Demos]", "Epsilon.inc", "Gamma.bas", "[lib]", "zeta.bas",
+                                "_util.bas", "[-C-]"])
+        self.assertEqual(s.row(16)[1], "\u2514", "[-C-] is the last entry")
+        screen = s.screen()
+        self.assertNotIn("[-A-]", screen)
+        self.assertNotIn("[-B-]", screen)
+        # [-C-] answers: the same directory is listed again from the top.
+        s.keys(*(["Down"] * 12), "Enter")
+        time.sleep(0.5)
+        self.assertEqual([s.row(r)[2:18].rstrip() for r in range(3, 16)], rows)
+        self.assertEqual(s.cells()[2][2].bg, 0, "the bar back on the first entry")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def wheel(self, s, notches, row=12, column=40):
+        """Turns the mouse wheel: negative notches away from the user (up)."""
+        button = 64 if notches < 0 else 65
+        for _ in range(abs(notches)):
+            s.raw(b"\x1b[<%d;%d;%dM" % (button, column, row))
+            time.sleep(0.05)
+
+    def bar_row(self, s):
+        cells = s.cells()
+        rows = [r + 1 for r in range(2, 23) if cells[r][1].char == "\u2502" and
+                (cells[r][2].fg, cells[r][2].bg) == (7, 0)]
+        self.assertEqual(len(rows), 1, s.screen())
+        return rows[0]
+
+    def test_the_wheel_scrolls_the_list_and_the_viewer(self):
+        files = {"F%02d.BAS" % n: SOURCE for n in range(30)}
+        lines = b"".join(b"' line %02d\r\n" % n for n in range(1, 60))
+        files["LONG.BAS"] = lines + b"SUB A\r\nEND SUB\r\n"
+        s = self.start(files)
+        s.wait_for("Choose a PowerBASIC Source File")
+        self.assertEqual(self.bar_row(s), 3)
+        self.wheel(s, 1)  # over the panel, where a click does nothing
+        time.sleep(0.3)
+        self.assertEqual(self.bar_row(s), 6, "a notch moves the bar three entries")
+        self.wheel(s, 6)
+        time.sleep(0.3)
+        # 21 entries down, on entry 22: the bar on the last row, the list
+        # scrolled by two.
+        self.assertEqual(self.bar_row(s), 22)
+        self.assertEqual(s.row(3)[2:10], "F01.BAS ")
+        self.assertEqual(s.row(22)[2:10], "F20.BAS ")
+        self.wheel(s, 2)
+        time.sleep(0.3)
+        self.assertEqual(self.bar_row(s), 22)
+        self.assertEqual(s.row(3)[2:10], "F07.BAS ", "the list scrolled six entries")
+        self.wheel(s, -3)
+        time.sleep(0.3)
+        self.assertEqual(self.bar_row(s), 13)
+        self.assertEqual(s.row(3)[2:10], "F07.BAS ")
+        # Past the end of the 33 entries (".." first, [-C-] last) the bar stops.
+        self.wheel(s, 5)
+        time.sleep(0.3)
+        self.assertEqual(self.bar_row(s), 22)
+        self.assertEqual(s.row(22)[2:7], "[-C-]")
+        self.assertEqual(s.row(21)[2:11], "LONG.BAS ")
+        s.keys("Up", "Enter")
+        s.wait_for("< Cancel >")
+        s.keys("Tab", "Enter")
+        s.wait_for("Done! Original Saved as LONG.BAK")
+        s.keys("Enter")
+        s.wait_for("ESC=Exit")
+        self.assertEqual(s.row(3)[2:11], "' line 01")
+        self.wheel(s, 1)
+        s.wait_for("' line 23")
+        time.sleep(0.3)
+        self.assertEqual(s.row(3)[2:11], "' line 04", "a notch scrolls three lines")
+        self.wheel(s, 2)
+        s.wait_for("' line 29")
+        time.sleep(0.3)
+        self.assertEqual(s.row(3)[2:11], "' line 10")
+        self.wheel(s, -3)
+        time.sleep(0.5)
+        self.assertEqual(s.row(3)[2:11], "' line 01", "and back up, no further than the top")
+        self.assertIn("ESC=Exit", s.screen())
+        s.keys("Escape")
+        s.wait_for("Choose a PowerBASIC Source File")
+        s.keys("Escape")
+        self.assertEqual(s.wait_exit(), 0)
 
     def test_escape_sequences_in_a_file_show_as_glyphs(self):
         hostile = b"SUB A\r\n  PRINT \"\x1b[2J\x1b]0;owned\x07\"\r\nEND SUB\r\n"

@@ -1,7 +1,7 @@
 // A small program on the real terminal console for the tmux end-to-end test:
-// draws a window with a shadow, shows the keys and mouse reports it gets and
-// ends on Esc. It writes a report (its pid, CPU time while idle, the cost of
-// a tight key-polling loop) to the file given with --report.
+// draws a window with a shadow, shows the keys, mouse reports and wheel turns
+// it gets and ends on Esc. It writes a report (its pid, CPU time while idle,
+// the cost of a tight key-polling loop) to the file given with --report.
 //
 //   bastidy_screen_demo [--report FILE] [--busy-polls N] [--abort-on-c]
 #include <sys/resource.h>
@@ -100,6 +100,7 @@ void Run(const Options& options, TerminalConsole& console) {
   double idleCpu = CpuMilliseconds();
   bool idle = true;
   MouseReport lastMouse{-1, -1, -1};
+  int wheelTurned = 0;  // notches toward the user, less those away
   while (true) {
     std::string key = PollKey();
     if (!key.empty() && idle) {
@@ -118,6 +119,10 @@ void Run(const Options& options, TerminalConsole& console) {
                 "mouse " + std::to_string(MouseColumn) + "," + std::to_string(MouseRow) +
                     (MouseLeftDown ? " left" : "") + (MouseRightDown ? " right" : ""));
         lastMouse = now;
+      }
+      if (MouseWheel != 0) {
+        wheelTurned += MouseWheel;
+        WriteAt(23, 2, "wheel " + std::to_string(wheelTurned) + "    ");
       }
     } else if (key.empty()) {
       IdleWait();

@@ -3,10 +3,10 @@
 
 Runs bastidy_screen_demo in detached 80 x 25 tmux sessions on a private tmux
 server and checks what the pane shows: the window's frame glyphs and shadow
-colour, the hidden cursor, decoded keys and mouse reports, the terminal given
-back after Esc, Ctrl-C, SIGTERM and a crash and while suspended, the notice
-on a small terminal and the redraw when it grows, the CPU used while idle
-and the cost of a tight key-polling loop.
+colour, the hidden cursor, decoded keys, mouse reports and wheel turns, the
+terminal given back after Esc, Ctrl-C, SIGTERM and a crash and while
+suspended, the notice on a small terminal and the redraw when it grows, the
+CPU used while idle and the cost of a tight key-polling loop.
 
 Run: terminal_e2e.py PATH-TO-DEMO   (exit 77 when tmux is missing)
 """
@@ -152,6 +152,13 @@ class TerminalTest(unittest.TestCase):
         # An SGR mouse report typed into the pane: left button down at 12, 7.
         demo.raw(b"\x1b[<0;12;7M")
         demo.wait_for("mouse 12,7 left")
+        # The wheel: three notches toward the user and one away, the button
+        # still held, each report moving the pointer too.
+        demo.raw(b"\x1b[<65;13;7M\x1b[<65;14;7M\x1b[<65;15;7M")
+        demo.wait_for("wheel 3")
+        demo.raw(b"\x1b[<64;16;7M")
+        demo.wait_for("wheel 2")
+        demo.wait_for("mouse 16,7 left")
 
         demo.keys("Escape")
         self.assert_restored(demo, "screen demo ended")

@@ -85,6 +85,24 @@ TEST_F(DirectorySearchTest, ParentComesFirstThenDirectoriesAndFilesFollowingLink
   EXPECT_EQ(listing.order.size(), expected.size());
 }
 
+TEST(DirectorySearchOrderTest, MatchesComeInNameOrderWithoutRegardToCase) {
+  ScratchDir tree{ScratchDir::kEnter};
+  for (const char* name : {"Zeta.bas", "alpha.BAS", "_tools.bas", "a_b.bas", "ab.bas", "b2.bas",
+                           "B10.bas", "Prog.bas", "PROG.BAS"}) {
+    tree.File(name);
+  }
+  tree.Dir("Sub");
+  tree.Dir("lib");
+  const std::vector<std::string> expected = {"..",       "ab.bas", "alpha.BAS", "a_b.bas",
+                                             "B10.bas",  "b2.bas", "lib",       "PROG.BAS",
+                                             "Prog.bas", "Sub",    "Zeta.bas",  "_tools.bas"};
+  EXPECT_EQ(SearchAll("*.*", 0x31).order, expected);
+  // A mask keeps the order of what it leaves.
+  EXPECT_EQ(SearchAll("*.bas", 0x21).order,
+            (std::vector<std::string>{"ab.bas", "alpha.BAS", "a_b.bas", "B10.bas", "b2.bas",
+                                      "PROG.BAS", "Prog.bas", "Zeta.bas", "_tools.bas"}));
+}
+
 TEST_F(DirectorySearchTest, SearchAttributesChooseHiddenNamesAndDirectories) {
   Listing withHidden = SearchAll("*.*", 0x33);
   EXPECT_EQ(withHidden.attributes[".secret"], 0x22);

@@ -19,6 +19,10 @@ TEST(DrivesTest, OnlyDriveCAnswersAndItStaysCurrent) {
     EXPECT_EQ(DosSelectDrive(drive), 3);
     EXPECT_EQ(DosCurrentDrive(), 2);
   }
+  // Of the letters up to C:, only the drive there is gets listed.
+  EXPECT_FALSE(DriveLetterListed(0));
+  EXPECT_FALSE(DriveLetterListed(1));
+  EXPECT_TRUE(DriveLetterListed(2));
 }
 
 class DirectoryTextTest : public ::testing::Test {

@@ -58,6 +58,11 @@ MemoryConsole& MemoryConsole::MouseRaw(int x, int y, int buttons) {
   return *this;
 }
 
+MemoryConsole& MemoryConsole::Wheel(int row, int column, int notches, int buttons) {
+  steps_.push_back({Step::kMouse, {}, {(column - 1) * 8, (row - 1) * 8, buttons, notches}});
+  return *this;
+}
+
 MemoryConsole& MemoryConsole::Idle(int polls) {
   for (int i = 0; i < polls; ++i) steps_.push_back({Step::kIdle, {}, {}});
   return *this;
@@ -118,14 +123,17 @@ std::string MemoryConsole::TakeKey() {
 MouseReport MemoryConsole::ReadMouse() {
   ++mouseReads_;
   TakeSnapshots();
+  MouseReport report = mouse_;
   if (!steps_.empty() && steps_.front().kind == Step::kMouse) {
-    mouse_ = steps_.front().mouse;
+    report = steps_.front().mouse;
+    mouse_ = report;
+    mouse_.wheel = 0;  // a turn is read once
     steps_.pop_front();
     Consumed();
   } else {
     NothingHappened();
   }
-  return mouse_;
+  return report;
 }
 
 std::uint32_t MemoryConsole::Ticks() {

@@ -2,7 +2,7 @@
 // screen can be driven and checked without a terminal.
 //
 // The script is a queue of steps. PollKey takes Key steps; MouseStatus takes
-// Mouse steps; an Idle step makes one key poll (or one wait) find nothing; a
+// Mouse and Wheel steps; an Idle step makes one key poll (or one wait) find nothing; a
 // Snapshot step records the display as it is when the program next looks at
 // its input; a Settle step holds back the steps after it until the program
 // waits for input with nothing to do (a dialog idling), as a user who types
@@ -46,6 +46,9 @@ class MemoryConsole final : public ConsoleBackend {
   MemoryConsole& Extended(unsigned char scanCode);
   MemoryConsole& Mouse(int row, int column, int buttons);  // pointer on a text cell
   MemoryConsole& MouseRaw(int x, int y, int buttons);      // driver units
+  // The wheel turned notches (negative away from the user) with the pointer
+  // on a text cell and the buttons as given; the next read sees no turn.
+  MemoryConsole& Wheel(int row, int column, int notches, int buttons = 0);
   MemoryConsole& Idle(int polls = 1);
   MemoryConsole& Snapshot();
   MemoryConsole& Settle();

@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -167,19 +169,33 @@ inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
 #else
 // Runs the built bastidy with `arguments`, `input` on its standard input,
 // in a session of its own; as user `uid` when one is given (the caller must
-// be root then).
+// be root then), its group the one of the same number and no others.
 // Standard output goes to `output` when one is given (such as /dev/full).
+//
+// The other user may be unable to reach the build, which lies wherever the
+// project was checked out (under /root, or in a directory that mktemp -d
+// made, only root may pass); so that user starts a copy of the program in
+// the scratch directory of the run, which every user can enter.
 inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
                              const std::string& input = "", uid_t uid = static_cast<uid_t>(-1),
                              const std::string& output = "") {
   ScratchDir io;
   WriteFile(io.Path("in"), input);
+  std::string program = BASTIDY_BINARY;
+  bool otherUser = uid != static_cast<uid_t>(-1);
+  if (otherUser) {
+    program = io.Path("bastidy");
+    std::filesystem::copy_file(BASTIDY_BINARY, program);
+    ::chmod(program.c_str(), 0755);
+  }
   pid_t child = ::fork();
   if (child == 0) {
     // Without a controlling terminal, as under CI: run without arguments,
     // the full-screen program can never take over the test's terminal.
     ::setsid();
-    if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+    if (otherUser && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
+      ::_exit(126);
+    }
     int in = ::open(io.Path("in").c_str(), O_RDONLY);
     int out = ::open(output.empty() ? io.Path("out").c_str() : output.c_str(),
                      O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -187,11 +203,14 @@ inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(BASTIDY_BINARY)};
+    std::vector<char*> argv{program.data()};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    ::execv(BASTIDY_BINARY, argv.data());
+    ::execv(program.c_str(), argv.data());
+    std::string why = "cannot start " + program + ": " + std::strerror(errno) + "\n";
+    if (::write(2, why.data(), why.size()) < 0) {
+    }
     ::_exit(127);
   }
   int wait = 0;

@@ -87,10 +87,11 @@ class ScratchDir {
  public:
   enum Current { kStay, kEnter };
 
-  explicit ScratchDir(Current current = kStay) {
-    // As long as the chooser tests' screen layouts expect the path to be.
-    char pattern[] = "/tmp/bastidy-scratch-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  // The default pattern gives a root as long as the chooser tests' screen
+  // layouts expect the path to be; a shorter one, a narrower chooser.
+  explicit ScratchDir(Current current = kStay,
+                      std::string pattern = "/tmp/bastidy-scratch-XXXXXX") {
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     ::chmod(root_.c_str(), 0777);
     if (current == kEnter) {

@@ -36,11 +36,15 @@ constexpr int kMaxListRows = 20;
 constexpr int kMinWidth = 16;
 constexpr int kMinBarEnd = 18;  // the highlight bar covers at least columns 3-18
 constexpr int kStepsPerPage = 19;
+// A notch of the mouse wheel moves the bar as this many arrow presses, as
+// in the viewer.
+constexpr int kStepsPerNotch = 3;
 
-// The window never leaves the screen: with its frame to column 79 and the
-// shadow in column 80 it has at most 76 interior columns. The path needs six
-// columns besides itself; an entry needs one blank after it for the bar.
-constexpr int kMaxWidth = kScreenColumns - kWindowColumn - 2;
+// The window never reaches the panel beside it: with its frame and shadow
+// left of kChooserPanelColumn it has at most 30 interior columns. The path
+// needs six columns besides itself, an entry one blank after it for the bar;
+// a path or a name too long for them is shown shortened.
+constexpr int kMaxWidth = kChooserPanelColumn - kWindowColumn - 3;
 constexpr int kMaxPathCells = kMaxWidth - 6;
 constexpr int kMaxEntryCells = kMaxWidth - 1;
 
@@ -63,25 +67,26 @@ struct Chooser {
 
 enum class Next { kBrowse, kClose };
 
-std::string EntryAsItReads(const FileEntry& entry) {
+// An entry as it reads on its row, in at most cells characters: names too
+// long are shortened, a directory's inside its brackets.
+std::string EntryAsItReads(const FileEntry& entry, int cells) {
   if (entry.kind == DriveEntryKind || entry.kind == NoFilesKind) return entry.text;
   std::string name = ScreenName(entry.text);
-  if (entry.kind & kDirectoryKindBit) name = "[" + name + "]";
-  return CutToCells(name, kMaxEntryCells);
+  auto room = static_cast<std::size_t>(cells);
+  if (entry.kind & kDirectoryKindBit) return "[" + ShortenName(name, room - 2) + "]";
+  return ShortenName(name, room);
 }
 
 void Layout(Chooser& c, const std::string& path) {
   c.rows.clear();
-  std::size_t longest = 0;
+  int longest = 0;
   for (const FileEntry& entry : FileList) {
-    c.rows.push_back(EntryAsItReads(entry));
-    longest = std::max(longest, c.rows.back().size());
+    c.rows.push_back(EntryAsItReads(entry, kMaxEntryCells));
+    longest = std::max(longest, static_cast<int>(c.rows.back().size()));
   }
-  int longestCells = static_cast<int>(longest);
   c.height = std::min(c.Count() + 1, kMaxListRows + 1);
-  c.width = std::max({static_cast<int>(path.size()) + 6, kMinWidth, longestCells + 1});
-  c.width = std::min(c.width, kMaxWidth);
-  c.barEnd = std::max(kMinBarEnd, kListColumn + longestCells);
+  c.width = std::max({static_cast<int>(path.size()) + 6, kMinWidth, longest + 1});
+  c.barEnd = std::max(kMinBarEnd, kListColumn + longest);
 }
 
 // Draws the row of the bar, highlighted (the dialog colours swapped) or
@@ -243,7 +248,7 @@ Next CloseBoxPress(std::string& result) {
 enum class MouseOutcome {
   kNothing,   // no press on anything that answers: the keyboard is polled
   kArrowKey,  // a scroll arrow: its key is handled like a typed one
-  kNextPass,  // a press was handled
+  kNextPass,  // a press or a turn of the wheel was handled
   kClose,
 };
 
@@ -251,7 +256,13 @@ enum class MouseOutcome {
 // scroll arrow becomes that arrow's key in key.
 MouseOutcome PollMouse(Chooser& c, std::string& key, std::string& result) {
   MouseStatus();
-  if (MouseLeftDown != 1) return MouseOutcome::kNothing;
+  if (MouseLeftDown != 1) {
+    if (MouseWheel == 0) return MouseOutcome::kNothing;
+    // The wheel moves the bar as the arrow keys do, and so the list.
+    int notches = MouseWheel < 0 ? -MouseWheel : MouseWheel;
+    Steps(c, MouseWheel < 0 ? StepUp : StepDown, notches * kStepsPerNotch);
+    return MouseOutcome::kNextPass;
+  }
   if (PointerOn(kCloseBoxArea)) {
     return CloseBoxPress(result) == Next::kClose ? MouseOutcome::kClose : MouseOutcome::kNextPass;
   }

@@ -18,8 +18,10 @@ int DriveCount() {
   return drive;
 }
 
+// The letters of the drives the system lists, of the driveCount it reports.
 void AppendDriveEntries(std::vector<FileEntry>& list, int driveCount) {
   for (int j = 1; j <= driveCount; ++j) {
+    if (!DriveLetterListed(j - 1)) continue;
     list.push_back({std::string("[-") + static_cast<char>(64 + j) + "-]", DriveEntryKind});
   }
 }

@@ -26,8 +26,10 @@ struct FileEntry {
 extern std::vector<FileEntry> FileList;
 
 // Lists the names of the current directory that match mask (searched with
-// searchAttributes) in the order of the search, then [-A-] to the last drive
-// letter. When nothing matches, "No Files" comes before the drive entries.
+// searchAttributes) in the order of the search, then the letters of the
+// drives the system lists, from [-A-] on up to the last drive letter ([-C-]
+// alone on POSIX). When nothing matches, "No Files" comes before the drive
+// entries.
 void BuildFileList(const std::string& mask, int searchAttributes);
 
 // The index of the current drive: 0 for A, 1 for B, 2 for C.

@@ -1,5 +1,6 @@
 #include "ui/chooser/screen_names.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -57,6 +58,11 @@ std::vector<std::string> SplitNames(const std::string& text) {
   return names;
 }
 
+// text in cells characters: its start, "~" and its last tail characters.
+std::string AroundTilde(const std::string& text, std::size_t cells, std::size_t tail) {
+  return text.substr(0, cells - 1 - tail) + '~' + text.substr(text.size() - tail);
+}
+
 }  // namespace
 
 std::string ScreenName(const std::string& name) {
@@ -77,26 +83,39 @@ std::string CutToCells(const std::string& text, std::size_t cells) {
   return text.substr(0, cells - 1) + kCutMark;
 }
 
+std::string ShortenName(const std::string& name, std::size_t cells) {
+  if (name.size() <= cells) return name;
+  if (cells < 3) return name.substr(0, cells);
+  const std::size_t room = cells - 1;  // beside the "~"
+  std::size_t tail = room / 2;
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    std::size_t extension = name.size() - dot;
+    if (extension > tail && extension < room) tail = extension;
+  }
+  return AroundTilde(name, cells, tail);
+}
+
 std::string ScreenPath(const std::string& path, std::size_t cells) {
   std::size_t root = path.find('\\');
-  if (root == std::string::npos) return CutToCells(ScreenName(path), cells);
-  std::string prefix = ScreenName(path.substr(0, root + 1));
+  if (root == std::string::npos) return ShortenName(ScreenName(path), cells);
+  const std::string prefix = ScreenName(path.substr(0, root + 1));
   std::vector<std::string> names = SplitNames(path.substr(root + 1));
-  for (std::string& name : names) name = ScreenName(name) + "\\";
-
   std::string whole = prefix;
-  for (const std::string& name : names) whole += name;
+  for (const std::string& name : names) whole += ScreenName(name) + "\\";
   if (whole.size() <= cells) return whole;
+  if (cells < 3) return whole.substr(0, cells);
 
-  const std::string elided = prefix + "...\\";
-  if (elided.size() >= cells) return CutToCells(whole, cells);
-  std::string tail;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    if (elided.size() + name->size() + tail.size() > cells) break;
-    tail = *name + tail;
+  // The end is the folder the user is in: it keeps that folder's name whole
+  // when it is longer than half the room and fits beside the drive and root;
+  // a name longer still keeps as much of its end as fits beside them.
+  const std::size_t room = cells - 1;  // beside the "~"
+  std::size_t tail = room / 2;
+  if (!names.empty() && room > prefix.size()) {
+    std::size_t folder = ScreenName(names.back()).size() + 2;  // with "\" either side
+    if (folder > tail) tail = std::min(folder, room - prefix.size());
   }
-  if (tail.empty()) tail = CutToCells(names.back(), cells - elided.size());
-  return elided + tail;
+  return AroundTilde(whole, cells, tail);
 }
 
 }  // namespace bastidy

@@ -20,10 +20,17 @@ std::string ScreenName(const std::string& name);
 // the cut mark.
 std::string CutToCells(const std::string& text, std::size_t cells);
 
+// A name in at most cells characters: a name too long keeps its start and
+// its end, joined by "~" in place of the middle; the end holds the whole
+// extension when there is room for it beside a start, and otherwise takes
+// half the room ("a_really_long_~ogram_name.bas" in 29 cells).
+std::string ShortenName(const std::string& name, std::size_t cells);
+
 // The screen text of a path of the form "C:\WORK\SRC\" in at most cells
-// characters: a path too long keeps its drive and root ("C:\"), then "...\",
-// then as many of its last directory names as fit (the last one cut when
-// even it does not fit alone).
+// characters, shortened as a name is: a path too long keeps its start and
+// its end around a "~". The end holds the last directory's name whole, the
+// folder the user is in, when there is room for it beside the drive and root:
+// "C:\home\user\projects\src\" reads "C:\home\user~ojects\src\" in 24 cells.
 std::string ScreenPath(const std::string& path, std::size_t cells);
 
 }  // namespace bastidy

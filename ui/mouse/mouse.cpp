@@ -9,6 +9,7 @@ int MouseColumn = 0;
 int MouseRow = 0;
 int MouseLeftDown = 0;
 int MouseRightDown = 0;
+int MouseWheel = 0;
 
 namespace {
 
@@ -91,9 +92,11 @@ void MouseStatus() {
   if (Backend().InterruptRequested()) throw ProgramInterrupted{Backend().InterruptSignal()};
   const bool wasDown = MouseLeftDown == 1;
   MouseReport report = Backend().ReadMouse();
+  MouseWheel = report.wheel;
+  report.wheel = 0;
   // Input loops poll the mouse without pause; when nothing moved, let the
   // machine rest a moment (any input ends the wait at once).
-  if (driver.haveLast && report == driver.last) Backend().WaitForInput(25);
+  if (driver.haveLast && report == driver.last && MouseWheel == 0) Backend().WaitForInput(25);
   driver.last = report;
   driver.haveLast = true;
   MouseColumn = report.x / 8 + 1;
@@ -115,6 +118,8 @@ void MouseStatus() {
 void IgnoreEarlierPresses() {
   if (MousePresent != 1) return;
   MouseReport now = Backend().SettleMouse();
+  now.wheel = 0;
+  MouseWheel = 0;
   driver.last = now;
   driver.haveLast = true;
   MouseColumn = now.x / 8 + 1;
@@ -155,6 +160,7 @@ void ResetMouseState() {
   MouseRow = 0;
   MouseLeftDown = 0;
   MouseRightDown = 0;
+  MouseWheel = 0;
   driver = DriverState{};
   press = PressState{};
 }

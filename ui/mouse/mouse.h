@@ -12,6 +12,9 @@ extern int MouseColumn;     // 1-80 at the last MouseStatus
 extern int MouseRow;        // 1-25 at the last MouseStatus
 extern int MouseLeftDown;   // 1 while the left button was held at the last MouseStatus
 extern int MouseRightDown;  // likewise the right button
+// The wheel's notches since the MouseStatus before the last: negative turned
+// away from the user (up), positive toward the user (down); 0 without a turn.
+extern int MouseWheel;
 
 // Resets the driver: status -1 (FFFFh) when a mouse can be used, else 0;
 // buttons the number of buttons. The pointer ends hidden (level -1).
@@ -26,7 +29,7 @@ void MouseStatus();
 // up until every button has been seen up once. A press that begins within
 // the double-click time of the last release seen before the call is taken
 // for the second click of a double-click on the screen before, and is
-// reported up in the same way.
+// reported up in the same way. Wheel turns still waiting are dropped too.
 void IgnoreEarlierPresses();
 
 // Whether the last MouseStatus saw the left button go down, and for how many

@@ -25,6 +25,8 @@ constexpr int kTextRows = kTextBottom - kTextTop + 1;
 constexpr int kTextColumns = kTextRight - kTextLeft + 1;
 
 constexpr int kColumnStep = 5;
+// A notch of the mouse wheel moves the text as this many Up or Down presses.
+constexpr int kLinesPerNotch = 3;
 constexpr int kLastColumnOffset = 71;
 
 constexpr int kGlyphRow = 23;  // the frame's bottom border
@@ -282,13 +284,23 @@ Command CloseBoxCommand() {
   return Command::kNone;
 }
 
-Command MouseCommand() {
+// The mouse's command; wheel gets the notches the wheel turned, which count
+// only while the left button is up.
+Command MouseCommand(int& wheel) {
   MouseStatus();
+  wheel = MouseLeftDown == 1 ? 0 : MouseWheel;
   if (MouseLeftDown != 1) return Command::kNone;
   Command command = ScrollGlyphCommand();
   if (command == Command::kNone) command = LabelCommand();
   if (command == Command::kNone) command = CloseBoxCommand();
   return command;
+}
+
+// Every notch moves the text as kLinesPerNotch presses of Up or Down do.
+void TurnWheel(Viewer& v, int notches) {
+  Command step = notches < 0 ? Command::kUp : Command::kDown;
+  int presses = (notches < 0 ? -notches : notches) * kLinesPerNotch;
+  for (int i = 0; i < presses; ++i) Carry(v, step);
 }
 
 void Load(const std::string& name, Viewer& v) {
@@ -323,8 +335,13 @@ void ViewTextFile(const std::string& name, int textColor) {
     Command command = Command::kNone;
     bool held = false;
     if (MousePresent == 1) {
-      command = MouseCommand();
+      int wheel = 0;
+      command = MouseCommand(wheel);
       held = MouseLeftDown == 1;
+      if (wheel != 0) {
+        TurnWheel(v, wheel);
+        continue;
+      }
     }
     if (command == Command::kNone) {
       std::string key = PollKey();

@@ -1,18 +1,25 @@
 // The command line on trees of files, as a table of sessions: the files
 // before, the command (run in their directory), what it prints and the
 // files after.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <git2.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/cli/command_line.h"
 #include "engine/rules/line_rules.h"
 #include "tests/support/organizer_test_support.h"
 
@@ -37,6 +44,10 @@ const std::string kUnixTidy = "SUB A\nEND SUB\n\nSUB B\nEND SUB\n";
 const std::string kCommented =
     Text({"PRINT 1", "' about B", "SUB B", "END SUB", "' about A", "SUB A", "END SUB"});
 const std::string kSummary = ": 5 lines and 2 Subs/Functions Found.\n";
+const std::string kDoneNoBackup = ": Done! Original replaced, no backup kept.\n";
+
+// In Files, a text "-> TARGET" stands for a symbolic link to TARGET.
+constexpr std::string_view kLinkTo = "-> ";
 
 // Where the program's standard output goes.
 enum class Output {
@@ -47,17 +58,70 @@ enum class Output {
 
 struct Session {
   const char* name;
-  Files before;
-  std::vector<std::string> command;
-  std::string out;
-  std::string err;
-  int status;
-  Files after;  // every file afterwards, .git left out
+  Files before = {};
+  std::vector<std::string> command = {};
+  std::string out = "";
+  std::string err = "";
+  int status = 0;
+  Files after = {};  // every file afterwards, .git left out
   bool gitWorkTree = false;
   std::string input = "";
   Output output = Output::kFile;
+  const char* locale = "C.UTF-8";  // LC_ALL of the run, on POSIX
 };
 
+// A failing session is named by its name, not by its bytes.
+void PrintTo(const Session& session, std::ostream* out) {
+  *out << session.name;
+}
+
+// The tests' names are UTF-8, as the program's are; on Windows the file
+// system's calls are told so.
+std::filesystem::path FsPath(const std::string& name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+  return name;
+#endif
+}
+
+std::string NameOf(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::u8string name = path.generic_u8string();
+  return std::string(name.begin(), name.end());
+#else
+  return path.string();
+#endif
+}
+
+// LC_ALL for the program's runs while it lives; the test's own comes back.
+class RunLocale {
+ public:
+  explicit RunLocale(const char* locale) {
+#ifndef _WIN32
+    if (const char* saved = std::getenv("LC_ALL")) saved_ = saved;
+    ::setenv("LC_ALL", locale, 1);
+#else
+    (void)locale;  // the Windows build always writes UTF-8
+#endif
+  }
+  ~RunLocale() {
+#ifndef _WIN32
+    if (saved_) {
+      ::setenv("LC_ALL", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("LC_ALL");
+    }
+#endif
+  }
+  RunLocale(const RunLocale&) = delete;
+  RunLocale& operator=(const RunLocale&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+#ifndef _WIN32
 // The program with its standard output on a pipe whose reading end is
 // closed, as under `bastidy --diff F | head` once head has done. SIGPIPE is
 // ignored, as some shells and CI runners leave it, so every write fails with
@@ -90,16 +154,20 @@ ProgramRun RunWithClosedOutput(const std::vector<std::string>& arguments) {
   run.err = ReadFile(io.Path("err"));
   return run;
 }
+#endif
 
 Files FilesIn(const std::string& root) {
   Files files;
   namespace fs = std::filesystem;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    if (it->is_directory() && it->path().filename() == ".git") {
+  for (auto it = fs::recursive_directory_iterator(FsPath(root));
+       it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = NameOf(it->path().lexically_relative(FsPath(root)));
+    if (it->is_symlink()) {
+      files[path] = std::string(kLinkTo) + NameOf(fs::read_symlink(it->path()));
+    } else if (it->is_directory() && it->path().filename() == ".git") {
       it.disable_recursion_pending();
     } else if (it->is_regular_file()) {
-      files[it->path().lexically_relative(root).string()] = ReadFile(it->path().string());
+      files[path] = ReadFile(it->path());
     }
   }
   return files;
@@ -110,34 +178,48 @@ class GoldenSessionTest : public ::testing::TestWithParam<Session> {};
 TEST_P(GoldenSessionTest, PrintsAndLeavesTheFilesExpected) {
   const Session& s = GetParam();
   ScratchDir dir(ScratchDir::kEnter);
+#ifndef _WIN32  // the Windows build reads no ignore rules, and has no such sessions
   if (s.gitWorkTree) {
     git_libgit2_init();
     git_repository* repository = nullptr;
     ASSERT_EQ(git_repository_init(&repository, dir.Path().c_str(), 0), 0);
     git_repository_free(repository);
   }
+#endif
   for (const auto& [path, text] : s.before) {
-    std::filesystem::create_directories(std::filesystem::path(dir.Path(path)).parent_path());
-    WriteFile(dir.Path(path), text);
+    std::filesystem::create_directories(FsPath(dir.Path(path)).parent_path());
+    if (text.starts_with(kLinkTo)) {
+      std::filesystem::create_symlink(FsPath(text.substr(kLinkTo.size())), FsPath(dir.Path(path)));
+    } else {
+      WriteFile(FsPath(dir.Path(path)), text);
+    }
   }
+  RunLocale locale(s.locale);
   ProgramRun run;
   switch (s.output) {
     case Output::kFile:
       run = RunBastidy(s.command, s.input);
       break;
+#ifndef _WIN32  // sessions of POSIX devices and pipes
     case Output::kFullDevice:
       run = RunBastidy(s.command, s.input, static_cast<uid_t>(-1), "/dev/full");
       break;
     case Output::kClosedPipe:
       run = RunWithClosedOutput(s.command);
       break;
+#else
+    default:
+      FAIL() << "no such session on Windows";
+#endif
   }
   EXPECT_EQ(run.out, s.out);
-  EXPECT_EQ(run.err, s.err);
+  // Where in the program an error was raised is no part of the session.
+  EXPECT_EQ(std::regex_replace(run.err, std::regex("pgm-ctr: [0-9]+"), "pgm-ctr: N"), s.err);
   EXPECT_EQ(run.status, s.status);
   EXPECT_EQ(FilesIn(dir.Path()), s.after);
 }
 
+#ifndef _WIN32  // sessions of trees, git and links, which the Windows build leaves to Linux
 const Files kTree = {{"src/b.bas", kMessy},         {"src/a.BI", kMessy},
                      {"src/sub/c.bm", kMessy},      {"src/lib.inc", kTidy},
                      {"src/.hidden/x.bas", kMessy}, {"src/x.BAK", kMessy},
@@ -309,14 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a.bas", "SUB B\nEND SUB\nSUB A\nEND SUB\n"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const std::string kBroken = Text({"SUB Broken", "PRINT 1"});  // no END SUB: error 62
-const std::string kBrokenLine =
+const std::string kUnended = Text({"SUB Broken", "PRINT 1"});  // no END SUB: error 62
+const std::string kUnendedLine =
     "b.bas:1: error 62: SUB without END SUB; nothing was changed. Add the missing end line and "
     "run again.\n";
 const std::string kNone = Text({"PRINT 1"});
-const Files kMixed = {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}, {"d.bas", kNone}};
+const Files kMixed = {{"a.bas", kMessy}, {"b.bas", kUnended}, {"c.bas", kTidy}, {"d.bas", kNone}};
 const Files kMixedAfter = {
-    {"a.bas", kTidy}, {"b.bas", kBroken}, {"c.bas", kTidy}, {"d.bas", kNone}};
+    {"a.bas", kTidy}, {"b.bas", kUnended}, {"c.bas", kTidy}, {"d.bas", kNone}};
 const std::string kTry = "Try 'bastidy --help'.\n";
 const Files kStems = {{"FOO.BI", kMessy}, {"FOO.BM", kMessy}};
 
@@ -344,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kMixed,
                 {"--no-backup", "."},
                 "a.bas: Done! Original replaced, no backup kept.\n",
-                kBrokenLine + "1 file organized, 2 left unchanged, 1 failed\n",
+                kUnendedLine + "1 file organized, 2 left unchanged, 1 failed\n",
                 3,
                 kMixedAfter},
         Session{"VerboseGivesBothLinesOfEveryFile",
@@ -354,21 +436,21 @@ INSTANTIATE_TEST_SUITE_P(
                     kSummary + "c.bas: already organized, left unchanged\n" +
                     "d.bas: 1 lines and 0 Subs/Functions Found.\n" +
                     "d.bas: No SUBs/FUNCTIONs to Organize!\n",
-                kBrokenLine + "1 file organized, 2 left unchanged, 1 failed\n",
+                kUnendedLine + "1 file organized, 2 left unchanged, 1 failed\n",
                 3,
                 kMixedAfter},
         Session{"QuietGivesErrorsOnly",
                 kMixed,
                 {"-q", "--no-backup", "."},
                 "",
-                kBrokenLine,
+                kUnendedLine,
                 3,
                 kMixedAfter},
         Session{"CheckCountsWhatWouldBeOrganized",
                 kMixed,
                 {"--check", "."},
                 "a.bas: not organized\n",
-                kBrokenLine + "1 file would be organized, 2 would be left unchanged, 1 failed\n",
+                kUnendedLine + "1 file would be organized, 2 would be left unchanged, 1 failed\n",
                 3,
                 kMixed},
         Session{"NothingFoundInADirectoryWithoutBasicFiles",
@@ -394,16 +476,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {{".gitignore", "build/\n"}, {"build/b.bas", kMessy}},
                 true},
         Session{"GithubAnnotatesFailuresAndFilesToOrganize",
-                {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}},
+                {{"a.bas", kMessy}, {"b.bas", kUnended}, {"c.bas", kTidy}},
                 {"--check", "--output-format=github", "."},
                 "::warning file=a.bas::not organized\n"
                 "::error file=b.bas,line=1::error 62: SUB without END SUB; nothing was changed. "
                 "Add the missing end line and run again.\n",
                 "1 file would be organized, 1 would be left unchanged, 1 failed\n",
                 3,
-                {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}}},
+                {{"a.bas", kMessy}, {"b.bas", kUnended}, {"c.bas", kTidy}}},
         Session{"JsonGivesAnObjectPerFileAndTheCounts",
-                {{"a.bas", kMessy}, {"b.bas", kBroken}, {"c.bas", kTidy}, {"x.BAK", kMessy}},
+                {{"a.bas", kMessy}, {"b.bas", kUnended}, {"c.bas", kTidy}, {"x.BAK", kMessy}},
                 {"--output-format=json", ".", "x.BAK"},
                 "{\"files\":[\n"
                 "{\"path\":\"a.bas\",\"status\":\"organized\",\"line\":null,\"message\":\"Done! "
@@ -422,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 {{"a.bas", kTidy},
                  {"a.BAK", kMessy},
-                 {"b.bas", kBroken},
+                 {"b.bas", kUnended},
                  {"c.bas", kTidy},
                  {"x.BAK", kMessy}}},
         Session{"JsonUnderCheckSaysWouldOrganize",
@@ -585,9 +667,255 @@ INSTANTIATE_TEST_SUITE_P(
                 {{".bastidy.toml", "backup = \"append\"\n"}, {"FOO.BI", kTidy}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A walk never leaves the tree through a link; a file named on the command
+// line is the user's choice and is followed wherever it leads.
+const Files kLinkedOut = {{"src/a.bas", kMessy},
+                          {"outside/victim", kMessy},
+                          {"outside/hop.bas", "-> victim"},
+                          {"src/evil.bas", "-> ../outside/victim"},
+                          {"src/sub/chain.bas", "-> ../../outside/hop.bas"},
+                          {"src/gone.bas", "-> missing.bas"},
+                          {"src/loop.bas", "-> loop.bas"}};
+
+Files With(Files files, const Files& changes) {
+  for (const auto& [path, text] : changes) files[path] = text;
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkSessions, GoldenSessionTest,
+    ::testing::Values(
+        Session{"LinksOutOfTheTreeAreLeftOut",
+                kLinkedOut,
+                {"--no-backup", "src"},
+                "src/a.bas" + kSummary + "src/a.bas" + kDoneNoBackup,
+                "",
+                0,
+                With(kLinkedOut, {{"src/a.bas", kTidy}})},
+        Session{"VerboseNamesTheLinksLeftOutInPathOrder",
+                kLinkedOut,
+                {"-v", "--check", "src"},
+                "src/a.bas: not organized\n"
+                "src/evil.bas: left out, a symbolic link to a file outside src\n"
+                "src/gone.bas: left out, a symbolic link that leads nowhere\n"
+                "src/loop.bas: left out, a symbolic link that leads nowhere\n"
+                "src/sub/chain.bas: left out, a symbolic link to a file outside src\n",
+                "",
+                1,
+                kLinkedOut},
+        Session{"QuietWinsOverVerbose",
+                kLinkedOut,
+                {"-v", "-q", "--check", "src"},
+                "",
+                "",
+                1,
+                kLinkedOut},
+        Session{"ANamedLinkIsFollowedOutOfItsDirectory",
+                kLinkedOut,
+                {"-v", "--no-backup", "src/evil.bas", "src/sub/chain.bas"},
+                "src/evil.bas" + kSummary + "src/evil.bas" + kDoneNoBackup +
+                    "src/sub/chain.bas: the same file as src/evil.bas, organized once\n",
+                "1 file organized, 1 left unchanged\n",
+                0,
+                With(kLinkedOut, {{"outside/victim", kTidy}})},
+        Session{"ALinkWithinTheTreeIsOrganizedAtItsTargetOnce",
+                {{"src/a.bas", kMessy},
+                 {"src/chain.bas", "-> sub/in.bas"},
+                 {"src/sub/in.bas", "-> ../a.bas"},
+                 {"src/data.txt", kMessy},
+                 {"src/t.bas", "-> data.txt"},
+                 {"outside/back", "-> ../src/data.txt"},
+                 {"src/back.bas", "-> ../outside/back"}},
+                {"-v", "--no-backup", "src"},
+                "src/a.bas" + kSummary + "src/a.bas" + kDoneNoBackup + "src/back.bas" + kSummary +
+                    "src/back.bas" + kDoneNoBackup +
+                    "src/chain.bas: the same file as src/a.bas, organized once\n"
+                    "src/sub/in.bas: the same file as src/a.bas, organized once\n"
+                    "src/t.bas: the same file as src/back.bas, organized once\n",
+                "2 files organized, 3 left unchanged\n",
+                0,
+                {{"src/a.bas", kTidy},
+                 {"src/chain.bas", "-> sub/in.bas"},
+                 {"src/sub/in.bas", "-> ../a.bas"},
+                 {"src/data.txt", kTidy},
+                 {"src/t.bas", "-> data.txt"},
+                 {"outside/back", "-> ../src/data.txt"},
+                 {"src/back.bas", "-> ../outside/back"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+// Names from a tree are as untrusted as the files' contents: every message
+// writes a name's control bytes escaped, so that none reaches the terminal
+// as a command. The names that Windows file systems can hold are sessions
+// there too; the rest of the bytes only Linux names can hold.
+const std::string kDel = "d\x7f";  // and shown: "d\\x7f"
+const std::string kBroken = "SUB Broken\r\nPRINT 1\r\n";
+// Organized, it gains one empty line: a diff that every diff engine writes
+// alike.
+const std::string kOneProcedure = "PRINT 1\nSUB A\nEND SUB\n";
+// What joins the configuration file's name to its directory's.
+#ifdef _WIN32
+const std::string kConfigIn = "\\";
+#else
+const std::string kConfigIn = "/";
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    NameSessions, GoldenSessionTest,
+    ::testing::Values(
+        Session{.name = "StandardInputsNameInCheck",
+                .command = {"--check", "--stdin-filename", "x\x1b]0;pwned\x07\x1b[2Jy.bas", "-"},
+                .out = "x\\x1b]0;pwned\\x07\\x1b[2Jy.bas: not organized\n",
+                .status = 1,
+                .input = kMessy},
+        Session{.name = "UnknownOptionNamed",
+                .command = {"--check", "-\x1b[2J.bas"},
+                .err = "bastidy: unknown option -\\x1b[2J.bas\nTry 'bastidy --help'.\n",
+                .status = 2},
+        Session{.name = "CheckOfATree",
+                .before = {{kDel + ".bas", kMessy}, {"csi\xc2\x9b.bas", kMessy}},
+                .command = {"--check", "."},
+                .out = "csi\\xc2\\x9b.bas: not organized\nd\\x7f.bas: not organized\n",
+                .err = "2 files would be organized\n",
+                .status = 1,
+                .after = {{kDel + ".bas", kMessy}, {"csi\xc2\x9b.bas", kMessy}}},
+        Session{.name = "InPlaceWithItsBackupsName",
+                .before = {{kDel + ".bas", kMessy}},
+                .command = {kDel + ".bas"},
+                .out = "d\\x7f.bas" + kSummary + "d\\x7f.bas: Done! Original Saved as d\\x7f.BAK\n",
+                .after = {{kDel + ".bas", kTidy}, {kDel + ".BAK", kMessy}}},
+        Session{.name = "DiffHeaders",
+                .before = {{kDel + ".bas", kOneProcedure}},
+                .command = {"--diff", kDel + ".bas"},
+                .out = "--- a/d\\x7f.bas\n+++ b/d\\x7f.bas\n@@ -1,3 +1,4 @@\n PRINT 1\n+\n"
+                       " SUB A\n END SUB\n",
+                .status = 1,
+                .after = {{kDel + ".bas", kOneProcedure}}},
+        Session{.name = "FailedAndMissingFiles",
+                .before = {{kDel + ".bas", kBroken}},
+                .command = {"--check", kDel + ".bas", "nf\x7f.bas"},
+                .err = "d\\x7f.bas:1: error 62: SUB without END SUB; nothing "
+                       "was changed. Add the missing end line and run again.\n"
+                       "nf\\x7f.bas: error 53: cannot open: No such file or "
+                       "directory; nothing was changed. Check the file name.\n"
+                       "2 files failed\n",
+                .status = 3,
+                .after = {{kDel + ".bas", kBroken}}},
+        Session{.name = "FileNamedTwice",
+                .before = {{kDel + ".bas", kMessy}},
+                .command = {"-v", "--no-backup", kDel + ".bas", "./" + kDel + ".bas"},
+                .out = "d\\x7f.bas" + kSummary + "d\\x7f.bas" + kDoneNoBackup +
+                       "./d\\x7f.bas: the same file as d\\x7f.bas, organized once\n",
+                .err = "1 file organized, 1 left unchanged\n",
+                .after = {{kDel + ".bas", kTidy}}},
+        Session{
+            .name = "BackupNameTaken",
+            .before = {{kDel + ".bas", kMessy}, {kDel + ".inc", kMessy}},
+            .command = {kDel + ".bas", kDel + ".inc"},
+            .out = "d\\x7f.bas: Done! Original Saved as d\\x7f.BAK\n",
+            .err = "d\\x7f.inc: error 75: its backup d\\x7f.BAK would replace "
+                   "that of d\\x7f.bas; nothing was changed. Use --backup=append to give each "
+                   "file a backup of its own (or --no-backup), and run again.\n"
+                   "1 file organized, 1 refused\n",
+            .status = 3,
+            .after = {{kDel + ".bas", kTidy}, {kDel + ".BAK", kMessy}, {kDel + ".inc", kMessy}}},
+        Session{.name = "ConfigurationFileInADirectoryOfSuchAName",
+                .before = {{kDel + "/.bastidy.toml", "colour = 1\n"}, {kDel + "/a.bas", kMessy}},
+                .command = {"--check", kDel},
+                .err = "bastidy: d\\x7f" + kConfigIn +
+                       ".bastidy.toml:1: unknown key \"colour\" (the keys are dividers, "
+                       "keep-comments, backup and exclude)\n",
+                .status = 2,
+                .after = {{kDel + "/.bastidy.toml", "colour = 1\n"}, {kDel + "/a.bas", kMessy}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+const std::string kHostile = "x\x1b]0;pwned\x07\x1b[2Jy";
+const std::string kHostileShown = "x\\x1b]0;pwned\\x07\\x1b[2Jy";
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlByteNameSessions, GoldenSessionTest,
+    ::testing::Values(
+        Session{.name = "CheckOfATree",
+                .before = {{kHostile + ".bas", kMessy},
+                           {"a\nDone!.bas", kMessy},
+                           {"tab\t\r.bas", kTidy}},
+                .command = {"--check", "."},
+                .out = "a\\x0aDone!.bas: not organized\n" + kHostileShown + ".bas: not organized\n",
+                .err = "2 files would be organized, 1 would be left unchanged\n",
+                .status = 1,
+                .after = {{kHostile + ".bas", kMessy},
+                          {"a\nDone!.bas", kMessy},
+                          {"tab\t\r.bas", kTidy}}},
+        Session{.name = "InPlaceWithItsBackupsName",
+                .before = {{kHostile + ".bas", kMessy}},
+                .command = {kHostile + ".bas"},
+                .out = kHostileShown + ".bas" + kSummary + kHostileShown +
+                       ".bas: Done! Original Saved as " + kHostileShown + ".BAK\n",
+                .after = {{kHostile + ".bas", kTidy}, {kHostile + ".BAK", kMessy}}},
+        Session{.name = "DiffHeaders",
+                .before = {{kHostile + ".bas", kUnixMessy}},
+                .command = {"--diff", kHostile + ".bas"},
+                .out = "--- a/" + kHostileShown + ".bas\n+++ b/" + kHostileShown +
+                       ".bas\n@@ -1,4 +1,5 @@\n-SUB B\n-END SUB\n SUB A\n"
+                       " END SUB\n+\n+SUB B\n+END SUB\n",
+                .status = 1,
+                .after = {{kHostile + ".bas", kUnixMessy}}},
+        Session{.name = "FailedAndMissingFiles",
+                .before = {{kHostile + ".bas", kBroken}},
+                .command = {"--check", kHostile + ".bas", "\x1b[2J.bas"},
+                .err = kHostileShown +
+                       ".bas:1: error 62: SUB without END SUB; nothing was changed. Add the "
+                       "missing end line and run again.\n\\x1b[2J.bas: error 53: cannot "
+                       "open: No such file or directory; nothing was changed. Check the file "
+                       "name.\n2 files failed\n",
+                .status = 3,
+                .after = {{kHostile + ".bas", kBroken}}},
+        Session{.name = "LinkToTheFileAndLinksLeftOut",
+                .before = {{"s\x07rc/" + kHostile + ".bas", kMessy},
+                           {"s\x07rc/\x1b[2J.bas", "-> " + kHostile + ".bas"},
+                           {"s\x07rc/\x1b]0;t\x07.bas", "-> ../v\x1b.bas"},
+                           {"s\x07rc/\x9b.bas", "-> gone\x1b"},
+                           {"v\x1b.bas", kMessy}},
+                .command = {"-v", "--no-backup", "s\x07rc"},
+                .out = "s\\x07rc/\\x1b[2J.bas" + kSummary + "s\\x07rc/\\x1b[2J.bas" +
+                       kDoneNoBackup +
+                       "s\\x07rc/\\x1b]0;t\\x07.bas: left out, a symbolic link to a file "
+                       "outside s\\x07rc\n"
+                       "s\\x07rc/" +
+                       kHostileShown +
+                       ".bas: the same file as s\\x07rc/\\x1b[2J.bas, "
+                       "organized once\n"
+                       "s\\x07rc/\\x9b.bas: left out, a symbolic link that leads nowhere\n",
+                .err = "1 file organized, 1 left unchanged\n",
+                .after = {{"s\x07rc/" + kHostile + ".bas", kTidy},
+                          {"s\x07rc/\x1b[2J.bas", "-> " + kHostile + ".bas"},
+                          {"s\x07rc/\x1b]0;t\x07.bas", "-> ../v\x1b.bas"},
+                          {"s\x07rc/\x9b.bas", "-> gone\x1b"},
+                          {"v\x1b.bas", kMessy}}},
+        // What passes and what is escaped depends on the character set the
+        // locale names.
+        Session{.name = "InAUtf8Locale",
+                .before = {{"\xd1\x84\xc2\x9b\xff.bas", kMessy}},
+                .command = {"--check", "."},
+                .out = "\xd1\x84\\xc2\\x9b\\xff.bas: not organized\n",
+                .status = 1,
+                .after = {{"\xd1\x84\xc2\x9b\xff.bas", kMessy}},
+                .locale = "de_DE.utf8"},
+        Session{.name = "InAnEightBitLocale",
+                .before = {{"\xd1\x84\xc2\x9b\xff.bas", kMessy}},
+                .command = {"--check", "."},
+                .out = "\xd1\\x84\xc2\\x9b\xff.bas: not organized\n",
+                .status = 1,
+                .after = {{"\xd1\x84\xc2\x9b\xff.bas", kMessy}},
+                .locale = "C"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
 }  // namespace
 }  // namespace bastidy
 
+#ifndef _WIN32
 namespace bastidy {
 namespace {
 
@@ -673,3 +1001,4 @@ TEST(ParallelRunTest, SameFilesAndSharedBackupNamesAsInARunOneByOne) {
 
 }  // namespace
 }  // namespace bastidy
+#endif

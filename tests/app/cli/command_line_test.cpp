@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "engine/rules/line_rules.h"
 #include "engine/tree/config_file.h"
 #include "tests/support/organizer_test_support.h"
+#ifndef _WIN32
+#include "tests/platform/unprivileged.h"
+#endif
 
 namespace bastidy {
 namespace {
@@ -597,7 +601,8 @@ TEST_F(CommandLineEndToEndTest, HelpVersionAndNoArguments) {
   EXPECT_NE(bare.err.find("bastidy [options] FILE..."), std::string::npos) << bare.err;
 }
 
-// As root the program runs as the unprivileged user 65534.
+// As root the program runs as the unprivileged user 65534, from a copy that
+// user can reach, on files in a scratch directory open to every user.
 #ifndef _WIN32
 TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   ASSERT_EQ(::mkdir(dir.Path("ro").c_str(), 0755), 0);
@@ -605,8 +610,15 @@ TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   WriteFile(dir.Path("secret.bas"), kSource);
   ASSERT_EQ(::chmod(dir.Path("ro").c_str(), 0555), 0);
   ASSERT_EQ(::chmod(dir.Path("secret.bas").c_str(), 0), 0);
-  uid_t asUser = ::geteuid() == 0 ? 65534 : static_cast<uid_t>(-1);
-  if (asUser == static_cast<uid_t>(-1) && ::access(dir.Path("ro").c_str(), W_OK) == 0) {
+  uid_t asUser = static_cast<uid_t>(-1);
+  if (::geteuid() == 0) {
+    std::optional<std::string> reach = RunUnprivileged([&] {
+      return ::access(dir.Path().c_str(), X_OK) == 0 ? "" : "cannot enter " + dir.Path();
+    });
+    if (!reach) GTEST_SKIP() << "root may write any directory, and cannot become user 65534 here";
+    if (!reach->empty()) GTEST_SKIP() << "user 65534 " << *reach;
+    asUser = kNobody;
+  } else if (::access(dir.Path("ro").c_str(), W_OK) == 0) {
     GTEST_SKIP() << "this user may write any directory";
   }
   for (const std::string& file : {dir.Path("ro/p.bas"), dir.Path("secret.bas")}) {

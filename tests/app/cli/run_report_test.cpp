@@ -1,5 +1,6 @@
 // The run report's formats at their edges: names and messages that need
-// escaping in JSON and in GitHub's workflow commands, and the counts line.
+// escaping in JSON and in GitHub's workflow commands (control bytes are
+// ShownName's \xHH already), and the counts line.
 #include "app/cli/run_report.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ TEST(RunReportTest, GithubCommandsEscapeTheirPropertiesAndMessage) {
   std::ostringstream err;
   report.Add(Failure("odd,name:1.bas", 7, "100% wrong\r\nsecond line"), out, err);
   EXPECT_EQ(out.str(),
-            "::error file=odd%2Cname%3A1.bas,line=7::error 62: 100%25 wrong%0D%0Asecond line\n");
+            "::error file=odd%2Cname%3A1.bas,line=7::error 62: 100%25 wrong\\x0d\\x0asecond "
+            "line\n");
   EXPECT_EQ(err.str(), "");
 }
 

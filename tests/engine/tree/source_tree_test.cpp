@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/tree/exclude_rules.h"
@@ -93,6 +95,109 @@ TEST(SourcesUnderTest, DotGivesNamesWithoutPrefixAndAMissingDirectoryIsError53) 
   } catch (const BasicError& error) {
     EXPECT_EQ(error.Number(), kFileNotFound);
   }
+}
+
+// Links with a source's name, the tree walked being "tree": what is listed
+// and what is left out, and why.
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // path, target
+  std::vector<std::string> listed;  // below the walked directory, besides a.bas and sub/b.bas
+  std::vector<std::pair<std::string, LeftOutLink::Reason>> leftOut;
+  std::string walked = "tree";
+};
+
+class SourcesUnderLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(SourcesUnderLinkTest, ListsLinksThatStayWithinTheTree) {
+  const LinkCase& c = GetParam();
+  ScratchDir dir;
+  for (const char* path : {"tree/a.bas", "tree/sub/b.bas", "tree/.hidden/h.bas", "tree/data.txt",
+                           "outside/victim", "outside/v.bas", "tree2/c.bas"}) {
+    Put(dir, path);
+  }
+  for (const auto& [path, target] : c.links) dir.Link(target, path);
+  std::vector<LeftOutLink> leftOut;
+  std::vector<std::string> found = SourcesUnder(dir.Path(c.walked), {}, &leftOut);
+  std::vector<std::string> expected;
+  for (const char* path : {"a.bas", "sub/b.bas"}) expected.push_back(c.walked + "/" + path);
+  for (const std::string& path : c.listed) expected.push_back(c.walked + "/" + path);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Relative(dir, found), expected);
+  std::vector<std::pair<std::string, LeftOutLink::Reason>> left;
+  for (const LeftOutLink& link : leftOut) {
+    left.emplace_back(link.path.substr(dir.Path(c.walked).size() + 1), link.reason);
+  }
+  EXPECT_EQ(left, c.leftOut);
+}
+
+using Reason = LeftOutLink::Reason;
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SourcesUnderLinkTest,
+    ::testing::Values(
+        LinkCase{"OutToAFileWithoutASourceName",
+                 {{"tree/evil.bas", "../outside/victim"}},
+                 {},
+                 {{"evil.bas", Reason::kLeadsOut}}},
+        LinkCase{"OutByAnAbsoluteName",
+                 {{"tree/sub/abs.bas", "/etc/passwd"}},
+                 {},
+                 {{"sub/abs.bas", Reason::kLeadsOut}}},
+        LinkCase{"OutToASiblingWhoseNameStartsAlike",
+                 {{"tree/near.bas", "../tree2/c.bas"}},
+                 {},
+                 {{"near.bas", Reason::kLeadsOut}}},
+        LinkCase{"InToAFileBesideAndAbove",
+                 {{"tree/l.bas", "a.bas"}, {"tree/sub/up.bas", "../a.bas"}},
+                 {"l.bas", "sub/up.bas"},
+                 {}},
+        LinkCase{"InToFilesAWalkWouldNotTake",
+                 {{"tree/t.bas", "data.txt"}, {"tree/h.bas", ".hidden/h.bas"}},
+                 {"h.bas", "t.bas"},
+                 {}},
+        LinkCase{"DanglingAndLooping",
+                 {{"tree/gone.bas", "missing.bas"},
+                  {"tree/loop.bas", "loop2.bas"},
+                  {"tree/loop2.bas", "loop.bas"}},
+                 {},
+                 {{"gone.bas", Reason::kLeadsNowhere},
+                  {"loop.bas", Reason::kLeadsNowhere},
+                  {"loop2.bas", Reason::kLeadsNowhere}}},
+        LinkCase{"ChainsCountWhereTheyEnd",
+                 {{"tree/in.bas", "sub/hop.bas"},
+                  {"tree/sub/hop.bas", "b.bas"},
+                  {"tree/out.bas", "sub/out-hop.bas"},
+                  {"tree/sub/out-hop.bas", "../../outside/v.bas"},
+                  {"tree/back.bas", "../outside/back.bas"},
+                  {"outside/back.bas", "../tree/data.txt"}},
+                 {"back.bas", "in.bas", "sub/hop.bas"},
+                 {{"out.bas", Reason::kLeadsOut}, {"sub/out-hop.bas", Reason::kLeadsOut}}},
+        LinkCase{"LinksToDirectoriesAreNeitherEnteredNorSaid",
+                 {{"tree/dir.bas", "sub"}, {"tree/outdir", "../outside"}},
+                 {},
+                 {}},
+        // The walked directory named through a link: within is within what
+        // it leads to.
+        LinkCase{
+            "WalkedThroughALink",
+            {{"walked", "tree"}, {"tree/l.bas", "a.bas"}, {"tree/evil.bas", "../outside/v.bas"}},
+            {"l.bas"},
+            {{"evil.bas", Reason::kLeadsOut}},
+            "walked"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SourcesUnderTest, SkippedLinksAreNeitherListedNorSaid) {
+  ScratchDir dir;
+  Put(dir, "tree/a.bas");
+  dir.Link("../outside/v.bas", "tree/evil.bas");
+  dir.Link("missing.bas", "tree/gone.bas");
+  std::vector<LeftOutLink> leftOut;
+  auto found = SourcesUnder(
+      dir.Path("tree"), [](const std::string& path) { return !path.ends_with("/a.bas"); },
+      &leftOut);
+  EXPECT_EQ(Relative(dir, found), (std::vector<std::string>{"tree/a.bas"}));
+  EXPECT_TRUE(leftOut.empty());
 }
 
 struct ExcludeCase {

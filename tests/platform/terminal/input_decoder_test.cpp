@@ -14,6 +14,7 @@ void PrintTo(const InputEvent& event, std::ostream* out) {
       break;
     case InputEvent::Kind::kMouse:
       *out << "mouse " << event.mouse.x << ',' << event.mouse.y << " b" << event.mouse.buttons;
+      if (event.mouse.wheel != 0) *out << " wheel " << event.mouse.wheel;
       break;
     case InputEvent::Kind::kInterrupt:
       *out << "interrupt";
@@ -32,9 +33,10 @@ InputEvent K(char c) {
 InputEvent X(int scanCode) {
   return K(std::string{'\0', static_cast<char>(scanCode)});
 }
-// The pointer over a 1-based cell, as the mouse driver reports it.
-InputEvent M(int column, int row, int buttons) {
-  return {InputEvent::Kind::kMouse, "", {(column - 1) * 8, (row - 1) * 8, buttons}};
+// The pointer over a 1-based cell, as the mouse driver reports it, and the
+// wheel's notches (negative away from the user).
+InputEvent M(int column, int row, int buttons, int wheel = 0) {
+  return {InputEvent::Kind::kMouse, "", {(column - 1) * 8, (row - 1) * 8, buttons, wheel}};
 }
 const InputEvent kInterrupt{InputEvent::Kind::kInterrupt, "", {}};
 const InputEvent kEsc = K('\x1b');
@@ -207,9 +209,9 @@ TEST(InputDecoderTest, MouseReportsKeepTheButtonState) {
       {"motion with no button is a release",
        {{"\x1b[<0;1;1M\x1b[<35;2;1M"}},
        {M(1, 1, 1), M(2, 1, 0)}},
-      {"wheel only moves",
+      {"the wheel keeps the buttons",
        {{"\x1b[<0;1;1M\x1b[<64;7;7M\x1b[<65;8;8M"}},
-       {M(1, 1, 1), M(7, 7, 1), M(8, 8, 1)}},
+       {M(1, 1, 1), M(7, 7, 1, -1), M(8, 8, 1, 1)}},
       {"clamped to 80 x 25", {{"\x1b[<0;200;60M"}}, {M(80, 25, 1)}},
       {"corners", {{"\x1b[<0;80;25m\x1b[<0;1;1m"}}, {M(80, 25, 0), M(1, 1, 0)}},
       {"X10 press and release", {{"\x1b[M *%\x1b[M#*%"}}, {M(10, 5, 1), M(10, 5, 0)}},
@@ -218,6 +220,27 @@ TEST(InputDecoderTest, MouseReportsKeepTheButtonState) {
       {"X10 far column clamps", {{"\x1b[M \xff!"}}, {M(80, 1, 1)}},
       {"urxvt decimal form", {{"\x1b[32;10;5M\x1b[35;10;5M"}}, {M(10, 5, 1), M(10, 5, 0)}},
       {"malformed SGR swallowed", {{"\x1b[<0;1Mz"}}, {K('z')}},
+  });
+}
+
+TEST(InputDecoderTest, WheelReportsGiveOneNotchEach) {
+  RunTable({
+      {"SGR up and down", {{"\x1b[<64;10;5M\x1b[<65;10;5M"}}, {M(10, 5, 0, -1), M(10, 5, 0, 1)}},
+      {"with Shift, Alt or Ctrl",
+       {{"\x1b[<68;2;2M\x1b[<73;2;2M\x1b[<81;2;2M"}},
+       {M(2, 2, 0, -1), M(2, 2, 0, 1), M(2, 2, 0, 1)}},
+      {"sideways wheel only moves", {{"\x1b[<66;3;3M\x1b[<67;4;4M"}}, {M(3, 3, 0), M(4, 4, 0)}},
+      {"a release of the wheel is no notch", {{"\x1b[<64;5;5m"}}, {M(5, 5, 0)}},
+      {"X10 form", {{"\x1b[M`%%\x1b[Ma%%"}}, {M(5, 5, 0, -1), M(5, 5, 0, 1)}},
+      {"urxvt decimal form", {{"\x1b[96;6;6M\x1b[97;6;6M"}}, {M(6, 6, 0, -1), M(6, 6, 0, 1)}},
+      {"split across reads", {{"\x1b[<6", 0}, {"5;9;9M", 5}}, {M(9, 9, 0, 1)}},
+      {"a held button stays held",
+       {{"\x1b[<0;1;1M\x1b[<65;1;1M\x1b[<0;1;1m"}},
+       {M(1, 1, 1), M(1, 1, 1, 1), M(1, 1, 0)}},
+      // Buttons 8 to 11 (back, forward) are none of the driver's.
+      {"back button is no left press",
+       {{"\x1b[<128;4;4M\x1b[<128;4;4m"}},
+       {M(4, 4, 0), M(4, 4, 0)}},
   });
 }
 

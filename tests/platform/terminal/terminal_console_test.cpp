@@ -134,6 +134,24 @@ TEST_F(TerminalConsoleTest, AClickBetweenTwoPollsIsSeenHeldThenReleased) {
   EXPECT_EQ(console->ReadMouse(), (MouseReport{80, 32, 0}));
 }
 
+TEST_F(TerminalConsoleTest, WheelNotchesAddUpUntilTheNextRead) {
+  Open();
+  // Three notches down and one up between two polls, the pointer moving.
+  pty.Type("\x1b[<65;10;5M\x1b[<65;11;5M\x1b[<64;12;5M\x1b[<65;12;6M");
+  console->WaitForInput(2000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // all four reports in
+  EXPECT_EQ(console->ReadMouse(), (MouseReport{88, 40, 0, 2}));
+  EXPECT_EQ(console->ReadMouse(), (MouseReport{88, 40, 0, 0}));
+  // A turn alone ends a wait for input; a settle forgets the turns not read.
+  pty.Type("\x1b[<64;12;6M");
+  auto start = std::chrono::steady_clock::now();
+  console->WaitForInput(5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(console->SettleMouse(), (MouseReport{88, 40, 0, 0}));
+  EXPECT_EQ(console->ReadMouse(), (MouseReport{88, 40, 0, 0}));
+}
+
 TEST_F(TerminalConsoleTest, FlushSendsOnlyWhatChanged) {
   Open();
   console->Flush();

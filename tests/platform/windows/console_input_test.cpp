@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -112,6 +113,51 @@ TEST(ConsoleMouseTest, CellsBecomeDriverUnitsAndButtonsTheDriverBits) {
       {"fourth button", MouseRecord(0, 0, FROM_LEFT_3RD_BUTTON_PRESSED), {0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(MouseFromRecord(c.record), c.report) << c.what;
+}
+
+// The button state of a wheel event: the turn in 120ths of a notch in the
+// high word (positive away from the user), the buttons in the low one.
+DWORD WheelState(int turn, DWORD buttons = 0) {
+  return (static_cast<DWORD>(static_cast<WORD>(static_cast<SHORT>(turn))) << 16) | buttons;
+}
+
+TEST(ConsoleMouseTest, WheelEventsGiveNotchesAndKeepWhatIsShortOfOne) {
+  struct Case {
+    const char* what;
+    std::vector<MOUSE_EVENT_RECORD> records;
+    std::vector<int> notches;  // after each record
+  } cases[] = {
+      {"a notch away from the user", {MouseRecord(2, 2, WheelState(120), MOUSE_WHEELED)}, {-1}},
+      {"a notch toward the user", {MouseRecord(2, 2, WheelState(-120), MOUSE_WHEELED)}, {1}},
+      {"two notches at once", {MouseRecord(0, 0, WheelState(-240), MOUSE_WHEELED)}, {2}},
+      {"with the left button held",
+       {MouseRecord(0, 0, WheelState(120, FROM_LEFT_1ST_BUTTON_PRESSED), MOUSE_WHEELED)},
+       {-1}},
+      {"a fine wheel in thirds",
+       {MouseRecord(0, 0, WheelState(-40), MOUSE_WHEELED),
+        MouseRecord(0, 0, WheelState(-40), MOUSE_WHEELED),
+        MouseRecord(0, 0, WheelState(-40), MOUSE_WHEELED)},
+       {0, 0, 1}},
+      {"a notch and a half, then a half",
+       {MouseRecord(0, 0, WheelState(180), MOUSE_WHEELED),
+        MouseRecord(0, 0, WheelState(60), MOUSE_WHEELED)},
+       {-1, -1}},
+      {"turned back, the half notch is forgotten",
+       {MouseRecord(0, 0, WheelState(60), MOUSE_WHEELED),
+        MouseRecord(0, 0, WheelState(-120), MOUSE_WHEELED)},
+       {0, 1}},
+      {"the sideways wheel", {MouseRecord(0, 0, WheelState(120), MOUSE_HWHEELED)}, {0}},
+      {"a move is no turn", {MouseRecord(0, 0, WheelState(120), MOUSE_MOVED)}, {0}},
+      {"a press is no turn", {MouseRecord(0, 0, FROM_LEFT_1ST_BUTTON_PRESSED)}, {0}},
+  };
+  for (const Case& c : cases) {
+    int partial = 0;
+    std::vector<int> notches;
+    for (const MOUSE_EVENT_RECORD& record : c.records) {
+      notches.push_back(WheelNotches(record, partial));
+    }
+    EXPECT_EQ(notches, c.notches) << c.what;
+  }
 }
 
 TEST(ConsoleCellTest, GlyphAsUnicodeAndTheAttributeAsItIs) {

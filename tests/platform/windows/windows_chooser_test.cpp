@@ -56,9 +56,24 @@ std::vector<int> BarRows(const ScreenSnapshot& s) {
   return rows;
 }
 
-// The path in the top border, as long as `path`.
-std::string BorderPath(const ScreenSnapshot& s, const std::string& path) {
-  return s.Text(2, 8, 7 + static_cast<int>(path.size()));
+// The top border shows path in its 24 cells: whole when it fits, and
+// otherwise (as a temporary directory's path is) its start with the drive
+// and root, a "~" and its end; the window then ends on column 33, left of
+// the main driver's panel.
+void ExpectInBorder(const ScreenSnapshot& s, const std::string& path) {
+  SCOPED_TRACE(path);
+  if (path.size() <= 24) {
+    EXPECT_EQ(s.Text(2, 8, 7 + static_cast<int>(path.size())), path);
+    EXPECT_EQ(s.Char(2, 8 + static_cast<int>(path.size())), '\xC4');
+    return;
+  }
+  const std::string shown = s.Text(2, 8, 31);
+  EXPECT_EQ(s.Text(2, 32, 33), "\xC4\xBF");
+  const std::size_t tilde = shown.find('~');
+  ASSERT_NE(tilde, std::string::npos) << shown;
+  EXPECT_GE(tilde, 3u) << shown;
+  EXPECT_EQ(shown.substr(0, tilde), path.substr(0, tilde)) << shown;
+  EXPECT_TRUE(path.ends_with(shown.substr(tilde + 1))) << shown;
 }
 
 int LastDriveLetter() {
@@ -82,9 +97,7 @@ TEST_F(WindowsChooserTest, ShowsTheDosPathAndTheMachinesDriveLetters) {
   ASSERT_LE(lastRow, 22);
   EXPECT_EQ(shown.Text(lastRow, 3, 7),
             std::string("[-") + static_cast<char>('A' + LastDriveLetter()) + "-]");
-  std::string path = tree.DosRoot() + "\\";
-  ASSERT_LE(path.size(), 60u) << "the scratch directory's path fits in the border";
-  EXPECT_EQ(shown.Text(2, 8, 7 + static_cast<int>(path.size())), path);
+  ExpectInBorder(shown, tree.DosRoot() + "\\");
 }
 
 TEST_F(WindowsChooserTest, ALetterWithoutADriveKeepsTheDirectory) {
@@ -95,7 +108,7 @@ TEST_F(WindowsChooserTest, ALetterWithoutADriveKeepsTheDirectory) {
   console->Key("\r").Settle().Snapshot().Key("\x1B");
   EXPECT_EQ(Choose(), "");
   std::string path = tree.DosRoot() + "\\";
-  EXPECT_EQ(console->Snapshots().at(0).Text(2, 8, 7 + static_cast<int>(path.size())), path);
+  ExpectInBorder(console->Snapshots().at(0), path);
   EXPECT_EQ(CurrentPath(), path);
 }
 
@@ -106,7 +119,7 @@ TEST_F(WindowsChooserTest, AFileInASubdirectoryIsChosenByItsBareName) {
   console->Extended(kScanDown).Key("\r").Settle().Snapshot().Extended(kScanDown).Key("\r");
   EXPECT_EQ(Choose(), "Übung.bas");
   std::string path = tree.DosRoot() + "\\WORK\\";
-  EXPECT_EQ(console->Snapshots().at(0).Text(2, 8, 7 + static_cast<int>(path.size())), path);
+  ExpectInBorder(console->Snapshots().at(0), path);
   EXPECT_EQ(CurrentPath(), path);
 }
 
@@ -122,14 +135,14 @@ TEST_F(WindowsChooserTest, EntersADirectoryAndLeavesItByItsParentEntry) {
   const auto& shots = console->Snapshots();
   ASSERT_EQ(shots.size(), 2u);
   std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(BorderPath(shots[0], root + "WORK\\"), root + "WORK\\");
+  ExpectInBorder(shots[0], root + "WORK\\");
   EXPECT_EQ(shots[0].Text(3, 3, 6), "[..]");
   std::vector<std::string> inWork = {shots[0].Text(4, 3, 10), shots[0].Text(5, 3, 10)};
   std::sort(inWork.begin(), inWork.end());
   EXPECT_EQ(inWork, (std::vector<std::string>{"PROG.BAS", "[INNER] "}));
   EXPECT_EQ(shots[0].Text(6, 3, 7), "[-A-]");
   EXPECT_EQ(BarRows(shots[0]), std::vector<int>{3});
-  EXPECT_EQ(BorderPath(shots[1], root), root);
+  ExpectInBorder(shots[1], root);
   EXPECT_EQ(shots[1].Text(4, 3, 8), "[WORK]");
   EXPECT_EQ(BarRows(shots[1]), std::vector<int>{3});
   EXPECT_EQ(CurrentPath(), root + "WORK\\") << "Esc keeps the directory listed last";

@@ -97,10 +97,20 @@ class ChooserTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) console->Extended(kScanDown);
   }
 
-  // Files that make a list of 1 + count + 3 entries in the tree's root.
+  // Files that make a list of 1 + count + 3 entries in the tree's root, as
+  // long as DOS's with drives A: to C:: "..", count + 2 files, and [-C-].
   void MakeFiles(int count) {
-    for (int i = 0; i < count; ++i) tree.File("file" + std::to_string(100 + i) + ".bas");
+    for (int i = 0; i < count + 2; ++i) tree.File("file" + std::to_string(100 + i) + ".bas");
   }
+
+  // The tree's root, "C:\tmp\bastidy-scratch-XXXXXX\", is 30 characters,
+  // more than the 24 cells the border gives the path: the border shows it
+  // and the directories below it shortened around a "~", ending in the
+  // folder listed. These are the border's readings, up to the frame.
+  std::string Id() const { return tree.DosRoot().substr(tree.DosRoot().size() - 6); }
+  std::string RootInBorder() const { return "C:\\~tidy-scratch-" + Id() + "\\"; }
+  std::string SubInBorder() const { return "C:\\tmp\\basti~" + Id() + "\\sub\\"; }
+  static std::string Border(const ScreenSnapshot& s) { return s.Text(2, 8, 31); }
 
   ScratchDir tree{ScratchDir::kEnter};
   ScopedMemoryConsole console;
@@ -111,6 +121,9 @@ TEST_F(ChooserTest, WindowFrameListAndHighlightAsLaidOut) {
   tree.File("one.bas");
   tree.File("two.txt");
   tree.Dir("sub");
+  // Two files more in place of DOS's [-A-] and [-B-]: [-C-] alone is listed.
+  tree.File("three.bas");
+  tree.File("four.txt");
   std::vector<FileEntry> list = ListOf(tree.Root());
   ASSERT_EQ(list.size(), 7u);
   console->Snapshot().Key("\x1B");
@@ -118,19 +131,20 @@ TEST_F(ChooserTest, WindowFrameListAndHighlightAsLaidOut) {
   ExpectScreenRestored();
 
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  std::string path = tree.DosRoot() + "\\";
-  ASSERT_EQ(path.size(), 30u);  // so the width is 36: frame columns 2 to 39
+  ASSERT_EQ(tree.DosRoot().size() + 1, 30u);
+  // The 30-character path is shortened to 24 cells, so the width is 30:
+  // frame columns 2 to 33, the shadow on 34, left of the panel.
   EXPECT_EQ(s.Text(2, 2, 7), "\xDA\xC4\xB4\xFE\xC3\xC4");
-  EXPECT_EQ(s.Text(2, 8, 37), path);
-  EXPECT_EQ(s.Text(2, 38, 39), "\xC4\xBF");
+  EXPECT_EQ(s.Text(2, 8, 31), "C:\\~tidy-scratch-" + Id() + "\\");
+  EXPECT_EQ(s.Text(2, 32, 33), "\xC4\xBF");
   // Height 8: list rows 3 to 9, bottom border on row 10 with the arrows.
   EXPECT_EQ(s.Text(10, 2, 17), "\xC0" + std::string(13, '\xC4') + "\x18\x19");
-  EXPECT_EQ(s.Char(10, 39), '\xD9');
+  EXPECT_EQ(s.Char(10, 33), '\xD9');
   for (int k = 1; k <= 7; ++k) {
     std::string reading = Reading(list[k - 1]);
     EXPECT_EQ(s.Text(k + 2, 3, 2 + static_cast<int>(reading.size())), reading) << k;
     EXPECT_EQ(s.Char(k + 2, 2), '\xB3');
-    EXPECT_EQ(s.Char(k + 2, 39), '\xB3');
+    EXPECT_EQ(s.Char(k + 2, 33), '\xB3');
   }
   EXPECT_EQ(s.Text(3, 3, 6), "[..]");
   EXPECT_EQ(s.Text(9, 3, 7), "[-C-]");
@@ -138,11 +152,12 @@ TEST_F(ChooserTest, WindowFrameListAndHighlightAsLaidOut) {
   EXPECT_EQ(s.Text(3, 7, 18), std::string(12, ' '));
   EXPECT_EQ(s.Attribute(3, 19), kPlain);
   EXPECT_EQ(BarRows(s), std::vector<int>{3});
-  // The shadow: column 40 on rows 3 to 10, row 11 from column 3 to 40.
-  EXPECT_EQ(s.Attribute(2, 40), kDesktop);
-  for (int r = 3; r <= 10; ++r) EXPECT_EQ(s.Attribute(r, 40), kShadow) << r;
-  for (int c = 3; c <= 40; ++c) EXPECT_EQ(s.Attribute(11, c), kShadow) << c;
+  // The shadow: column 34 on rows 3 to 10, row 11 from column 3 to 34.
+  EXPECT_EQ(s.Attribute(2, 34), kDesktop);
+  for (int r = 3; r <= 10; ++r) EXPECT_EQ(s.Attribute(r, 34), kShadow) << r;
+  for (int c = 3; c <= 34; ++c) EXPECT_EQ(s.Attribute(11, c), kShadow) << c;
   EXPECT_EQ(s.Attribute(11, 2), kDesktop);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Attribute(r, 35), kDesktop) << "the panel's column";
   EXPECT_EQ(s.Char(11, 5), 'a' + 11) << "the shadow keeps what lies below";
   EXPECT_FALSE(s.display.cursorVisible);
 }
@@ -200,7 +215,8 @@ TEST(ChooserKeysTest, KeysMoveTheBarAndScrollTheList) {
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir local{ScratchDir::kEnter};
-    for (int i = 0; i < c.files; ++i) local.File("f" + std::to_string(100 + i));
+    // Two files more in place of DOS's [-A-] and [-B-].
+    for (int i = 0; i < c.files + 2; ++i) local.File("f" + std::to_string(100 + i));
     std::vector<FileEntry> list = ListOf(local.Root());
     ScopedMemoryConsole fresh;
     for (unsigned char key : c.keys) fresh->Extended(key);
@@ -248,9 +264,8 @@ TEST_F(ChooserTest, NoMatchListsNoFilesAndEnterThereListsAgain) {
   EXPECT_EQ(Choose("*.xyz"), "");
   for (const ScreenSnapshot& s : console->Snapshots()) {
     EXPECT_EQ(s.Text(3, 3, 18), "No Files        ");
-    EXPECT_EQ(s.Text(4, 3, 7), "[-A-]");
-    EXPECT_EQ(s.Text(6, 3, 7), "[-C-]");
-    EXPECT_EQ(s.Text(7, 2, 3), "\xC0\xC4") << "four entries: height 5";
+    EXPECT_EQ(s.Text(4, 3, 7), "[-C-]");
+    EXPECT_EQ(s.Text(5, 2, 3), "\xC0\xC4") << "two entries: height 3";
     EXPECT_EQ(BarRows(s), std::vector<int>{3});
   }
   ExpectScreenRestored();
@@ -274,17 +289,15 @@ TEST_F(ChooserTest, EntersAndLeavesDirectoriesAndEscKeepsTheLastOne) {
   ExpectScreenRestored();
 
   const auto& shots = console->Snapshots();
-  std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(shots[0].Text(2, 8, 7 + static_cast<int>(root.size()) + 4), root + "sub\\");
+  EXPECT_EQ(Border(shots[0]), SubInBorder());
   EXPECT_EQ(shots[0].Text(3, 3, 6), "[..]");
   for (int k = 1; k <= static_cast<int>(inSub.size()); ++k) {
     std::string reading = Reading(inSub[k - 1]);
     EXPECT_EQ(shots[0].Text(k + 2, 3, 2 + static_cast<int>(reading.size())), reading);
   }
   EXPECT_EQ(BarRows(shots[0]), std::vector<int>{3});
-  EXPECT_EQ(shots[1].Text(2, 8, 7 + static_cast<int>(root.size()) + 1), root + "\xC4");
-  std::string deepPath = root + "sub\\deeper\\";
-  EXPECT_EQ(shots[2].Text(2, 8, 7 + static_cast<int>(deepPath.size())), deepPath);
+  EXPECT_EQ(shots[1].Text(2, 8, 32), RootInBorder() + "\xC4");
+  EXPECT_EQ(Border(shots[2]), "C:\\tmp\\basti~sub\\deeper\\");
   EXPECT_EQ(shots[2].Text(3, 3, 7), "[..] ");
 }
 
@@ -305,24 +318,24 @@ TEST_F(ChooserTest, ChosenFileOpensByBareNameInItsDirectory) {
   ExpectScreenRestored();
 }
 
-TEST_F(ChooserTest, DriveEntriesListAgainAndOnlyCAnswers) {
+TEST_F(ChooserTest, OnlyDriveCIsListedAndEnterOnItListsAgain) {
   tree.File("a.bas");
   tree.Dir("sub");
   std::vector<FileEntry> list = ListOf(tree.Root());
-  ASSERT_EQ(list.size(), 6u);
+  ASSERT_EQ(list.size(), 4u);
   Downs(3);
-  console->Snapshot().Key("\r").Snapshot();  // [-A-] never answers
-  Downs(5);
-  console->Key("\r").Snapshot().Key("\x1B");  // [-C-]
+  console->Snapshot().Key("\r").Snapshot().Key("\x1B");  // [-C-]
   EXPECT_EQ(Choose(), "");
   const auto& shots = console->Snapshots();
-  EXPECT_EQ(shots[0].Text(6, 3, 7), "[-A-]");
+  EXPECT_EQ(shots[0].Text(6, 3, 7), "[-C-]");
   EXPECT_EQ(BarRows(shots[0]), std::vector<int>{6});
-  EXPECT_EQ(shots[0].Text(7, 3, 7), "[-B-]");
-  EXPECT_EQ(shots[0].Text(8, 3, 7), "[-C-]");
+  EXPECT_EQ(shots[0].Text(7, 2, 3), "\xC0\xC4") << "the last entry; no [-A-] or [-B-]";
+  for (const ScreenSnapshot& s : shots) {
+    EXPECT_FALSE(s.Shows("[-A-]"));
+    EXPECT_FALSE(s.Shows("[-B-]"));
+  }
   EXPECT_EQ(BarRows(shots[1]), std::vector<int>{3}) << "listed again from the first entry";
-  EXPECT_EQ(BarRows(shots[2]), std::vector<int>{3});
-  EXPECT_EQ(shots[2].Text(2, 8, 37), tree.DosRoot() + "\\");
+  EXPECT_EQ(Border(shots[1]), RootInBorder());
   EXPECT_EQ(WorkingDirectory(), tree.Root());
   int drive = -1;
   GetCurrentDrive(drive);
@@ -347,59 +360,139 @@ TEST_F(ChooserTest, DirectoriesWithoutPermissionAreHandledQuietly) {
     std::string result = Choose();
     const auto& shots = console->Snapshots();
     if (shots.size() != 3) return std::string("snapshots: ") + std::to_string(shots.size());
-    return result + "|" + shots[0].Text(2, 8, 37) + "|" + shots[0].Text(3, 3, 6) + "|" +
-           shots[1].Text(2, 8, 43) + "|" + shots[1].Text(3, 3, 8) + "|" +
-           std::to_string(shots[1].Attribute(3, 3)) + "|" + shots[1].Text(4, 3, 7) + "|" +
-           shots[2].Text(2, 8, 37) + "|" + WorkingDirectory();
+    return result + "|" + Border(shots[0]) + "|" + shots[0].Text(3, 3, 6) + "|" + Border(shots[1]) +
+           "|" + shots[1].Text(3, 3, 8) + "|" + std::to_string(shots[1].Attribute(3, 3)) + "|" +
+           shots[1].Text(4, 3, 7) + "|" + Border(shots[2]) + "|" + WorkingDirectory();
   });
   if (!seen) GTEST_SKIP() << "cannot run a child without root's privileges here";
-  std::string root = tree.DosRoot() + "\\";
-  EXPECT_EQ(*seen, "|" + root + "|[..]|" + root + "blind\\|[..]  |" + std::to_string(kHighlight) +
-                       "|[-A-]|" + root + "|" + tree.Root());
+  std::string root = RootInBorder();
+  std::string blindInBorder = "C:\\tmp\\basti~" + Id().substr(2) + "\\blind\\";
+  EXPECT_EQ(*seen, "|" + root + "|[..]|" + blindInBorder + "|[..]  |" + std::to_string(kHighlight) +
+                       "|[-C-]|" + root + "|" + tree.Root());
 }
 
-TEST_F(ChooserTest, LongNamesWidenTheWindowAndAreCutAtTheEdge) {
-  std::string longest(100, 'x');
-  std::string twenty = "abcdefghijklmnopqrst";
-  std::string utf8 = "caf\xC3\xA9.bas";
-  tree.File(longest);
-  tree.File(twenty);
-  tree.File(utf8);
+// The main driver's panel beside the chooser begins at column 35.
+constexpr int kPanelColumn = 35;
+
+TEST(ChooserLongNamesTest, LongNamesNeverReachThePanelAndAreShortened) {
+  // A short path ("C:\tmp\bsXXXXXX\"), so that only the names could widen
+  // the window.
+  ScratchDir tree{ScratchDir::kEnter, "/tmp/bsXXXXXX"};
+  const std::string program = "a_really_long_descriptive_program_name.bas";
+  const std::string hundred(100, 'x');
+  const std::string twenty = "abcdefghijklmnopqrst";
+  const std::string utf8 = "caf\xC3\xA9.bas";
+  const std::string folder = "a_directory_with_a_long_name";
+  for (const std::string& name : {program, hundred, twenty, utf8}) tree.File(name);
+  tree.Dir(folder);
   std::vector<FileEntry> list = ListOf(tree.Root());
-  int longRow = IndexOf(list, longest) + 2;
-  int twentyRow = IndexOf(list, twenty) + 2;
-  int utf8Row = IndexOf(list, utf8) + 2;
+  ScopedMemoryConsole console;
+  SetColors(15, 1);
+  ClearScreen();
+  for (int r = 1; r <= 25; ++r) {
+    MoveCursor(r, 1);
+    WriteText(std::string(80, static_cast<char>('a' + r)));
+  }
+  const Display before = TheDisplay;
+  const int programEntry = IndexOf(list, program);
   console->Snapshot();
-  Downs(IndexOf(list, utf8) - 1);
-  console->Key("\r");
-  EXPECT_EQ(Choose(), utf8) << "the real name comes back";
+  for (int i = 1; i < programEntry; ++i) console->Extended(kScanDown);
+  console->Snapshot().Key("\r");
+  std::string result;
+  ChooseFile("*.*", result);
+  EXPECT_EQ(result, program) << "the whole name comes back";
+
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  // Width 76: frame to column 79, shadow in column 80.
-  EXPECT_EQ(s.Char(2, 79), '\xBF');
-  EXPECT_EQ(s.Char(longRow, 79), '\xB3');
-  EXPECT_EQ(s.Attribute(longRow, 80), kShadow);
-  EXPECT_EQ(s.Text(longRow, 3, 78), std::string(74, 'x') + "\x10 ");
-  EXPECT_EQ(s.Text(twentyRow, 3, 23), twenty + " ");
-  EXPECT_EQ(s.Text(utf8Row, 3, 11), "caf\x82.bas ");
-  // The bar reaches one column past the longest entry shown.
-  EXPECT_EQ(s.Attribute(3, 78), kHighlight);
-  EXPECT_EQ(s.Attribute(3, 79), kPlain);
+  // Width 30: the frame ends on column 33, the shadow on column 34.
+  EXPECT_EQ(s.Char(2, 33), '\xBF');
+  EXPECT_EQ(s.Attribute(5, 34), kShadow);
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = kPanelColumn; c <= 80; ++c) {
+      ASSERT_EQ(s.Char(r, c), static_cast<char>(before.memory[CellOffset(r, c)])) << r << "," << c;
+      ASSERT_EQ(s.Attribute(r, c), before.memory[CellOffset(r, c) + 1]) << r << "," << c;
+    }
+  }
+  const struct {
+    std::string name;
+    std::string shown;  // columns 3 to 32, before the frame
+  } rows[] = {
+      {program, "a_really_long_~ogram_name.bas "},
+      {hundred, std::string(14, 'x') + "~" + std::string(14, 'x') + " "},
+      {folder, "[a_directory_w~h_a_long_name] "},
+      {twenty, twenty + std::string(10, ' ')},
+      {utf8, "caf\x82.bas" + std::string(22, ' ')},
+  };
+  for (const auto& row : rows) {
+    int screenRow = IndexOf(list, row.name) + 2;
+    EXPECT_EQ(s.Text(screenRow, 3, 32), row.shown) << row.name;
+    EXPECT_EQ(s.Char(screenRow, 33), '\xB3') << row.name;
+  }
+  // The bar covers the longest entry shown and one blank, on every row.
+  EXPECT_EQ(BarRows(s), std::vector<int>{3});
+  for (int c = 3; c <= 32; ++c) EXPECT_EQ(s.Attribute(3, c), kHighlight) << c;
+  const ScreenSnapshot& onProgram = console->Snapshots().at(1);
+  const int programRow = programEntry + 2;
+  EXPECT_EQ(BarRows(onProgram), std::vector<int>{programRow});
+  for (int c = 3; c <= 32; ++c) EXPECT_EQ(onProgram.Attribute(programRow, c), kHighlight) << c;
+  EXPECT_EQ(onProgram.Attribute(programRow, 33), kPlain) << "the frame";
+}
+
+TEST_F(ChooserTest, ALongPathAndALongNameBothShortenedLeftOfThePanel) {
+  std::string hundred(100, 'x');
+  tree.File(hundred);
+  std::vector<FileEntry> list = ListOf(tree.Root());
+  int row = IndexOf(list, hundred) + 2;
+  Downs(IndexOf(list, hundred) - 1);
+  console->Snapshot().Key("\r");
+  EXPECT_EQ(Choose(), hundred);
+  const ScreenSnapshot& s = console->Snapshots().at(0);
+  // The 30-character path no longer widens the window: both it and the
+  // name are shortened to the 30 columns left of the panel.
+  EXPECT_EQ(Border(s), RootInBorder());
+  EXPECT_EQ(s.Char(2, 33), '\xBF');
+  EXPECT_EQ(s.Text(row, 3, 32), std::string(14, 'x') + "~" + std::string(14, 'x') + " ");
+  EXPECT_EQ(s.Char(row, 33), '\xB3');
+  EXPECT_EQ(s.Attribute(row, 32), kHighlight);
+  EXPECT_EQ(s.Attribute(row, 34), kShadow);
+  EXPECT_EQ(s.Attribute(row, 35), kDesktop);
   ExpectScreenRestored();
 }
 
-TEST_F(ChooserTest, LongPathKeepsRootAndLastDirectoriesInsideTheScreen) {
-  std::string p(30, 'p'), q(30, 'q'), r(30, 'r');
-  tree.Dir(p + "/" + q + "/" + r);
-  ASSERT_EQ(chdir(tree.Path(p + "/" + q + "/" + r).c_str()), 0);
-  console->Snapshot().Key("\x1B");
-  Choose();
-  const ScreenSnapshot& s = console->Snapshots().at(0);
-  std::string shown = "C:\\...\\" + q + "\\" + r + "\\";  // 69 characters
-  EXPECT_EQ(s.Text(2, 8, 76), shown);
-  EXPECT_EQ(s.Text(2, 77, 78), "\xC4\xBF") << "width 75";
-  EXPECT_EQ(s.Attribute(3, 79), kShadow);
-  EXPECT_EQ(s.Attribute(3, 80), kDesktop);
-  ExpectScreenRestored();
+TEST(ChooserDeepFolderTest, TheBorderEndsInTheFolderListedAndThePanelStaysClear) {
+  const struct {
+    std::string below;  // the folder listed, below the scratch root
+    std::string border;
+  } cases[] = {
+      {"WORK/PROJECTS/SRC", "C:\\tmp\\basti~OJECTS\\SRC\\"},
+      {"deeper_folder", "C:\\tmp\\b~\\deeper_folder\\"},
+      {std::string(30, 'p') + "/" + std::string(30, 'q') + "/" + std::string(30, 'r'),
+       "C:\\~" + std::string(19, 'r') + "\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.below);
+    ScratchDir tree{ScratchDir::kEnter};
+    tree.Dir(c.below);
+    tree.File(c.below + "/PROG.BAS", "x");
+    ASSERT_EQ(chdir(tree.Path(c.below).c_str()), 0);
+    ScopedMemoryConsole console;
+    SetColors(15, 1);
+    ClearScreen();
+    // [..], then PROG.BAS.
+    console->Snapshot().Extended(kScanDown).Key("\r");
+    std::string result;
+    ChooseFile("*.*", result);
+    EXPECT_TRUE(console->ScriptDone());
+    EXPECT_EQ(result, "PROG.BAS");
+    const ScreenSnapshot& s = console->Snapshots().at(0);
+    EXPECT_EQ(s.Text(2, 8, 33), c.border + "\xC4\xBF");
+    EXPECT_EQ(s.Attribute(3, 34), kShadow);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Attribute(r, 35), kDesktop) << r;
+    // What the program works with is the whole path.
+    EXPECT_EQ(WorkingDirectory(), tree.Path(c.below));
+    std::string dos = tree.DosRoot() + "\\" + c.below + "\\";
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    EXPECT_EQ(CurrentPath(), dos);
+  }
 }
 
 TEST_F(ChooserTest, WithoutMouseNoPointerCallIsMade) {
@@ -433,7 +526,7 @@ TEST_F(ChooserTest, ReleaseOnDirectoryEntersItWithThePointerShownAgain) {
   EXPECT_EQ(Choose(), "");
   EXPECT_EQ(WorkingDirectory(), tree.Path("sub"));
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  EXPECT_EQ(s.Text(2, 8, 37 + 4), tree.DosRoot() + "\\sub\\");
+  EXPECT_EQ(Border(s), SubInBorder());
   EXPECT_TRUE(s.pointerVisible) << "the new list shows the pointer that the release hid";
   EXPECT_EQ(PointerLevel(), 0);
 }
@@ -509,6 +602,50 @@ TEST_F(ChooserTest, HeldArrowScrollsALongList) {
   EXPECT_GE(console->Ticks() - start, 6u + 29u);
 }
 
+TEST(ChooserWheelTest, WheelNotchesMoveTheBarThreeEntriesEachAsTheArrowKeys) {
+  struct Case {
+    const char* name;
+    std::vector<int> turns;  // notches a report, negative away from the user
+    int buttons;             // held while the wheel turns
+    int entry;               // highlighted afterwards
+    int top;                 // shown on the first row
+  } cases[] = {
+      {"a notch toward the user", {1}, 0, 4, 1},
+      {"two reports", {1, 1}, 0, 7, 1},
+      {"down and back up", {1, -1}, 0, 1, 1},
+      {"up on the first entry", {-1}, 0, 1, 1},
+      {"past the last row scrolls the list", {7}, 0, 22, 3},
+      {"back up over the first row", {7, -7}, 0, 1, 1},
+      {"stops at the last entry", {20}, 0, 31, 12},
+      {"ignored while the left button is held", {1}, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir local{ScratchDir::kEnter};
+    for (int i = 0; i < 29; ++i) local.File("f" + std::to_string(100 + i));  // 31 entries
+    std::vector<FileEntry> list = ListOf(local.Root());
+    ScopedMemoryConsole fresh;
+    int status, buttons;
+    MouseReset(status, buttons);
+    MousePresent = 1;
+    MouseShow();
+    // Over the panel beside the list, where a press does nothing.
+    for (int turn : c.turns) fresh->Wheel(12, 60, turn, c.buttons);
+    fresh->Mouse(12, 60, 0).Snapshot().Key("\x1B");
+    std::string result;
+    ChooseFile("*.*", result);
+    EXPECT_TRUE(fresh->ScriptDone());
+    const ScreenSnapshot& s = fresh->Snapshots().at(0);
+    int barRow = c.entry - c.top + 3;
+    EXPECT_EQ(BarRows(s), std::vector<int>{barRow});
+    for (int r = 3; r <= 22; ++r) {
+      std::string reading = Reading(list[c.top + r - 4]);
+      EXPECT_EQ(s.Text(r, 3, 18), reading + std::string(16 - reading.size(), ' ')) << r;
+    }
+    EXPECT_TRUE(s.pointerVisible);
+  }
+}
+
 TEST_F(ChooserTest, DoubleClickOnADirectoryPicksNothingInTheNewListing) {
   tree.Dir("sub");
   tree.File("sub/pick.bas");
@@ -522,8 +659,7 @@ TEST_F(ChooserTest, DoubleClickOnADirectoryPicksNothingInTheNewListing) {
   console->Idle(20).Mouse(4, 5, 1).Mouse(4, 5, 0);
   EXPECT_EQ(Choose(), "pick.bas");
   const ScreenSnapshot& s = console->Snapshots().at(0);
-  EXPECT_EQ(s.Text(2, 8, 8 + static_cast<int>(tree.DosRoot().size()) + 4),
-            tree.DosRoot() + "\\sub\\");
+  EXPECT_EQ(Border(s), SubInBorder());
   EXPECT_EQ(BarRows(s), std::vector<int>{3}) << "the new listing waits, bar on its first entry";
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <set>
 #include <string>
 
 #include "tests/support/scratch_dir.h"
@@ -16,8 +15,8 @@ void PrintTo(const FileEntry& entry, std::ostream* out) {
 
 namespace {
 
-const std::vector<FileEntry> kDriveEntries = {
-    {"[-A-]", DriveEntryKind}, {"[-B-]", DriveEntryKind}, {"[-C-]", DriveEntryKind}};
+// The one drive there is; A: and B: stand for none and are not listed.
+const std::vector<FileEntry> kDriveEntries = {{"[-C-]", DriveEntryKind}};
 
 class FileListTest : public ::testing::Test {
  protected:
@@ -40,14 +39,14 @@ TEST_F(FileListTest, ParentFirstThenEveryMatchThenDrives) {
   std::string longName(200, 'n');
   tree.File(longName);
   BuildFileList("*.*", 49);
-  ASSERT_EQ(FileList.size(), 6u + 3u);
+  ASSERT_EQ(FileList.size(), 6u + 1u);
   EXPECT_EQ(FileList.front(), (FileEntry{"..", 16}));
-  std::set<std::pair<std::string, int>> middle;
-  for (std::size_t i = 1; i < 6; ++i) middle.insert({FileList[i].text, FileList[i].kind});
-  std::set<std::pair<std::string, int>> expected = {
-      {"sub", 16}, {"prog.bas", 32}, {"notes.txt", 32}, {"LONGNAME.BAS", 32}, {longName, 32}};
+  // In name order, letters compared without regard to case.
+  std::vector<FileEntry> middle(FileList.begin() + 1, FileList.begin() + 6);
+  std::vector<FileEntry> expected = {
+      {"LONGNAME.BAS", 32}, {longName, 32}, {"notes.txt", 32}, {"prog.bas", 32}, {"sub", 16}};
   EXPECT_EQ(middle, expected);
-  EXPECT_EQ(std::vector<FileEntry>(FileList.end() - 3, FileList.end()), kDriveEntries);
+  EXPECT_EQ(std::vector<FileEntry>(FileList.end() - 1, FileList.end()), kDriveEntries);
 }
 
 TEST_F(FileListTest, SecondBuildReplacesTheFirst) {
@@ -71,7 +70,7 @@ TEST_F(FileListTest, CurrentPathHasLeadingAndTrailingBackslash) {
   EXPECT_EQ(CurrentPath(), "C:") << "a directory that cannot be told";
 }
 
-TEST_F(FileListTest, DrivesReportThreeLettersAndCStaysCurrent) {
+TEST_F(FileListTest, DrivesReportLettersUpToCAndCStaysCurrent) {
   int drive = -1;
   GetCurrentDrive(drive);
   EXPECT_EQ(drive, 2);

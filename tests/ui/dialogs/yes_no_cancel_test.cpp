@@ -234,6 +234,17 @@ TEST_F(AskYesNoCancelMouseTest, PressesOffTheButtonsDoNothing) {
   }
 }
 
+TEST_F(AskYesNoCancelMouseTest, TheWheelDoesNothing) {
+  console->Idle().Snapshot();
+  for (const Button& b : kButtons) console->Wheel(12, b.first, 1).Wheel(12, b.first, -2);
+  console->Mouse(12, 5, 0).Snapshot().Keys("\t\r");
+  EXPECT_EQ(Ask(), 0) << "the focus moved by Tab alone";
+  const auto& shots = console->Snapshots();
+  EXPECT_EQ(PageZero(shots[0]), PageZero(shots[1]));
+  EXPECT_EQ(shots[1].display.cursorColumn, shots[0].display.cursorColumn);
+  EXPECT_TRUE(console->ScriptDone());
+}
+
 TEST_F(AskYesNoCancelMouseTest, DragOffRestoresTheButtonAndDragBackPressesItAgain) {
   for (const Button& b : kButtons) {
     SCOPED_TRACE(b.name);

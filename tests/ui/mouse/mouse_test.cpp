@@ -71,5 +71,27 @@ TEST(MouseTest, ButtonFlagsFollowStateAndMiddleButtonFreezesThem) {
   }
 }
 
+TEST(MouseTest, WheelNotchesAreSeenByOneStatusAndDroppedByAScreenThatOpens) {
+  ScopedMemoryConsole console;
+  int status, buttons;
+  MouseReset(status, buttons);
+  MousePresent = 1;
+  console->Wheel(3, 4, 2).Mouse(3, 5, 0).Wheel(3, 5, -1, 1);
+  MouseStatus();
+  EXPECT_EQ(MouseWheel, 2);
+  EXPECT_EQ(MouseRow, 3);
+  EXPECT_EQ(MouseColumn, 4);
+  EXPECT_EQ(MouseLeftDown, 0);
+  MouseStatus();
+  EXPECT_EQ(MouseWheel, 0) << "a turn is reported once";
+  MouseStatus();
+  EXPECT_EQ(MouseWheel, -1);
+  EXPECT_EQ(MouseLeftDown, 1) << "the buttons as the report has them";
+  IgnoreEarlierPresses();
+  EXPECT_EQ(MouseWheel, 0);
+  ResetMouseState();
+  EXPECT_EQ(MouseWheel, 0);
+}
+
 }  // namespace
 }  // namespace bastidy

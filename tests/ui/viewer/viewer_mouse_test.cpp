@@ -167,6 +167,49 @@ TEST_F(ViewerTest, CloseBoxShowsAStarWhileHeld) {
   EXPECT_TRUE(console->Snapshots().at(1).pointerVisible);
 }
 
+struct WheelCase {
+  const char* name;
+  int lines;
+  std::vector<std::string> keys;  // typed before the wheel turns
+  std::vector<int> turns;         // notches a report, negative away from the user
+  int buttons;                    // held while the wheel turns
+  int topLine;
+};
+
+TEST_F(ViewerTest, WheelNotchesScrollThreeLinesEachAsArrowPresses) {
+  const std::string pgDn = ExtendedKey(kScanPgDn);
+  const WheelCase cases[] = {
+      {"a notch toward the user", 50, {}, {1}, 0, 4},
+      {"two reports", 50, {}, {1, 1}, 0, 7},
+      {"two notches in one report", 50, {}, {2}, 0, 7},
+      {"down and back up", 50, {}, {1, -1}, 0, 1},
+      {"up at the top does nothing", 50, {}, {-1}, 0, 1},
+      {"at the end down does nothing", 50, {kEnd}, {1}, 0, 31},
+      {"up from the end", 50, {kEnd}, {-1}, 0, 28},
+      {"down stops at the last line", 50, {pgDn}, {1, 1, 1, 1}, 0, 31},
+      {"a page or less does not move", 20, {}, {1}, 0, 1},
+      {"ignored while the left button is held", 50, {}, {1}, kLeftButton, 1},
+  };
+  for (const WheelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedMemoryConsole fresh;
+    WriteNumberedFile("wheel.txt", c.lines);
+    EnableMouse();
+    for (const std::string& key : c.keys) fresh->Key(key);
+    fresh->Snapshot();
+    for (int turn : c.turns) fresh->Wheel(12, 40, turn, c.buttons);
+    fresh->Mouse(12, 40, kReleased).Snapshot().Key(kEsc);
+    ViewTextFile("wheel.txt", 0);
+    EXPECT_TRUE(fresh->ScriptDone());
+    const ScreenSnapshot& before = fresh->Snapshots().at(0);
+    const ScreenSnapshot& after = fresh->Snapshots().at(1);
+    ExpectPage(after, c.lines, c.topLine, 1);
+    EXPECT_TRUE(after.pointerVisible);
+    // Only the text area moves: frame, glyphs and status line stay.
+    for (int row : {2, 23, 24, 25}) EXPECT_EQ(after.Text(row), before.Text(row)) << row;
+  }
+}
+
 struct CloseCase {
   const char* name;
   bool mouse;

@@ -111,8 +111,9 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
     result.Open(output.Name());
     // The names in the headers are shown as in messages, so that no control
     // byte of one reaches the terminal (ordinary names are as they are).
-    organized = !PrintUnifiedDiff(original.Bytes(), result.Bytes(),
-                                  ShownName(DiffNameOf(task, sourceName)), settings.color, out);
+    organized =
+        !PrintUnifiedDiff(original.Bytes(), result.Bytes(),
+                          ShownName(DiffPathOf(DiffNameOf(task, sourceName))), settings.color, out);
   }
   outcome.kind = organized ? FileOutcome::Kind::kUnchanged : FileOutcome::Kind::kWouldOrganize;
   outcome.message = organized ? "organized" : "not organized";

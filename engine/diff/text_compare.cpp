@@ -88,8 +88,7 @@ bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
   // The bytes as they are, so that the patch gives them back exactly: the
   // lines the diff compares end at LF, and a CR is one of their bytes.
   if (original == organized) return false;
-  const std::string name = DiffPathOf(path);
-  DiffPrinter printer(name, color, out);
+  DiffPrinter printer(path, color, out);
   DiffLines(original, organized, printer);
   return true;
 }

@@ -8,7 +8,8 @@
 namespace bastidy {
 
 // Prints a unified diff of two file contents to `out` that `patch -p1` and
-// `git apply` take: the files are named a/PATH and b/PATH, lines are split
+// `git apply` take: the files are named a/PATH and b/PATH (PATH as
+// DiffPathOf gives it, then as messages show it), lines are split
 // at LF and printed with every byte they hold (a CR too), and a last line
 // without a line end is marked "\ No newline at end of file". Applied to
 // the original, it gives the organized bytes exactly. With `color`, removed

@@ -12,7 +12,7 @@ namespace {
 
 std::string Diff(std::string_view before, std::string_view after, bool color = false) {
   std::ostringstream out;
-  bool differs = PrintUnifiedDiff(before, after, "./a.bas", color, out);
+  bool differs = PrintUnifiedDiff(before, after, DiffPathOf("./a.bas"), color, out);
   EXPECT_EQ(differs, !out.str().empty());
   return out.str();
 }

@@ -154,6 +154,44 @@ ProgramRun RunWithClosedOutput(const std::vector<std::string>& arguments) {
   run.err = ReadFile(io.Path("err"));
   return run;
 }
+#else
+// The same on Windows: standard output is the writing end of a pipe whose
+// reading end is closed, so every write fails with ERROR_NO_DATA.
+ProgramRun RunWithClosedOutput(const std::vector<std::string>& arguments) {
+  ScratchDir io;
+  WriteFile(io.Path("in"), "");
+  std::wstring commandLine = testing::QuotedArgument(WideFromUtf8(BASTIDY_BINARY));
+  for (const std::string& argument : arguments) {
+    commandLine += L" " + testing::QuotedArgument(WideFromUtf8(argument));
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  ProgramRun run;
+  if (!CreatePipe(&reading, &writing, &inherit, 0)) return run;
+  CloseHandle(reading);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = testing::InheritedFile(io.Path("in"), false);
+  startup.hStdOutput = writing;
+  startup.hStdError = testing::InheritedFile(io.Path("err"), true);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    run.status = static_cast<int>(status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(startup.hStdInput);
+  CloseHandle(writing);
+  CloseHandle(startup.hStdError);
+  run.err = ReadFile(io.Path("err"));
+  return run;
+}
 #endif
 
 Files FilesIn(const std::string& root) {
@@ -200,17 +238,16 @@ TEST_P(GoldenSessionTest, PrintsAndLeavesTheFilesExpected) {
     case Output::kFile:
       run = RunBastidy(s.command, s.input);
       break;
-#ifndef _WIN32  // sessions of POSIX devices and pipes
-    case Output::kFullDevice:
-      run = RunBastidy(s.command, s.input, static_cast<uid_t>(-1), "/dev/full");
-      break;
     case Output::kClosedPipe:
       run = RunWithClosedOutput(s.command);
       break;
+    case Output::kFullDevice:
+#ifndef _WIN32  // a POSIX device
+      run = RunBastidy(s.command, s.input, static_cast<uid_t>(-1), "/dev/full");
 #else
-    default:
       FAIL() << "no such session on Windows";
 #endif
+      break;
   }
   EXPECT_EQ(run.out, s.out);
   // Where in the program an error was raised is no part of the session.
@@ -564,16 +601,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "bastidy: --backup: needs replace-ext or append, not \"stem\"\n" + kTry,
                 2,
                 {{"a.bas", kMessy}}},
-        Session{"AClosedPipeEndsTheDiffQuietly",
-                {{"a.bas", kMessy}},
-                {"--diff", "a.bas"},
-                "",
-                "",
-                1,
-                {{"a.bas", kMessy}},
-                false,
-                "",
-                Output::kClosedPipe},
         Session{"AClosedPipeLeavesTheFilesOrganized",
                 {{"a.bas", kMessy}, {"b.bas", kMessy}},
                 {"--no-backup", "."},
@@ -911,6 +938,17 @@ INSTANTIATE_TEST_SUITE_P(
                 .locale = "C"}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
+
+// A reader that has gone (`bastidy --diff F | head`): the output ends
+// quietly, on Windows as on POSIX.
+INSTANTIATE_TEST_SUITE_P(PipeSessions, GoldenSessionTest,
+                         ::testing::Values(Session{.name = "AClosedPipeEndsTheDiffQuietly",
+                                                   .before = {{"a.bas", kMessy}},
+                                                   .command = {"--diff", "a.bas"},
+                                                   .status = 1,
+                                                   .after = {{"a.bas", kMessy}},
+                                                   .output = Output::kClosedPipe}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bastidy

@@ -12,7 +12,7 @@ DESTDIR ?=
 
 # What the build and the tests need; see the README for why each is there.
 PACKAGES ?= cmake make g++ pkgconf libgtest-dev libgit2-dev libtomlplusplus-dev libcli11-dev \
-            nlohmann-json3-dev tmux python3 man-db neovim
+            nlohmann-json3-dev tmux python3 man-db neovim patch git
 # What make package needs beyond them: dpkg-shlibdeps finds the .deb's
 # dependencies.
 PACKAGE_TOOLS ?= dpkg-dev file

@@ -25,6 +25,10 @@ void PrepareStandardStreams();
 // not empty, as the full-screen program judges its terminal.
 bool StandardStreamsShowUtf8();
 
+// Whether a write that failed with `errnoValue` (the error just set) failed
+// because the reader of the pipe has gone, as when `head` has read enough.
+bool IsBrokenPipe(int errnoValue);
+
 // A job's large lists live a few milliseconds; the C library is told to keep
 // the memory they held for the next ones, rather than hand it back to the
 // system and take it anew, page by page.

@@ -20,6 +20,7 @@ enum ErrorNumber : int {
   kStringTooLong = 15,
   kFileNotFound = 53,
   kDeviceIoError = 57,
+  kChangedMeanwhile = 60,  // the source changed while it was being organized
   kDiskFull = 61,
   kReadPastEnd = 62,
   kTooManyFiles = 67,

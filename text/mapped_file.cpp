@@ -131,7 +131,7 @@ void MappedFile::CheckNotCutShort() const {
   FileStatus now;
   if (cutShort_ || MappingFaulted(watchSlot_) ||
       (fd_ >= 0 && StatusOfDescriptor(fd_, now) && now.size != status_.size)) {
-    RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    RaiseError(kChangedMeanwhile, std::string(kChangedMeanwhileText));
   }
 }
 
@@ -140,12 +140,12 @@ void MappedFile::CheckUnchanged() const {
   if (held_) return;
   FileStatus now;
   if (!StatusOfName(name_, now, true)) {
-    if (errno == ENOENT) RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    if (errno == ENOENT) RaiseError(kChangedMeanwhile, std::string(kChangedMeanwhileText));
     RaiseErrno(errno, "cannot read its status");
   }
   if (!(now.identity == status_.identity) || now.size != status_.size ||
       now.modified != status_.modified || now.changed != status_.changed) {
-    RaiseError(kPermissionDenied, std::string(kChangedMeanwhileText));
+    RaiseError(kChangedMeanwhile, std::string(kChangedMeanwhileText));
   }
 }
 

@@ -63,7 +63,7 @@ class MappedFile {
   FileStatus status_;
 };
 
-// The explanation of the error 70 above.
+// The explanation of the error 60 above.
 inline constexpr std::string_view kChangedMeanwhileText =
     "it was changed by another program while it was being organized";
 

@@ -28,7 +28,8 @@ std::string IdentityKey(const FileStatus& status) {
 
 }  // namespace
 
-CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName, std::string& earlier) {
+CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName,
+                                          const OrganizeOptions& options, std::string& earlier) {
   const std::string target = TargetOfChosen(chosenName);
   FileStatus status;
   if (target.empty() || !StatusOfName(target, status, true)) return Verdict::kOrganize;
@@ -41,8 +42,9 @@ CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName, std::st
       return Verdict::kSameFile;
     }
   }
-  if (keepBackup_) {
-    if (auto seen = backups_.find({FullPath(BackupNameOf(target)), ""}); seen != backups_.end()) {
+  if (options.keepBackup) {
+    const std::string backup = FullPath(BackupNameOf(target, options.backupStyle));
+    if (auto seen = backups_.find({backup, ""}); seen != backups_.end()) {
       earlier = seen->chosenName;
       return Verdict::kBackupTaken;
     }
@@ -52,10 +54,10 @@ CommandFiles::Verdict CommandFiles::Admit(const std::string& chosenName, std::st
   return Verdict::kOrganize;
 }
 
-void CommandFiles::Organized(const std::string& chosenName) {
+void CommandFiles::Organized(const std::string& chosenName, const OrganizeOptions& options) {
   const std::string target = TargetOfChosen(chosenName);
-  if (keepBackup_ && !target.empty()) {
-    backups_.insert({FullPath(BackupNameOf(target)), chosenName});
+  if (options.keepBackup && !target.empty()) {
+    backups_.insert({FullPath(BackupNameOf(target, options.backupStyle)), chosenName});
   }
 }
 

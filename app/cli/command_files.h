@@ -9,19 +9,21 @@
 #include <string>
 #include <utility>
 
+#include "engine/job/organize.h"
+
 namespace bastidy {
 
 class CommandFiles {
  public:
-  explicit CommandFiles(bool keepBackup) : keepBackup_(keepBackup) {}
-
   enum class Verdict { kOrganize, kSameFile, kBackupTaken };
-  // What to do with `chosenName`; for kSameFile and kBackupTaken, `earlier`
-  // is the name of the file it meets. A file that does not exist is left to
-  // the job, which reports it.
-  Verdict Admit(const std::string& chosenName, std::string& earlier);
+  // What to do with `chosenName`, organized with `options` (whether and how
+  // it keeps a backup); for kSameFile and kBackupTaken, `earlier` is the
+  // name of the file it meets. A file that does not exist is left to the
+  // job, which reports it.
+  Verdict Admit(const std::string& chosenName, const OrganizeOptions& options,
+                std::string& earlier);
   // `chosenName` was organized: its backup name is taken from now on.
-  void Organized(const std::string& chosenName);
+  void Organized(const std::string& chosenName, const OrganizeOptions& options);
 
  private:
   struct Seen {
@@ -30,7 +32,6 @@ class CommandFiles {
     bool operator<(const Seen& other) const { return key < other.key; }
   };
 
-  bool keepBackup_;
   std::set<Seen> files_;    // by device and inode, and by full path
   std::set<Seen> backups_;  // by full path
 };

@@ -1,8 +1,10 @@
-// The options of the command line, read with CLI11. The messages for an
-// unknown option or a bad value are our own, one plain line each.
+// The options of the command line, read with CLI11: its validators check
+// the values and which options exclude which; a few messages are put in
+// plainer words, one line each.
 #include "app/cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 
 #include "engine/tree/config_file.h"
@@ -11,221 +13,191 @@ namespace bastidy {
 
 namespace {
 
-std::string ModeOption(CommandMode mode) {
-  switch (mode) {
-    case CommandMode::kStdout:
-      return "--stdout";
-    case CommandMode::kCheck:
-      return "--check";
-    case CommandMode::kDiff:
-      return "--diff";
-    case CommandMode::kList:
-      return "--list";
-    case CommandMode::kInPlace:
-      break;
+// What the flags said, before it becomes a CommandLine.
+struct GivenFlags {
+  bool dividers = false;
+  bool noDividers = false;
+  std::string backup;  // "on" for --backup alone, else its value
+  bool noBackup = false;
+  bool keepComments = false;
+  bool noKeepComments = false;
+  bool toStdout = false;
+  bool check = false;
+  bool diff = false;
+  bool list = false;
+  std::string color;
+  std::string outputFormat;
+};
+
+// -j N: a whole number of files, 1 or more.
+const CLI::Validator kJobCount(
+    [](std::string& text) -> std::string {
+      int count = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+      if (error == std::errc() && end == text.data() + text.size() && count >= 1) return "";
+      return "needs a number of files to organize at once, 1 or more, not \"" + text + "\"";
+    },
+    "N", "JobCount");
+
+// --backup=NAMES: how the backups are named; "on" is --backup alone.
+const CLI::Validator kBackupNames(
+    [](std::string& text) -> std::string {
+      if (text == "on" || text == "replace-ext" || text == "append") return "";
+      return "needs replace-ext or append, not \"" + text + "\"";
+    },
+    "NAMES", "BackupNames");
+
+// Options that exclude each other, each way.
+void Exclusive(const std::vector<CLI::Option*>& options) {
+  for (CLI::Option* option : options) {
+    for (CLI::Option* other : options) {
+      if (other != option) option->excludes(other);
+    }
+  }
+}
+
+void AddOptions(CLI::App& app, CommandLine& command, GivenFlags& given) {
+  app.set_help_flag();
+  app.add_flag("-h,--help", command.showHelp);
+  app.add_flag("-V,--version", command.showVersion);
+  Exclusive({app.add_flag("--dividers", given.dividers),
+             app.add_flag("--no-dividers", given.noDividers)});
+  Exclusive({app.add_flag("--backup{on}", given.backup)->check(kBackupNames),
+             app.add_flag("--no-backup", given.noBackup)});
+  Exclusive({app.add_flag("--keep-comments", given.keepComments),
+             app.add_flag("--no-keep-comments", given.noKeepComments)});
+  Exclusive({app.add_flag("--stdout", given.toStdout), app.add_flag("--check", given.check),
+             app.add_flag("--diff", given.diff), app.add_flag("--list", given.list),
+             app.add_flag("--lsp", command.lsp)});
+  // -q wins over -v.
+  app.add_flag("-q,--quiet", command.quiet);
+  app.add_flag("-v,--verbose", command.verbose);
+  app.add_option("-j,--jobs", command.jobs)->check(kJobCount);
+  app.add_option("--color", given.color)->check(CLI::IsMember({"auto", "always", "never"}));
+  app.add_option("--output-format", given.outputFormat)
+      ->check(CLI::IsMember({"text", "github", "json"}));
+  app.add_option("--stdin-filename", command.stdinFilename);
+  app.add_option("--exclude", command.excludes)->allow_extra_args(false);
+  app.add_option("files", command.files);
+}
+
+// CLI11's message in plainer words where they help.
+std::string ProblemOf(const CLI::ParseError& error, const CLI::App& app) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+    const std::vector<std::string> extras = app.remaining();
+    const std::string first = extras.empty() ? what : extras.front();
+    return "unknown option " + first.substr(0, first.find('='));
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    return "option " + what.substr(0, what.find(':')) + " needs a value";
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
+    // «--check excludes --diff»
+    const size_t excludes = what.find(" excludes ");
+    if (excludes != std::string::npos) {
+      return what.substr(0, excludes) + " and " + what.substr(excludes + 10) +
+             " cannot be used together";
+    }
+  }
+  return what;
+}
+
+void TakeFlags(const GivenFlags& given, CommandLine& command) {
+  if (given.dividers || given.noDividers) command.dividers = given.dividers;
+  if (given.keepComments || given.noKeepComments) command.keepComments = given.keepComments;
+  if (given.noBackup) command.backup = false;
+  if (!given.backup.empty()) {
+    command.backup = true;
+    if (given.backup == "append") command.backupStyle = BackupStyle::kAppend;
+    if (given.backup == "replace-ext") command.backupStyle = BackupStyle::kReplaceExtension;
+  }
+  if (given.toStdout) command.mode = CommandMode::kStdout;
+  if (given.check) command.mode = CommandMode::kCheck;
+  if (given.diff) command.mode = CommandMode::kDiff;
+  if (given.list) command.mode = CommandMode::kList;
+  if (given.color == "always") command.color = ColorChoice::kAlways;
+  if (given.color == "never") command.color = ColorChoice::kNever;
+  if (given.outputFormat == "github") command.outputFormat = OutputFormat::kGithub;
+  if (given.outputFormat == "json") command.outputFormat = OutputFormat::kJson;
+}
+
+// What the named files and the mode cannot do together; "" when nothing.
+std::string FilesProblem(const CommandLine& command) {
+  const auto fromInput = std::count(command.files.begin(), command.files.end(), "-");
+  if (command.files.empty()) return "no FILE given";
+  if (fromInput > 1) return "standard input (-) can be read only once";
+  if (fromInput == 1 && command.mode == CommandMode::kInPlace) {
+    return "standard input (-) needs --stdout, --check or --diff";
+  }
+  if (!command.stdinFilename.empty() && fromInput == 0) {
+    return "--stdin-filename names standard input; give - as the FILE";
+  }
+  if (command.outputFormat != OutputFormat::kText &&
+      (command.mode == CommandMode::kStdout || command.mode == CommandMode::kDiff)) {
+    return std::string("--output-format=") +
+           (command.outputFormat == OutputFormat::kJson ? "json" : "github") +
+           " cannot be used with " +
+           (command.mode == CommandMode::kStdout ? "--stdout" : "--diff") +
+           ", whose standard output is the text";
   }
   return "";
-}
-
-std::optional<int> JobCount(const std::string& text) {
-  int count = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc() || end != text.data() + text.size() || count < 1) return std::nullopt;
-  return count;
-}
-
-// The option CLI11 names at the start of its message («--exclude: 1
-// required TEXT missing»).
-std::string OptionNamedIn(const std::string& message) {
-  size_t colon = message.find(':');
-  return colon == std::string::npos ? message : message.substr(0, colon);
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
-  std::vector<CommandMode> modes;
-  std::string jobs;
-  std::string color;
-  std::string outputFormat;
-  bool dividers = false;
-  bool noDividers = false;
-  bool backup = false;
-  bool noBackup = false;
-  bool keepComments = false;
-  bool noKeepComments = false;
-
+  GivenFlags given;
   CLI::App app("", "bastidy");
-  app.set_help_flag();
-  app.allow_extras();
-  app.add_flag("-h,--help", command.showHelp);
-  app.add_flag("-V,--version", command.showVersion);
-  app.add_flag("--dividers", dividers);
-  app.add_flag("--no-dividers", noDividers);
-  app.add_flag("--backup", backup);
-  app.add_flag("--no-backup", noBackup);
-  app.add_flag("--keep-comments", keepComments);
-  app.add_flag("--no-keep-comments", noKeepComments);
-  app.add_flag_callback("--stdout", [&] { modes.push_back(CommandMode::kStdout); });
-  app.add_flag_callback("--check", [&] { modes.push_back(CommandMode::kCheck); });
-  app.add_flag_callback("--diff", [&] { modes.push_back(CommandMode::kDiff); });
-  app.add_flag_callback("--list", [&] { modes.push_back(CommandMode::kList); });
-  app.add_flag("--lsp", command.lsp);
-  app.add_option("--output-format", outputFormat);
-  app.add_flag("-q,--quiet", command.quiet);
-  app.add_flag("-v,--verbose", command.verbose);
-  app.add_option("-j,--jobs", jobs);
-  app.add_option("--color", color);
-  app.add_option("--stdin-filename", command.stdinFilename);
-  app.add_option("--exclude", command.excludes)->allow_extra_args(false);
-  app.add_option("files", command.files);
-
+  AddOptions(app, command, given);
   // CLI11 wants the program name first, and the words last first.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
-  } catch (const CLI::ArgumentMismatch& error) {
-    command.usageError = "option " + OptionNamedIn(error.what()) + " needs a value";
-    return command;
   } catch (const CLI::ParseError& error) {
-    command.usageError = error.what();
+    command.usageError = ProblemOf(error, app);
     return command;
   }
-  bool optionsEnded = false;
-  for (const std::string& extra : app.remaining()) {
-    if (extra == "--" && !optionsEnded) {
-      optionsEnded = true;
-      continue;
-    }
-    if (!optionsEnded && extra.starts_with("-") && extra != "-") {
-      command.usageError = "unknown option " + extra.substr(0, extra.find('='));
-      return command;
-    }
-    command.files.push_back(extra);
-  }
-
-  if (dividers && noDividers) {
-    command.usageError = "--dividers and --no-dividers cannot be used together";
-  } else if (backup && noBackup) {
-    command.usageError = "--backup and --no-backup cannot be used together";
-  } else if (keepComments && noKeepComments) {
-    command.usageError = "--keep-comments and --no-keep-comments cannot be used together";
-  }
-  if (dividers || noDividers) command.dividers = dividers;
-  if (backup || noBackup) command.backup = backup;
-  if (keepComments || noKeepComments) command.keepComments = keepComments;
-  for (CommandMode mode : modes) {
-    if (mode != modes.front()) {
-      command.usageError =
-          ModeOption(modes.front()) + " and " + ModeOption(mode) + " cannot be used together";
-    }
-  }
-  if (!modes.empty()) command.mode = modes.front();
-  if (!jobs.empty()) {
-    std::optional<int> count = JobCount(jobs);
-    if (!count) {
-      command.usageError =
-          "-j needs a number of files to organize at once, 1 or more, not \"" + jobs + "\"";
-    }
-    command.jobs = count.value_or(0);
-  }
-  if (color == "always") {
-    command.color = ColorChoice::kAlways;
-  } else if (color == "never") {
-    command.color = ColorChoice::kNever;
-  } else if (!color.empty() && color != "auto") {
-    command.usageError = "--color needs auto, always or never, not \"" + color + "\"";
-  }
-  if (outputFormat == "github") {
-    command.outputFormat = OutputFormat::kGithub;
-  } else if (outputFormat == "json") {
-    command.outputFormat = OutputFormat::kJson;
-  } else if (!outputFormat.empty() && outputFormat != "text") {
-    command.usageError = "--output-format needs text, github or json, not \"" + outputFormat + "\"";
-  }
-  if (command.lsp && !modes.empty()) {
-    command.usageError = "--lsp and " + ModeOption(modes.front()) + " cannot be used together";
-  }
-  if (!command.usageError.empty() || command.showHelp || command.showVersion) return command;
+  TakeFlags(given, command);
+  if (command.showHelp || command.showVersion) return command;
   if (command.lsp) {
     // The documents come from the editor.
     if (!command.files.empty()) command.usageError = "--lsp takes no FILE";
     return command;
   }
-
-  const size_t fromInput = std::count(command.files.begin(), command.files.end(), "-");
   if (command.files.empty() && std::all_of(arguments.begin(), arguments.end(),
                                            [](const auto& a) { return a == "--keep-comments"; })) {
     // "bastidy --keep-comments": the full-screen program, keeping comments.
     command.fullScreen = true;
-  } else if (command.files.empty()) {
-    command.usageError = "no FILE given";
-  } else if (fromInput > 1) {
-    command.usageError = "standard input (-) can be read only once";
-  } else if (fromInput == 1 && command.mode == CommandMode::kInPlace) {
-    command.usageError = "standard input (-) needs --stdout, --check or --diff";
-  } else if (!command.stdinFilename.empty() && fromInput == 0) {
-    command.usageError = "--stdin-filename names standard input; give - as the FILE";
+    return command;
   }
+  command.usageError = FilesProblem(command);
   return command;
 }
 
-std::string UsageText() {
-  return "Usage: bastidy [options] FILE|DIRECTORY...\n"
-         "       bastidy --lsp [options] (a language server for editors)\n"
-         "       bastidy [--keep-comments] (no FILE: the full-screen program)\n"
-         "\n"
-         "Puts the code outside SUBs and FUNCTIONs first, then every procedure sorted\n"
-         "by its header. The old text is kept as NAME.BAK; a FILE without \".\" gets\n"
-         "\".bas\" appended. A DIRECTORY stands for every .bas, .bi, .bm and .inc file\n"
-         "below it that git does not ignore. Settings come from the nearest\n"
-         ".bastidy.toml; options given here win.\n"
-         "\n"
-         "Options:\n"
-         "  --dividers            write a divider comment line before each procedure\n"
-         "  --no-dividers         no divider lines\n"
-         "  --keep-comments       move the comment lines directly above each procedure\n"
-         "                        with it; without FILE, start the full-screen program\n"
-         "                        with this\n"
-         "  --no-keep-comments    leave comment lines where they are\n"
-         "  --stdout              write the organized text to standard output, change\n"
-         "                        no file; FILE - reads standard input\n"
-         "  --check               change nothing; name each file that is not organized\n"
-         "  --diff                change nothing; print a unified diff of what would\n"
-         "                        change\n"
-         "  --list                change nothing; list each file's procedures (line,\n"
-         "                        kind, name, lines) and what would stop organizing\n"
-         "  --output-format FMT   text, github or json (--list: one JSON object a file)\n"
-         "  --lsp                 be a language server on standard input and output\n"
-         "                        (formatting, diagnostics, the procedure outline)\n"
-         "  --no-backup           replace the files without keeping a backup\n"
-         "  --backup              keep NAME.BAK\n"
-         "  --exclude GLOB        leave out files and directories that match\n"
-         "  --stdin-filename NAME the name of standard input, for messages and for\n"
-         "                        finding .bastidy.toml\n"
-         "  --color WHEN          colour the diff: auto, always or never\n"
-         "  -j, --jobs N          organize N files at once (default: one per core)\n"
-         "  -q, --quiet           print nothing but errors\n"
-         "  -v, --verbose         also name the symbolic links a DIRECTORY's walk leaves\n"
-         "                        out (those that lead out of it or nowhere)\n"
-         "  -h, --help            show this text\n"
-         "  -V, --version         show the version\n"
-         "\n"
-         "Exit status: 0 all fine, 1 --check or --diff found files to change,\n"
-         "2 usage error, 3 some file failed.\n";
+std::string UsageErrorText(const std::string& problem) {
+  return "bastidy: " + problem + "\nTry 'bastidy --help'.\n";
 }
 
 OrganizeOptions OptionsFor(const CommandLine& command, const ConfigFile* config) {
   OrganizeOptions options;
+  // A file already organized is not written again, so --check and a run in
+  // place agree on every file.
+  options.leaveOrganized = true;
   if (config) {
     options.useDividers = config->dividers.value_or(options.useDividers);
     options.keepBackup = config->backup.value_or(options.keepBackup);
     options.keepComments = config->keepComments.value_or(options.keepComments);
+    if (config->appendBackupName) {
+      options.backupStyle =
+          *config->appendBackupName ? BackupStyle::kAppend : BackupStyle::kReplaceExtension;
+    }
   }
   options.useDividers = command.dividers.value_or(options.useDividers);
   options.keepBackup = command.backup.value_or(options.keepBackup);
   options.keepComments = command.keepComments.value_or(options.keepComments);
+  options.backupStyle = command.backupStyle.value_or(options.backupStyle);
   return options;
 }
 

@@ -16,15 +16,19 @@ enum class ColorChoice { kAuto, kAlways, kNever };
 // --output-format: plain lines, GitHub's workflow commands, or JSON.
 enum class OutputFormat { kText, kGithub, kJson };
 
+// How much the text format says: -q errors only, -v every file.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
 struct CommandLine {
   CommandMode mode = CommandMode::kInPlace;
   // Given on the command line; unset ones come from .bastidy.toml, then
   // from the defaults of OrganizeOptions.
   std::optional<bool> dividers;
   std::optional<bool> backup;
+  std::optional<BackupStyle> backupStyle;  // --backup=replace-ext|append
   std::optional<bool> keepComments;
   bool quiet = false;
-  bool verbose = false;  // also says which links a directory walk leaves out
+  bool verbose = false;  // -v: both lines of every file; the links a walk leaves out
   bool showHelp = false;
   bool showVersion = false;
   bool fullScreen = false;  // only --keep-comments, no FILE: the full-screen program
@@ -36,6 +40,10 @@ struct CommandLine {
   std::vector<std::string> excludes;  // --exclude patterns
   std::vector<std::string> files;     // "-" is standard input
   std::string usageError;             // set when the arguments cannot be used
+
+  Verbosity Level() const {
+    return quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal;
+  }
 };
 
 // Exit statuses of the command-line mode.
@@ -50,6 +58,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string UsageText();
 
+// What a usage error prints: «bastidy: <problem>» and where to look.
+std::string UsageErrorText(const std::string& problem);
+
 // The options of one file: the command line's, else the configuration
 // file's (`config` may be null), else the defaults.
 struct ConfigFile;
@@ -57,15 +68,12 @@ OrganizeOptions OptionsFor(const CommandLine& command, const ConfigFile* config)
 
 // Runs the parsed arguments (without the program name) on standard output
 // and standard error; returns the exit status. A failed write to standard
-// output is error 61 and exit status 3.
+// output is error 61 and exit status 3; one whose reader has gone (a pipe
+// closed early) ends the output quietly.
 int RunCommandLine(const std::vector<std::string>& arguments);
 
 // Closes standard output at the end of the program: a failure there is the
 // failure above. Returns the exit status to end with.
 int FinishStandardOutput(int status);
-
-// The line under an error report: «PROG.BAS: <message>.» and what the user
-// can do about error `number`, where there is something to say.
-std::string FailureLine(const std::string& display, const std::string& message, int number);
 
 }  // namespace bastidy

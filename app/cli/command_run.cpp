@@ -11,7 +11,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <source_location>
 #include <sstream>
 
 #include "app/cli/command_files.h"
@@ -19,6 +18,7 @@
 #include "app/cli/file_job.h"
 #include "app/cli/list_file.h"
 #include "app/cli/ordered_runner.h"
+#include "app/cli/run_report.h"
 #include "app/fullscreen/interactive.h"
 #include "app/lsp/language_server.h"
 #include "engine/job/file_names.h"
@@ -27,13 +27,12 @@
 #include "engine/tree/git_ignore.h"
 #include "engine/tree/source_tree.h"
 #include "platform/file_service.h"
+#include "platform/program_start.h"
 #include "text/shown_name.h"
 
 namespace bastidy {
 
 namespace {
-
-constexpr const char* kStandardInputName = "(standard input)";
 
 // A directory argument that could not be walked, reported in its place in
 // the list.
@@ -146,19 +145,13 @@ class ListBuilder {
   std::map<const ConfigFile*, ExcludeRules> configExcludes_;
 };
 
-// The numbered error for a failure found here, not raised by a call.
-BasicError ErrorHere(int number, std::string explanation,
-                     std::source_location where = std::source_location::current()) {
-  try {
-    RaiseError(number, std::move(explanation), where);
-  } catch (const BasicError& error) {
-    return error;
-  }
-}
+// Standard output's reader has gone: nothing more is written there.
+bool ReaderGone = false;
 
 // Flushes standard output; true, with errno set, when a write to it has
 // failed since the start (a full disk, a closed file).
 bool StandardOutputFailed() {
+  if (ReaderGone) return false;
   errno = 0;
   std::cout.flush();
   if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
@@ -166,14 +159,22 @@ bool StandardOutputFailed() {
   return true;
 }
 
-// A failed standard output is error 61 in every mode, reported once.
+// A failed standard output is error 61 in every mode, reported once. When
+// its reader has gone (`bastidy --diff F | head`), nothing more is written
+// there and nothing is said: the run ends as if all had been read.
 int ReportOutputFailure(int errnoValue) {
   static bool reported = false;
+  if (ReaderGone || IsBrokenPipe(errnoValue)) {
+    ReaderGone = true;
+    std::cout.setstate(std::ios::badbit);
+    return kExitFine;
+  }
   if (!reported) {
     reported = true;
-    ReportFileError(ErrorHere(kDiskFull, ""), "bastidy",
-                    std::string("cannot write standard output (") + std::strerror(errnoValue) + ")",
-                    std::cerr);
+    FileOutcome failure = FailureOutcome(
+        "bastidy", kDiskFull,
+        std::string("cannot write standard output (") + std::strerror(errnoValue) + ")");
+    std::cerr << RunReport::DiagnosticLine(failure) << '\n';
   }
   return kExitFileFailed;
 }
@@ -183,50 +184,198 @@ int CheckStandardOutput(int status) {
   return std::max(status, ReportOutputFailure(errno));
 }
 
-int SayOrganizedOnce(const FileTask& task, const std::string& earlier, bool quiet,
-                     std::ostream& out) {
-  if (!quiet) {
-    out << ShownName(task.display) << ": the same file as " << ShownName(DisplayNameOf(earlier))
-        << ", organized once\n";
-  }
-  return kExitFine;
-}
-
-// In place, a file is organized once however many names the command gives
-// it, and a backup name is taken by the first file organized under it.
-// Says so and returns the file's status when `task` is not to be organized.
-std::optional<int> RefusedInPlace(const FileTask& task, CommandFiles& files, bool quiet,
-                                  std::ostream& out, std::ostream& err) {
-  std::string earlier;
-  switch (files.Admit(task.file, earlier)) {
-    case CommandFiles::Verdict::kOrganize:
-      return std::nullopt;
-    case CommandFiles::Verdict::kSameFile:
-      return SayOrganizedOnce(task, earlier, quiet, out);
-    case CommandFiles::Verdict::kBackupTaken:
-      out.flush();
-      ReportFileError(ErrorHere(kPathFileAccessError, ""), task.display,
-                      "its backup " + BackupNameOf(task.display) + " would replace that of " +
-                          DisplayNameOf(earlier) + std::string(NothingChangedText) +
-                          " Rename one of them and run again.",
-                      err);
-      return kExitFileFailed;
-  }
-  return std::nullopt;
-}
-
 bool UseColor(ColorChoice choice) {
   if (choice != ColorChoice::kAuto) return choice == ColorChoice::kAlways;
   const char* noColor = std::getenv("NO_COLOR");
   return IsTerminal(kStandardOutput) && !(noColor && *noColor);
 }
 
-}  // namespace
+FileOutcome SameFileOutcome(const FileTask& task, const std::string& earlier) {
+  FileOutcome outcome;
+  outcome.path = task.display;
+  outcome.message = "the same file as " + DisplayNameOf(earlier) + ", organized once";
+  return outcome;
+}
 
-int RunCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine command = ParseCommandLine(arguments);
+// Whether organizing `task` in place would write its file: not when it is
+// organized already or has no procedures. A file that cannot be read is
+// left to the job, which reports why.
+bool WouldBeWritten(const FileTask& task) {
+  try {
+    return !SourceIsOrganized(ResolveSourceName(task.file), task.options);
+  } catch (const BasicError&) {
+    return true;
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+}
+
+FileOutcome BackupTakenOutcome(const FileTask& task, const std::string& earlier) {
+  return FailureOutcome(
+      task.display, kPathFileAccessError,
+      "its backup " + BackupNameOf(task.display, task.options.backupStyle) +
+          " would replace that of " + DisplayNameOf(earlier) + std::string(NothingChangedText) +
+          " Use --backup=append to give each file a backup of its own (or --no-backup), and "
+          "run again",
+      true);
+}
+
+// One command-line run over its list of files.
+class CommandRun {
+ public:
+  CommandRun(const CommandLine& command, RunList list)
+      : command_(command),
+        list_(std::move(list)),
+        settings_{command.mode, command.mode == CommandMode::kDiff && UseColor(command.color),
+                  command.outputFormat, &listTotals_},
+        report_(command, list_.tasks.size() + list_.failures.size()),
+        outcomes_(list_.tasks.size()),
+        sameAs_(list_.tasks.size()) {}
+
+  int Run() {
+    if (list_.tasks.empty() && list_.failures.empty()) {
+      report_.NothingFound(command_.files, std::cerr);
+      report_.Finish(std::cout, std::cerr);
+      return CheckStandardOutput(kExitFine);
+    }
+    // A single file is the whole run: the exit that follows takes its
+    // mapping down for less than unmapping it would cost the job.
+    struct LeftToExit {
+      explicit LeftToExit(bool leave) { LeaveMappingsToExit(leave); }
+      ~LeftToExit() { LeaveMappingsToExit(false); }
+    } leftToExit(list_.tasks.size() == 1);
+    ChooseThreads();
+    RunInOrder(
+        list_.tasks.size(), threads_, [&](size_t i) { return Work(i); },
+        [&](size_t i, TaskOutput& output) { Deliver(i, output); });
+    ReportFailuresBefore(list_.tasks.size());
+    report_.Finish(std::cout, std::cerr);
+    // --list's totals; JSON is one object a file, nothing else.
+    if (command_.mode == CommandMode::kList && command_.outputFormat != OutputFormat::kJson &&
+        !command_.quiet) {
+      std::cout << ListTotalsLine(listTotals_) << '\n';
+    }
+    return CheckStandardOutput(status_);
+  }
+
+ private:
+  // --stdout writes each text straight to standard output, so its files go
+  // one at a time; so does a single file, whose output then needs no copy.
+  // In place, which files are the same is known before any runs. Whether a
+  // backup name is taken depends on the earlier file having been written,
+  // so files whose backup names meet go one at a time.
+  void ChooseThreads() {
+    threads_ = command_.mode == CommandMode::kStdout || list_.tasks.size() <= 1
+                   ? 1
+                   : (command_.jobs > 0 ? command_.jobs : UsableCores());
+    if (command_.mode != CommandMode::kInPlace || threads_ == 1) return;
+    CommandFiles probe;
+    for (size_t i = 0; i < list_.tasks.size() && threads_ > 1; ++i) {
+      const FileTask& task = list_.tasks[i];
+      std::string earlier;
+      switch (probe.Admit(task.file, task.options, earlier)) {
+        case CommandFiles::Verdict::kOrganize:
+          probe.Organized(task.file, task.options);
+          break;
+        case CommandFiles::Verdict::kSameFile:
+          sameAs_[i] = earlier;
+          break;
+        case CommandFiles::Verdict::kBackupTaken:
+          threads_ = 1;
+          break;
+      }
+    }
+  }
+
+  // In place, one file at a time: a file is organized once however many
+  // names the command gives it, and a backup name is taken by the first
+  // file written under it; a later one whose backup would replace it is
+  // refused only when it would be written itself.
+  std::optional<FileOutcome> RefusedInPlace(const FileTask& task) {
+    std::string earlier;
+    switch (files_.Admit(task.file, task.options, earlier)) {
+      case CommandFiles::Verdict::kOrganize:
+        return std::nullopt;
+      case CommandFiles::Verdict::kSameFile:
+        return SameFileOutcome(task, earlier);
+      case CommandFiles::Verdict::kBackupTaken:
+        if (!WouldBeWritten(task)) return std::nullopt;
+        return BackupTakenOutcome(task, earlier);
+    }
+    return std::nullopt;
+  }
+
+  int RunTask(size_t i, std::ostream& out) {
+    const FileTask& task = list_.tasks[i];
+    FileOutcome& outcome = outcomes_[i];
+    const bool oneByOne = command_.mode == CommandMode::kInPlace && threads_ == 1;
+    if (oneByOne) {
+      if (auto refused = RefusedInPlace(task)) {
+        outcome = *refused;
+        return outcome.Failed() ? kExitFileFailed : kExitFine;
+      }
+    } else if (!sameAs_[i].empty()) {
+      outcome = SameFileOutcome(task, sameAs_[i]);
+      return kExitFine;
+    }
+    const int status = RunFileTask(task, settings_, out, outcome);
+    if (oneByOne && outcome.kind == FileOutcome::Kind::kOrganized) {
+      files_.Organized(task.file, task.options);
+    }
+    return status;
+  }
+
+  TaskOutput Work(size_t i) {
+    TaskOutput output;
+    if (threads_ == 1) {
+      ReportFailuresBefore(i);
+      output.status = RunTask(i, std::cout);
+      return output;
+    }
+    std::ostringstream out;
+    output.status = RunTask(i, out);
+    output.out = out.str();
+    return output;
+  }
+
+  void Deliver(size_t i, TaskOutput& output) {
+    if (threads_ != 1) ReportFailuresBefore(i);
+    std::cout << output.out;
+    report_.Add(outcomes_[i], std::cout, std::cerr);
+    status_ = CheckStandardOutput(std::max(status_, output.status));
+  }
+
+  // The links a walk left out (-v) and the directories that could not be
+  // walked, where they come in the list.
+  void ReportFailuresBefore(size_t task) {
+    auto [firstNote, lastNote] = list_.notes.equal_range(task);
+    for (auto note = firstNote; note != lastNote; ++note) std::cout << note->second << '\n';
+    auto [first, last] = list_.failures.equal_range(task);
+    for (auto failure = first; failure != last; ++failure) {
+      const BasicError& error = failure->second.error;
+      report_.Add(FailureOutcome(failure->second.directory, error.Number(), error.Explanation()),
+                  std::cout, std::cerr);
+      status_ = std::max(status_, static_cast<int>(kExitFileFailed));
+    }
+  }
+
+  const CommandLine& command_;
+  RunList list_;
+  FileJobSettings settings_;
+  ListTotals listTotals_;
+  RunReport report_;
+  std::vector<FileOutcome> outcomes_;
+  std::vector<std::string> sameAs_;
+  CommandFiles files_;
+  int threads_ = 1;
+  int status_ = kExitFine;
+};
+
+// What ends the run before any file: a usage error, --help, --version, the
+// full-screen program. nullopt when the files are to be run.
+std::optional<int> RunWithoutFiles(const CommandLine& command) {
   if (!command.usageError.empty()) {
-    std::cerr << "bastidy: " << ShownName(command.usageError) << "\n\n" << UsageText();
+    std::cerr << UsageErrorText(ShownName(command.usageError));
     return kExitUsage;
   }
   if (command.showHelp) {
@@ -237,10 +386,16 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     std::cout << "bastidy " << BASTIDY_VERSION << '\n';
     return CheckStandardOutput(kExitFine);
   }
-
   if (command.fullScreen) return RunInteractive(true);
   if (command.lsp) return RunLanguageServer(command);
+  return std::nullopt;
+}
 
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+  const CommandLine command = ParseCommandLine(arguments);
+  if (auto status = RunWithoutFiles(command)) return *status;
   RunList list;
   try {
     list = ListBuilder(command).Build();
@@ -248,107 +403,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     std::cerr << "bastidy: " << ShownName(error.what()) << '\n';
     return kExitUsage;
   }
-
-  ListTotals listTotals;
-  FileJobSettings settings{command.mode, command.quiet,
-                           command.mode == CommandMode::kDiff && UseColor(command.color),
-                           command.outputFormat, &listTotals};
-  int status = kExitFine;
-  auto reportFailuresBefore = [&](size_t task) {
-    auto [firstNote, lastNote] = list.notes.equal_range(task);
-    for (auto note = firstNote; note != lastNote; ++note) std::cout << note->second << '\n';
-    auto [first, last] = list.failures.equal_range(task);
-    for (auto failure = first; failure != last; ++failure) {
-      std::cout.flush();
-      ReportFileError(failure->second.error, failure->second.directory,
-                      failure->second.error.Explanation(), std::cerr);
-      status = std::max(status, static_cast<int>(kExitFileFailed));
-    }
-  };
-
-  // A single file is the whole run: the exit that follows takes its
-  // mapping down for less than unmapping it would cost the job.
-  struct LeftToExit {
-    explicit LeftToExit(bool leave) { LeaveMappingsToExit(leave); }
-    ~LeftToExit() { LeaveMappingsToExit(false); }
-  } leftToExit(list.tasks.size() == 1);
-
-  // --stdout writes each text straight to standard output, so its files
-  // go one at a time; so does a single file, whose output then needs no
-  // copy.
-  int threads = command.mode == CommandMode::kStdout || list.tasks.size() <= 1
-                    ? 1
-                    : (command.jobs > 0 ? command.jobs : UsableCores());
-
-  // In place, which files are the same is known before any runs. Whether a
-  // backup name is taken depends on the earlier file having been organized,
-  // so files whose backup names meet go one at a time.
-  const bool inPlace = command.mode == CommandMode::kInPlace;
-  const bool keepBackups = OptionsFor(command, nullptr).keepBackup;
-  std::vector<std::string> sameAs(list.tasks.size());
-  if (inPlace && threads > 1) {
-    CommandFiles probe(keepBackups);
-    for (size_t i = 0; i < list.tasks.size() && threads > 1; ++i) {
-      std::string earlier;
-      switch (probe.Admit(list.tasks[i].file, earlier)) {
-        case CommandFiles::Verdict::kOrganize:
-          if (list.tasks[i].options.keepBackup) probe.Organized(list.tasks[i].file);
-          break;
-        case CommandFiles::Verdict::kSameFile:
-          sameAs[i] = earlier;
-          break;
-        case CommandFiles::Verdict::kBackupTaken:
-          threads = 1;
-          break;
-      }
-    }
-  }
-  CommandFiles files(keepBackups);
-
-  auto runTask = [&](size_t i, std::ostream& out, std::ostream& err) {
-    const FileTask& task = list.tasks[i];
-    if (inPlace && threads == 1) {
-      if (auto refused = RefusedInPlace(task, files, command.quiet, out, err)) return *refused;
-    } else if (!sameAs[i].empty()) {
-      return SayOrganizedOnce(task, sameAs[i], command.quiet, out);
-    }
-    bool organized = false;
-    int fileStatus = RunFileTask(task, settings, out, err, &organized);
-    if (inPlace && threads == 1 && organized && task.options.keepBackup) files.Organized(task.file);
-    return fileStatus;
-  };
-
-  RunInOrder(
-      list.tasks.size(), threads,
-      [&](size_t i) {
-        TaskOutput output;
-        if (threads == 1) {
-          reportFailuresBefore(i);
-          output.status = runTask(i, std::cout, std::cerr);
-          return output;
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        output.status = runTask(i, out, err);
-        output.out = out.str();
-        output.err = err.str();
-        return output;
-      },
-      [&](size_t i, TaskOutput& output) {
-        if (threads != 1) reportFailuresBefore(i);
-        std::cout << output.out;
-        std::cout.flush();
-        std::cerr << output.err;
-        status = CheckStandardOutput(std::max(status, output.status));
-      });
-  reportFailuresBefore(list.tasks.size());
-  // JSON is one object a file, nothing else.
-  if (command.mode == CommandMode::kList && command.outputFormat != OutputFormat::kJson &&
-      !command.quiet) {
-    std::cout << ListTotalsLine(listTotals) << '\n';
-    status = CheckStandardOutput(status);
-  }
-  return status;
+  return CommandRun(command, std::move(list)).Run();
 }
 
 int FinishStandardOutput(int status) {

@@ -1,8 +1,10 @@
 #include "app/cli/file_job.h"
 
+#include <charconv>
 #include <new>
 #include <optional>
 
+#include "app/cli/error_table.h"
 #include "app/cli/list_file.h"
 #include "engine/diff/text_compare.h"
 #include "engine/job/file_names.h"
@@ -15,23 +17,6 @@ namespace bastidy {
 
 namespace {
 
-// What the user can do about an error, where its number says it.
-std::string AdviceFor(int number) {
-  switch (number) {
-    case kStringTooLong:
-      return " Split the long line and run again.";
-    case kFileNotFound:
-    case kPathNotFound:
-      return " Check the file name.";
-    case kDiskFull:
-      return " Free some disk space and run again.";
-    case kReadPastEnd:
-      return " Add the missing end line and run again.";
-    default:
-      return "";
-  }
-}
-
 // " 2 procedures inside conditional blocks left in place." after the counts,
 // when there were any.
 std::string KeptProceduresText(int64_t kept) {
@@ -41,26 +26,64 @@ std::string KeptProceduresText(int64_t kept) {
                     : " procedures inside conditional blocks left in place.");
 }
 
-int OrganizeOneInPlace(const FileTask& task, const FileJobSettings& settings, std::ostream& out,
-                       std::ostream& err, bool* organized) {
-  JobResult result = OrganizeInPlace(task.file, task.options);
-  if (organized) *organized = result.status == JobStatus::kOrganized;
-  if (!result.summary.empty() && !settings.quiet) {
-    out << ShownName(task.display) << ':' << result.summary
-        << KeptProceduresText(result.keptProcedureCount) << '\n';
+// The number N of an explanation that starts «line N», and the rest after
+// «line N: »; 0 and the whole explanation for one that does not.
+std::pair<int, std::string> LineOf(const std::string& explanation) {
+  constexpr std::string_view kLine = "line ";
+  if (!explanation.starts_with(kLine)) return {0, explanation};
+  const char* digits = explanation.data() + kLine.size();
+  const char* end = explanation.data() + explanation.size();
+  int line = 0;
+  auto [after, error] = std::from_chars(digits, end, line);
+  if (error != std::errc() || after == digits || line <= 0) return {0, explanation};
+  if (std::string_view(after, end - after).starts_with(": ")) {
+    return {line, std::string(after + 2, end)};
   }
+  return {line, explanation};
+}
+
+FileOutcome::Kind KindOf(JobStatus status) {
+  switch (status) {
+    case JobStatus::kOrganized:
+      return FileOutcome::Kind::kOrganized;
+    case JobStatus::kRefused:
+      return FileOutcome::Kind::kRefused;
+    case JobStatus::kFailed:
+      return FileOutcome::Kind::kFailed;
+    case JobStatus::kUnchanged:
+    case JobStatus::kNothingToOrganize:
+    case JobStatus::kCancelled:
+      break;
+  }
+  return FileOutcome::Kind::kUnchanged;
+}
+
+int OrganizeOneInPlace(const FileTask& task, FileOutcome& outcome) {
+  JobResult result = OrganizeInPlace(task.file, task.options);
+  const std::string counts =
+      result.summary.empty() ? "" : result.summary + KeptProceduresText(result.keptProcedureCount);
   if (result.status == JobStatus::kFailed || result.status == JobStatus::kRefused) {
-    out.flush();
-    ReportFileError(*result.error, task.display, result.message, err);
+    outcome = FailureOutcome(task.display, result.error ? result.error->Number() : 0,
+                             result.message, result.status == JobStatus::kRefused);
+    outcome.counts = counts;
     return kExitFileFailed;
   }
-  if (!settings.quiet) out << ShownName(task.display) << ": " << ShownName(result.message) << '\n';
+  outcome.kind = KindOf(result.status);
+  outcome.counts = counts;
+  outcome.message = result.message;
   return kExitFine;
+}
+
+// The file a diff names: standard input by --stdin-filename, else "-".
+std::string DiffNameOf(const FileTask& task, const std::string& sourceName) {
+  if (task.file != "-") return sourceName;
+  return task.display == kStandardInputName ? "-" : task.display;
 }
 
 // --stdout, --check and --diff: the organized text is made without touching
 // the file; standard input is first kept in a scratch file.
-int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, std::ostream& out) {
+int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, std::ostream& out,
+                         FileOutcome& outcome) {
   const bool fromInput = task.file == "-";
   std::optional<ScratchFile> input;
   if (fromInput) {
@@ -74,61 +97,60 @@ int OrganizeOneUnchanged(const FileTask& task, const FileJobSettings& settings, 
     return kExitFine;
   }
 
+  bool organized = false;
   if (settings.mode == CommandMode::kCheck) {
-    if (SourceIsOrganized(sourceName, task.options)) return kExitFine;
-    if (!settings.quiet) out << ShownName(task.display) << ": not organized\n";
-    return kExitChangesFound;
+    organized = SourceIsOrganized(sourceName, task.options);
+  } else {
+    ScratchFile output;
+    WriteOrganizedText(sourceName, task.options, output.Descriptor(), output.Name());
+    MappedFile original;
+    MappedFile result;
+    original.Open(sourceName);
+    result.Open(output.Name());
+    // The names in the headers are shown as in messages, so that no control
+    // byte of one reaches the terminal (ordinary names are as they are).
+    organized =
+        !PrintUnifiedDiff(original.Bytes(), result.Bytes(),
+                          ShownName(DiffPathOf(DiffNameOf(task, sourceName))), settings.color, out);
   }
-
-  ScratchFile output;
-  WriteOrganizedText(sourceName, task.options, output.Descriptor(), output.Name());
-  MappedFile original;
-  MappedFile result;
-  original.Open(sourceName);
-  result.Open(output.Name());
-  if (original.Bytes() == result.Bytes()) return kExitFine;
-  const std::string shown = ShownName(task.display);
-  if (!PrintUnifiedDiff(original.Bytes(), result.Bytes(), shown, shown + " (organized)",
-                        settings.color, out) &&
-      !settings.quiet) {
-    out << shown << ": only the line ends would change\n";
-  }
-  return kExitChangesFound;
+  outcome.kind = organized ? FileOutcome::Kind::kUnchanged : FileOutcome::Kind::kWouldOrganize;
+  outcome.message = organized ? "organized" : "not organized";
+  return organized ? kExitFine : kExitChangesFound;
 }
 
 }  // namespace
 
-std::string FailureLine(const std::string& display, const std::string& message, int number) {
-  // The message may hold names too (a backup's, a work file's).
-  std::string line = ShownName(display) + ": " + ShownName(message);
-  if (!line.ends_with('.')) line += '.';
-  return line + AdviceFor(number);
-}
-
-void ReportFileError(const BasicError& error, const std::string& display,
-                     const std::string& message, std::ostream& err) {
-  err << ErrorReportLine(error) << '\n' << FailureLine(display, message, error.Number()) << '\n';
+FileOutcome FailureOutcome(const std::string& path, int error, const std::string& explanation,
+                           bool refused) {
+  FileOutcome outcome;
+  outcome.kind = refused ? FileOutcome::Kind::kRefused : FileOutcome::Kind::kFailed;
+  outcome.path = path;
+  outcome.error = error;
+  auto [line, message] = LineOf(explanation);
+  outcome.line = line;
+  if (!message.ends_with('.')) message += '.';
+  outcome.message = message + AdviceFor(error);
+  return outcome;
 }
 
 int RunFileTask(const FileTask& task, const FileJobSettings& settings, std::ostream& out,
-                std::ostream& err, bool* organized) {
-  if (organized) *organized = false;
+                FileOutcome& outcome) {
+  outcome = FileOutcome{};
+  outcome.path = task.display;
   try {
-    if (settings.mode == CommandMode::kInPlace) {
-      return OrganizeOneInPlace(task, settings, out, err, organized);
-    }
+    if (settings.mode == CommandMode::kInPlace) return OrganizeOneInPlace(task, outcome);
+    // --list prints each file, and what would stop organizing it, itself.
     if (settings.mode == CommandMode::kList) {
       return ListOneFile(task, settings.format, out, *settings.totals);
     }
-    return OrganizeOneUnchanged(task, settings, out);
+    return OrganizeOneUnchanged(task, settings, out, outcome);
   } catch (const BasicError& error) {
-    out.flush();
-    ReportFileError(error, task.display, error.Explanation() + std::string(NothingChangedText),
-                    err);
+    outcome =
+        FailureOutcome(task.display, error.Number(),
+                       error.Explanation() + std::string(NothingChangedText), error.IsRefusal());
   } catch (const std::bad_alloc&) {
-    out.flush();
-    ReportFileError(BasicError(kOutOfMemory, 0, "out of memory"), task.display,
-                    "out of memory" + std::string(NothingChangedText), err);
+    outcome = FailureOutcome(task.display, kOutOfMemory,
+                             "out of memory" + std::string(NothingChangedText));
   }
   return kExitFileFailed;
 }

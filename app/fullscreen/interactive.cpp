@@ -41,6 +41,7 @@ OrganizeOptions StartOptions(const std::string& directory) {
   if (auto config = ConfigFinder().ForDirectory(directory)) {
     // Dividers stay the user's answer to the question on the screen.
     options.keepBackup = config->backup.value_or(options.keepBackup);
+    if (config->appendBackupName.value_or(false)) options.backupStyle = BackupStyle::kAppend;
     options.keepComments = config->keepComments.value_or(options.keepComments);
   }
   return options;

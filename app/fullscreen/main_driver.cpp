@@ -154,6 +154,7 @@ JobEnd OrganizeSource() {
       Attempt([] { MessageBox("Refused: " + ScreenName(SourceName) + " cannot be organized!"); });
       break;
     case JobStatus::kNothingToOrganize:
+    case JobStatus::kUnchanged:  // not asked for here
     case JobStatus::kCancelled:
       Attempt([&] { MessageBox(result.message); });
       break;

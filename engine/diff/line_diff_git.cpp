@@ -17,8 +17,9 @@ int OnHunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
 }
 
 int OnLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
-  // Context, removed and added lines; both sides end in LF, so the
-  // "no newline at end of file" kinds never come.
+  // Context, removed and added lines. A last line without its LF comes
+  // without it, and the sink marks it; the "no newline at end of file"
+  // kinds that follow it are left out.
   if (line->origin == GIT_DIFF_LINE_CONTEXT || line->origin == GIT_DIFF_LINE_DELETION ||
       line->origin == GIT_DIFF_LINE_ADDITION) {
     static_cast<LineDiffSink*>(payload)->Line(line->origin, {line->content, line->content_len});

@@ -1,27 +1,25 @@
-// What --check and --diff say about a source and its organized text.
+// What --diff prints about a source and its organized text.
 #pragma once
 
-#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-#include "text/text_file.h"
-
 namespace bastidy {
 
-// A file is organized when organizing it gives the same text, or the same
-// text with just the one empty line that every re-run adds at the end of the
-// main section. `mainSectionBytes` is where that section ends in `organized`.
-bool IsOrganized(std::string_view original, std::string_view organized, uint64_t mainSectionBytes,
-                 LineEnd ending);
-
-// Prints a unified diff of the lines of two file contents to `out`, under the
-// given labels; lines are split by the text-file rules and printed without
-// their line ends. With `color`, removed lines are red, added ones green and
-// hunk headers cyan. Returns whether any line differs.
+// Prints a unified diff of two file contents to `out` that `patch -p1` and
+// `git apply` take: the files are named a/PATH and b/PATH (PATH as
+// DiffPathOf gives it, then as messages show it), lines are split
+// at LF and printed with every byte they hold (a CR too), and a last line
+// without a line end is marked "\ No newline at end of file". Applied to
+// the original, it gives the organized bytes exactly. With `color`, removed
+// lines are red, added ones green and hunk headers cyan. Returns whether
+// the contents differ.
 bool PrintUnifiedDiff(std::string_view original, std::string_view organized,
-                      const std::string& originalLabel, const std::string& organizedLabel,
-                      bool color, std::ostream& out);
+                      const std::string& path, bool color, std::ostream& out);
+
+// The name a diff gives PATH after its a/ or b/: without a leading "./",
+// and an absolute path without its leading "/", as git names it.
+std::string DiffPathOf(std::string_view path);
 
 }  // namespace bastidy

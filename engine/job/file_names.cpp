@@ -129,7 +129,8 @@ std::string SourceNameOf(const std::string& chosenName) {
   return chosenName + ".bas";
 }
 
-std::string BackupNameOf(const std::string& sourceName) {
+std::string BackupNameOf(const std::string& sourceName, BackupStyle style) {
+  if (style == BackupStyle::kAppend) return sourceName + ".BAK";
   size_t dot = sourceName.rfind('.');
   if (dot == std::string::npos || dot < DirectoryLength(sourceName)) return sourceName + ".BAK";
   return sourceName.substr(0, dot) + ".BAK";

@@ -39,9 +39,13 @@ SourceChoice FindSource(const std::string& chosenName);
 // raises error 53 with an explanation that names them.
 std::string ResolveSourceName(const std::string& chosenName);
 
-// BackupName: the source's name up to its last "." followed by ".BAK"
-// («PROG.BAS» gives «PROG.BAK», «a.x.bas» gives «a.x.BAK»).
-std::string BackupNameOf(const std::string& sourceName);
+// How a backup is named. kReplaceExtension, BackupName: the source's name up
+// to its last "." followed by ".BAK" («PROG.BAS» gives «PROG.BAK», «a.x.bas»
+// gives «a.x.BAK»), so «FOO.BI» and «FOO.BM» share «FOO.BAK». kAppend: the
+// whole name followed by ".BAK" («FOO.BI.BAK», «FOO.BM.BAK»), never shared.
+enum class BackupStyle { kReplaceExtension, kAppend };
+std::string BackupNameOf(const std::string& sourceName,
+                         BackupStyle style = BackupStyle::kReplaceExtension);
 
 // A fresh tag for one run: «4711-k3x9qz».
 std::string NewRunTag();

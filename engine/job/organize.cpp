@@ -66,6 +66,32 @@ uint64_t WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out)
 
 namespace {
 
+// Whether the source's bytes are its organized text: the writing passes
+// compare what they make with them as they go, and stop at the first
+// difference. The main section is the source's first bytes, the procedures
+// the rest. With `sortAfterMain` the headers are sorted only once the main
+// section has matched.
+bool MatchesOrganizedText(const SourceScan& scan, ProcedureLists& procedureLists,
+                          bool useDividers, bool sortAfterMain) {
+  const std::string_view original = scan.file->Bytes();
+  JobOutput main = JobOutput::ComparedWith(original);
+  WrittenEnd mainEnd;
+  const bool mainDone = WriteMainSection(
+                            scan, procedureLists.inFileOrder, main.Sink(),
+                            [&] { return !main.StillMatching(); }, &mainEnd) == PassResult::kDone;
+  const uint64_t mainBytes = main.Sink().BytesWritten();
+  if (!mainDone || !main.StillMatching()) return false;
+  if (sortAfterMain) SortProcedureLists(scan, procedureLists);
+
+  const std::string_view rest = original.substr(mainBytes);
+  JobOutput procedures = JobOutput::ComparedWith(rest);
+  const bool done = WriteProcedures(
+                        scan, procedureLists.Sorted(), useDividers, procedures.Sink(),
+                        [&] { return !procedures.StillMatching(); }, mainEnd) == PassResult::kDone;
+  return done && procedures.MatchingBytes() == rest.size() &&
+         procedures.Sink().BytesWritten() == rest.size();
+}
+
 JobResult& Refused(JobResult& result, const BasicError& error) {
   result.status = JobStatus::kRefused;
   result.message = error.Explanation() + std::string(NothingChangedText);
@@ -102,7 +128,7 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
   const std::string& sourceName = result.sourceName;
 
   try {
-    CheckSourceCanBeReplaced(sourceName, options.keepBackup);
+    CheckSourceCanBeReplaced(sourceName, options.keepBackup, options.backupStyle);
   } catch (const BasicError& error) {
     if (error.Number() != kPathFileAccessError) throw;
     return Refused(result, error);
@@ -129,9 +155,15 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
     if (!error.IsRefusal()) throw;
     return Refused(result, error);
   }
+  if (options.leaveOrganized &&
+      MatchesOrganizedText(scan, procedureLists, options.useDividers, false)) {
+    result.status = JobStatus::kUnchanged;
+    result.message = AlreadyOrganizedText;
+    return result;
+  }
 
   LineWriter work;
-  CreateWorkFile(work, sourceName, options.keepBackup);
+  CreateWorkFile(work, sourceName, options.keepBackup, options.backupStyle);
   JobOutput output = JobOutput::ToFile(work);
   Call(hooks.writing);
   try {
@@ -156,7 +188,8 @@ JobResult& RunJob(const std::string& chosenName, const OrganizeOptions& options,
     throw;
   }
 
-  ReplaceResult replaced = ReplaceOriginal(work, *scan.file, sourceName, options.keepBackup);
+  ReplaceResult replaced =
+      ReplaceOriginal(work, *scan.file, sourceName, options.keepBackup, options.backupStyle);
   result.status = replaced.ok ? JobStatus::kOrganized : JobStatus::kFailed;
   result.message = replaced.message;
   result.error = replaced.error;
@@ -227,44 +260,7 @@ bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& opt
   // not organized, and needs no sort to say so.
   const bool sortMayRefuse = SortMayRefuse(scan);
   if (sortMayRefuse) SortProcedureLists(scan, procedureLists);
-  const std::string_view original = scan.file->Bytes();
-  const std::string_view lineEnd = LineEndBytes(scan.lineEnd);
-
-  // Either way the main section is the source's first bytes: the re-run
-  // line is its last line, and the procedures begin with an empty line.
-  JobOutput main = JobOutput::ComparedWith(original);
-  WrittenEnd mainEnd;
-  const bool mainDone = WriteMainSection(
-                            scan, procedureLists.inFileOrder, main.Sink(),
-                            [&] { return !main.StillMatching(); }, &mainEnd) == PassResult::kDone;
-  const uint64_t mainBytes = main.Sink().BytesWritten();
-  if (!mainDone || !main.StillMatching()) return false;
-  if (!sortMayRefuse) SortProcedureLists(scan, procedureLists);
-
-  // Where the procedures start in the source: right after the main section
-  // when the two texts are the same, one line end earlier when the organized
-  // text holds the re-run line (the section's lines, after a byte-order
-  // mark, are that line alone or end in an empty line).
-  // Without the re-run line, the section ends in the line before it.
-  std::vector<std::pair<uint64_t, WrittenEnd>> starts{{mainBytes, mainEnd}};
-  std::string_view sectionLines = original.substr(0, mainBytes);
-  if (sectionLines.starts_with(ByteOrderMark)) sectionLines.remove_prefix(ByteOrderMark.size());
-  if (const size_t rerunLine = EmptyLastLineEnd(sectionLines, lineEnd); rerunLine != 0) {
-    const size_t cut = sectionLines.size() - rerunLine;
-    starts.push_back({mainBytes - rerunLine, {cut > 0 && sectionLines[cut - 1] == '\r'}});
-  }
-  for (const auto& [start, before] : starts) {
-    const std::string_view rest = original.substr(start);
-    JobOutput procedures = JobOutput::ComparedWith(rest);
-    const bool done = WriteProcedures(
-                          scan, procedureLists.Sorted(), options.useDividers, procedures.Sink(),
-                          [&] { return !procedures.StillMatching(); }, before) == PassResult::kDone;
-    if (done && procedures.MatchingBytes() == rest.size() &&
-        procedures.Sink().BytesWritten() == rest.size()) {
-      return true;
-    }
-  }
-  return false;
+  return MatchesOrganizedText(scan, procedureLists, options.useDividers, !sortMayRefuse);
 }
 
 }  // namespace bastidy

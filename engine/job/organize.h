@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/job/file_names.h"
 #include "engine/write/output_writer.h"
 #include "text/errors.h"
 #include "text/text_file.h"
@@ -20,13 +21,18 @@ namespace bastidy {
 inline constexpr std::string_view NothingToOrganizeText = "No SUBs/FUNCTIONs to Organize!";
 inline constexpr std::string_view NothingChangedText = "; nothing was changed.";
 inline constexpr std::string_view CancelledText = "Cancelled - Changes NOT Saved!";
+inline constexpr std::string_view AlreadyOrganizedText = "already organized, left unchanged";
 
 // What the user chose for a job; every face fills one.
 struct OrganizeOptions {
   bool useDividers = false;  // a divider line before each procedure
   bool keepBackup = true;
+  BackupStyle backupStyle = BackupStyle::kReplaceExtension;  // the backup's name
   // Each procedure's comment block moves with it.
   bool keepComments = false;
+  // A source that is its own organized text is left as it is, no backup
+  // made (kUnchanged); the command line asks for it.
+  bool leaveOrganized = false;
 };
 
 // Called between the steps of a job; each may be empty.
@@ -39,7 +45,7 @@ struct JobHooks {
   ShouldAbandon shouldAbandon;
 };
 
-enum class JobStatus { kOrganized, kRefused, kNothingToOrganize, kCancelled, kFailed };
+enum class JobStatus { kOrganized, kUnchanged, kRefused, kNothingToOrganize, kCancelled, kFailed };
 
 struct JobResult {
   JobStatus status = JobStatus::kFailed;
@@ -92,8 +98,8 @@ uint64_t WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out)
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
                                  int fd, const std::string& outputName);
 
-// Whether the source is organized (IsOrganized of it and its organized
-// text), without that text being written anywhere: the writing passes
+// Whether the source is organized (its bytes are its organized text),
+// without that text being written anywhere: the writing passes
 // compare what they make with the file's bytes as they go, and stop at the
 // first difference that settles it. Raises what WriteOrganizedText raises.
 bool SourceIsOrganized(const std::string& sourceName, const OrganizeOptions& options);

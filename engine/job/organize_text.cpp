@@ -24,8 +24,9 @@ void Organize(std::string_view bytes, const std::string& name, const OrganizeOpt
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 16 + 1024);
   CollectingSink out(text);
-  const uint64_t mainSectionBytes = WriteOrganizedScan(scan, options.useDividers, out);
-  document.unchanged = IsOrganized(scan.file->Bytes(), text, mainSectionBytes, scan.lineEnd);
+  WriteOrganizedScan(scan, options.useDividers, out);
+  // Organizing an organized text gives its own bytes.
+  document.unchanged = scan.file->Bytes() == text;
   document.text = std::move(text);
   document.status = JobStatus::kOrganized;
 }

@@ -18,7 +18,7 @@ struct OrganizedDocument {
   // the error.
   JobStatus status = JobStatus::kFailed;
   std::string text;  // the organized text, for kOrganized
-  // The text is organized already (IsOrganized of it and `text`): nothing
+  // The text is organized already (organizing gives its own bytes): nothing
   // needs to change, not even the one empty line a re-run adds.
   bool unchanged = false;
   std::string summary;  // SummaryText, once the scan has counted

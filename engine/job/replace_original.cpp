@@ -114,7 +114,7 @@ void GiveOriginalSecondName(const std::string& sourceName, const std::string& se
 
 }  // namespace
 
-void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
+void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup, BackupStyle style) {
   FileStatus source;
   if (!StatusOfName(sourceName, source, true)) RaiseErrno(errno, "cannot open");
   const std::string fileName = FileNameOf(sourceName);
@@ -123,22 +123,24 @@ void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup) {
                "it is named like a work file of bastidy, which a later run may remove; "
                "rename it and run again");
   }
-  if (keepBackup && SameFile(source, BackupNameOf(sourceName))) {
-    RaiseError(kPathFileAccessError, "it would be its own backup " + BackupNameOf(sourceName) +
+  if (keepBackup && SameFile(source, BackupNameOf(sourceName, style))) {
+    RaiseError(kPathFileAccessError, "it would be its own backup " +
+                                         BackupNameOf(sourceName, style) +
                                          "; rename it and run again");
   }
 }
 
-void CreateWorkFile(LineWriter& work, const std::string& sourceName, bool keepBackup) {
-  CheckSourceCanBeReplaced(sourceName, keepBackup);
+void CreateWorkFile(LineWriter& work, const std::string& sourceName, bool keepBackup,
+                    BackupStyle style) {
+  CheckSourceCanBeReplaced(sourceName, keepBackup, style);
   CreateLockedWorkFile(work, sourceName);
 }
 
 ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
-                              const std::string& sourceName, bool keepBackup) {
+                              const std::string& sourceName, bool keepBackup, BackupStyle style) {
   IgnoreErrors = true;
   const std::string workName = work.Name();
-  const std::string backupName = BackupNameOf(sourceName);
+  const std::string backupName = BackupNameOf(sourceName, style);
   const std::string secondName = TempBackupNameOf(workName);
   const std::string unchanged = "; " + sourceName + " is unchanged";
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/job/file_names.h"
 #include "text/errors.h"
 #include "text/mapped_file.h"
 #include "text/text_file.h"
@@ -41,17 +42,21 @@ struct ReplaceResult {
 // work file of some run, or (with a backup) its backup name names the same
 // file, as «X.BAK» does. Files are compared, not names, since some file
 // systems ignore case.
-void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup);
+void CheckSourceCanBeReplaced(const std::string& sourceName, bool keepBackup,
+                              BackupStyle style = BackupStyle::kReplaceExtension);
 
 // Checks the source as above, then creates the work file of this run beside
 // it (see work_file.h).
-void CreateWorkFile(LineWriter& work, const std::string& sourceName, bool keepBackup);
+void CreateWorkFile(LineWriter& work, const std::string& sourceName, bool keepBackup,
+                    BackupStyle style = BackupStyle::kReplaceExtension);
 
 // The backup step, on a work file that holds the whole new text and is still
 // open; `source` is the source as it was read. Switches IgnoreErrors on.
 // Never raises: every failure is in the result, and in every failure the
 // source's name holds a whole text and the message says where each text is.
+// The backup is named in `style`.
 ReplaceResult ReplaceOriginal(LineWriter& work, const MappedFile& source,
-                              const std::string& sourceName, bool keepBackup);
+                              const std::string& sourceName, bool keepBackup,
+                              BackupStyle style = BackupStyle::kReplaceExtension);
 
 }  // namespace bastidy

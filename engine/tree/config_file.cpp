@@ -20,6 +20,22 @@ std::optional<bool> BoolSetting(const toml::node& value, std::string_view key,
   throw ConfigError(Where(path, value.source()) + std::string(key) + " must be true or false");
 }
 
+// backup = true or false, or the way backups are named, which keeps them.
+void ReadBackupSetting(const toml::node& value, const std::string& path, ConfigFile& config) {
+  if (const auto* flag = value.as_boolean()) {
+    config.backup = flag->get();
+    return;
+  }
+  const auto* text = value.as_string();
+  if (text && (text->get() == "append" || text->get() == "replace-ext")) {
+    config.backup = true;
+    config.appendBackupName = text->get() == "append";
+    return;
+  }
+  throw ConfigError(Where(path, value.source()) +
+                    "backup must be true, false, \"replace-ext\" or \"append\"");
+}
+
 std::vector<std::string> PatternList(const toml::node& value, const std::string& path) {
   const auto* list = value.as_array();
   if (!list) {
@@ -76,7 +92,7 @@ ConfigFile ParseConfigFile(std::string_view text, const std::string& path) {
     } else if (key == "keep-comments") {
       config.keepComments = BoolSetting(value, key.str(), path);
     } else if (key == "backup") {
-      config.backup = BoolSetting(value, key.str(), path);
+      ReadBackupSetting(value, path, config);
     } else if (key == "exclude") {
       config.exclude = PatternList(value, path);
     } else {

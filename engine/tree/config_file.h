@@ -3,6 +3,7 @@
 //   dividers = true          # a divider line before each procedure
 //   keep-comments = true     # comment lines stay with the procedure below
 //   backup = false           # replace files without keeping NAME.BAK
+//                            # ("append": keep NAME.EXT.BAK, "replace-ext": NAME.BAK)
 //   exclude = ["vendor", "*_gen.bas"]
 //
 // The file that applies to a source is the one in its directory or in the
@@ -27,6 +28,8 @@ struct ConfigFile {
   std::optional<bool> dividers;
   std::optional<bool> keepComments;
   std::optional<bool> backup;
+  // backup = "append" (true) or "replace-ext" (false): how backups are named.
+  std::optional<bool> appendBackupName;
   std::vector<std::string> exclude;
 };
 

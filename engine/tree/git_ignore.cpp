@@ -9,6 +9,10 @@
 
 namespace bastidy {
 
+bool GitIgnoreRulesApply() {
+  return true;
+}
+
 namespace {
 
 std::string Whole(const std::string& path) {

@@ -13,6 +13,10 @@ namespace bastidy {
 
 struct GitFunctions;
 
+// Whether this build reads git's ignore rules at all (the Windows build,
+// without libgit2, does not).
+bool GitIgnoreRulesApply();
+
 class GitIgnore {
  public:
   GitIgnore();

@@ -4,6 +4,10 @@
 
 namespace bastidy {
 
+bool GitIgnoreRulesApply() {
+  return false;
+}
+
 GitIgnore::GitIgnore() = default;
 GitIgnore::~GitIgnore() = default;
 

@@ -41,13 +41,17 @@ void WriteReadLine(OutputSink& out, const LineCursor& cursor, std::string_view l
   const std::string_view written = EndOfReadLine(cursor, lineEnd);
   WriteLine(out, line, written);
   end.loneCr = written == "\r";
+  end.blank = line.empty();
 }
 
 // The empty line and divider before a procedure, `lineEnd` being the
 // file's; after a lone CR, the empty line's lone LF would join it, so it
-// ends in CR LF.
+// ends in CR LF. Where the text written so far is none or ends in an empty
+// line, the divider comes alone: organizing an organized text then gives
+// the same bytes again.
 std::string LeadText(std::string_view lineEnd, bool useDividers, WrittenEnd after) {
-  std::string lead(after.loneCr && lineEnd == "\n" ? std::string_view("\r\n") : lineEnd);
+  std::string lead;
+  if (!after.blank) lead = after.loneCr && lineEnd == "\n" ? std::string_view("\r\n") : lineEnd;
   if (useDividers) lead += std::string(DividerLine) + std::string(lineEnd);
   return lead;
 }
@@ -86,6 +90,7 @@ void RefuseMarkInFront(const SourceScan& source, uint64_t lineStart) {
 PassResult WriteMainSection(const SourceScan& source, const std::vector<Procedure>& procedures,
                             OutputSink& work, const ShouldAbandon& shouldAbandon, WrittenEnd* end) {
   WrittenEnd written;
+  written.blank = true;
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   if (source.byteOrderMark) work.Write(ByteOrderMark);
   LineCursor cursor(source.text);
@@ -147,6 +152,8 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
   // What goes before each procedure: an empty line, and the divider line.
   const std::string_view lineEnd = LineEndBytes(source.lineEnd);
   const std::string plainLead = LeadText(lineEnd, useDividers, {});
+  // Only the first procedure can follow an empty line: the others follow
+  // a procedure's end line.
   const uint8_t leadBit = useDividers ? kLeadDivider : kLeadLineEnd;
   for (size_t k = 0; k < procedures.size(); ++k) {
     const Procedure& procedure = procedures[k];
@@ -155,6 +162,7 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
     // Every line of a procedure keeps its line end, but the last when it
     // has none, which gets the file's.
     after.loneCr = procedure.verbatim ? procedure.lines.ends_with('\r') : lineEnd == "\r";
+    after.blank = false;
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);
       // Where the source holds those very bytes right before the procedure

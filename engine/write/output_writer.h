@@ -35,11 +35,15 @@ enum class PassResult { kDone, kCancelled };
 // Called once per line read; an empty function never abandons.
 using ShouldAbandon = std::function<bool()>;
 
-// How the text written so far ends, as far as the next pass must know: in
-// a line that ends in a lone CR. An empty line ending in a lone LF cannot
-// follow such a line, as the two line ends would read as one CR LF.
+// How the text written so far ends, as far as the next pass must know:
+// whether in a line that ends in a lone CR (an empty line ending in a lone
+// LF cannot follow such a line, as the two line ends would read as one
+// CR LF), and whether in an empty line.
 struct WrittenEnd {
   bool loneCr = false;
+  // Nothing is written yet, or the last line written is empty: the next
+  // procedure then goes without an empty line of its own.
+  bool blank = false;
 };
 
 // Lines outside the procedures in their order, after the byte-order mark

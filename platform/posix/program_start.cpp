@@ -1,5 +1,7 @@
 #include "platform/program_start.h"
 
+#include <cerrno>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -16,6 +18,10 @@ void PrepareStandardStreams() {}
 
 bool StandardStreamsShowUtf8() {
   return ProfileFor(CurrentEnvironment()).utf8;
+}
+
+bool IsBrokenPipe(int errnoValue) {
+  return errnoValue == EPIPE;
 }
 
 void KeepFreedMemory() {

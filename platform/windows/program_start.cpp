@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/windows/wide_text.h"
@@ -35,6 +36,13 @@ void PrepareStandardStreams() {
 // UTF-8.
 bool StandardStreamsShowUtf8() {
   return true;
+}
+
+// The C library leaves errno at EINVAL or EPIPE for a pipe whose reader has
+// gone; the system's own error says it.
+bool IsBrokenPipe(int errnoValue) {
+  const DWORD error = GetLastError();
+  return errnoValue == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
 }
 
 // The Windows heap keeps freed memory for the next blocks as it is.

@@ -113,12 +113,23 @@ TEST_P(BothFacesTest, RefuseCountReportAndChangeAlike) {
   if (c.status == JobStatus::kFailed) {
     ASSERT_TRUE(screen.error) << "the error ends the full-screen program";
     EXPECT_EQ(command.status, 3);
-    // The same report line (number and place) and the same explanation.
-    EXPECT_TRUE(
-        command.err.starts_with(screen.errorReport.substr(0, screen.errorReport.size() - 1)))
-        << "screen:\n"
-        << screen.errorReport << "command line:\n"
-        << command.err;
+    // The same error number and the same explanation: the screen's report
+    // «Error N at pgm-ctr: M» and «NAME: line L: explanation», the command
+    // line's «NAME:L: error N: explanation».
+    ASSERT_TRUE(screen.errorReport.starts_with("Error ")) << screen.errorReport;
+    const std::string number = screen.errorReport.substr(6, screen.errorReport.find(' ', 6) - 6);
+    std::string explained = screen.errorReport.substr(screen.errorReport.find('\n') + 1);
+    explained = explained.substr(0, explained.find('\n'));
+    const std::string linePart = c.name + ": line ";
+    ASSERT_TRUE(explained.starts_with(linePart)) << explained;
+    const size_t lineEnd = explained.find(':', linePart.size());
+    const std::string expected = c.name + ":" +
+                                 explained.substr(linePart.size(), lineEnd - linePart.size()) +
+                                 ": error " + number + ":" + explained.substr(lineEnd + 1);
+    EXPECT_TRUE(command.err.starts_with(expected)) << "screen:\n"
+                                                   << screen.errorReport << "command line:\n"
+                                                   << command.err;
+    EXPECT_EQ(command.err.find("pgm-ctr"), std::string::npos) << command.err;
     return;
   }
   ASSERT_FALSE(screen.error) << screen.error->what();
@@ -134,7 +145,7 @@ TEST_P(BothFacesTest, RefuseCountReportAndChangeAlike) {
     case JobStatus::kRefused:
       EXPECT_TRUE(shot.Shows("Refused: " + c.name + " cannot be organized!"));
       EXPECT_EQ(command.status, 3);
-      EXPECT_NE(command.err.find("Error 75 at pgm-ctr: "), std::string::npos) << command.err;
+      EXPECT_NE(command.err.find(c.name + ": error 75: "), std::string::npos) << command.err;
       EXPECT_EQ(command.out, "");
       break;
     case JobStatus::kNothingToOrganize:
@@ -179,14 +190,15 @@ TEST(BothFacesRefusalTest, RefuseWhatWouldChangeTheProgramAlike) {
   struct Case {
     std::string text;
     std::string reason;  // as the screen shows its first part
+    int error;
   };
   const Case cases[] = {
       {Text({"SUB Zeta", "END SUB", "OPTION BASE 1", "SUB Alpha", "END SUB"}),
-       "line 3: OPTION BASE 1 would also apply to SUB Zeta"},
+       "line 3: OPTION BASE 1 would also apply to SUB Zeta", 13},
       {Text({"READ a", "SUB Zeta", "DATA 1", "END SUB", "SUB Alpha", "DATA 2", "END SUB"}),
-       "line 6: DATA in SUB Alpha would be read before"},
+       "line 6: DATA in SUB Alpha would be read before", 13},
       {Text({"DECLARE LIBRARY", "SUB Beep", "SUB Alpha", "END SUB"}),
-       "line 1: DECLARE LIBRARY without END DECLARE"},
+       "line 1: DECLARE LIBRARY without END DECLARE", 62},
   };
   for (const Case& c : cases) {
     ScratchDir screenDir;
@@ -200,7 +212,9 @@ TEST(BothFacesRefusalTest, RefuseWhatWouldChangeTheProgramAlike) {
     EXPECT_TRUE(screen.message->Shows("Refused: R.BAS cannot be organized!")) << c.reason;
     EXPECT_TRUE(screen.message->Shows(c.reason)) << c.reason;
     EXPECT_EQ(command.status, 3);
-    EXPECT_NE(command.err.find(c.reason), std::string::npos) << command.err;
+    EXPECT_NE(command.err.find(testing::CommandLineDiagnostic("R.BAS", c.error, c.reason)),
+              std::string::npos)
+        << command.err;
     EXPECT_EQ(Contents(screenDir.Path()), (std::map<std::string, std::string>{{"R.BAS", c.text}}));
     EXPECT_EQ(Contents(commandDir.Path()), Contents(screenDir.Path()));
   }

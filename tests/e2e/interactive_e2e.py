@@ -521,7 +521,7 @@ class InteractiveTest(unittest.TestCase):
         self.assertEqual(self.read("LIB.BI"), guarded)
         self.assertEqual(self.read("DEF.BAS"), refused)
         self.assertEqual(self.read("COM.BAS"),
-                         b"\r\n' about A\r\nSUB A\r\nEND SUB\r\n\r\n' about B\r\nSUB B\r\nEND SUB\r\n")
+                         b"' about A\r\nSUB A\r\nEND SUB\r\n\r\n' about B\r\nSUB B\r\nEND SUB\r\n")
         self.assertEqual(sorted(f for f in os.listdir(self.dir) if not f.startswith(".")),
                          ["COM.BAK", "COM.BAS", "DEF.BAS", "LIB.BI"])
 

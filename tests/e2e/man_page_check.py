@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The man page renders without warnings and names the options --help names.
+"""The man page renders without warnings, has the sections a user looks
+for, and names the options --help names.
 
     man_page_check.py BASTIDY MAN_PAGE
 
@@ -28,7 +29,19 @@ class ManPageTest(unittest.TestCase):
             capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stderr, "")
-        self.assertIn("EXIT STATUS", run.stdout)
+        for section in ("OPTIONS", "OUTPUT", "CONFIGURATION", "FILES", "EXIT STATUS",
+                        "DIAGNOSTICS"):
+            self.assertRegex(run.stdout, r"(?m)^" + section + "$")
+
+    def test_says_the_default_of_each_pair(self):
+        with open(MAN_PAGE, encoding="utf-8") as page:
+            source = page.read().replace("\\-", "-")
+        for default in ("--no-dividers", "--no-keep-comments", "--backup"):
+            entry = source.split("\n.B " + default + "\n", 1)
+            if len(entry) == 1:
+                entry = source.split("\n.BR " + default + " ", 1)
+            self.assertEqual(len(entry), 2, default)
+            self.assertIn("(the default)", entry[1].split(".TP")[0], default)
 
     def test_options_match_help(self):
         help_text = subprocess.run([BASTIDY, "--help"], capture_output=True, text=True,
@@ -43,7 +56,8 @@ class ManPageTest(unittest.TestCase):
                 in_options = line.strip() == ".SH OPTIONS"
             elif in_options and line.startswith((".B", ".TP")):
                 options += line + "\n"
-        self.assertEqual(options_in(options), options_in(help_text.split("Options:")[1]))
+        help_options = re.split(r"\nOptions[^\n]*:\n", help_text)[1]
+        self.assertEqual(options_in(options), options_in(help_options))
 
     def test_version_matches(self):
         version = subprocess.run([BASTIDY, "--version"], capture_output=True, text=True,

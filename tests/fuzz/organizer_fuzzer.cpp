@@ -55,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   fuzz::MemoryFile organized;
-  OrganizedText once;
   try {
-    once = WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
+    WriteOrganizedText(source.Name(), options, organized.Descriptor(), "organized");
   } catch (const BasicError& error) {
     // A procedure without an end line, a line over the limit, a conditional
     // block never closed, default types that would change.
@@ -84,19 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzz::MemoryFile again;
-  OrganizedText rerun = WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
+  WriteOrganizedText(organized.Name(), options, again.Descriptor(), "again");
   MappedFile first;
   MappedFile second;
   first.Open(organized.Name());
   second.Open(again.Name());
-  if (!IsOrganized(first.Bytes(), second.Bytes(), rerun.mainSectionBytes, rerun.lineEnd)) {
-    std::abort();
-  }
+  // The organized text is a fixed point.
+  if (first.Bytes() != second.Bytes()) std::abort();
 
   // --check, which compares while the passes run, says the same as the
   // comparison of the written texts, of the source and of its organized text.
-  if (SourceIsOrganized(source.Name(), options) !=
-      IsOrganized(original.Bytes(), first.Bytes(), once.mainSectionBytes, once.lineEnd)) {
+  if (SourceIsOrganized(source.Name(), options) != (original.Bytes() == first.Bytes())) {
     std::abort();
   }
   if (!SourceIsOrganized(organized.Name(), options)) std::abort();

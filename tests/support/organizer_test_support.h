@@ -62,6 +62,20 @@ inline std::string Text(const std::vector<std::string>& lines,
 
 // A main-section line and two procedures out of order, and what organizing
 // makes of it: the small file the replacement tests work on.
+// How the command line reports an explanation that starts with its line
+// («line 3: DEFSTR A-Z ...»): «PATH:3: error 13: DEFSTR A-Z ...».
+inline std::string CommandLineDiagnostic(const std::string& path, int error,
+                                         const std::string& explanation) {
+  std::string rest = explanation;
+  std::string line;
+  if (rest.starts_with("line ")) {
+    const size_t colon = rest.find(": ");
+    line = ":" + rest.substr(5, colon - 5);
+    rest = rest.substr(colon + 2);
+  }
+  return path + line + ": error " + std::to_string(error) + ": " + rest;
+}
+
 inline const std::string kTwoProcedures = Text({"PRINT 1", "SUB B", "END SUB", "SUB A", "END SUB"});
 inline const std::string kTwoProceduresOrganized =
     Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB"});

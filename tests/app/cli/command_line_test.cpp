@@ -10,10 +10,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli/run_report.h"
 #include "engine/rules/line_rules.h"
 #include "engine/tree/config_file.h"
 #include "tests/support/organizer_test_support.h"
@@ -97,14 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {},
                   "--dividers and --no-dividers cannot be used together"},
-        ParseCase{{"-j", "0", "a"}, CommandMode::kInPlace, false, true, {}, "-j needs a number"},
+        ParseCase{
+            {"-j", "0", "a"}, CommandMode::kInPlace, false, true, {}, "--jobs: needs a number"},
         ParseCase{{"--jobs=x", "a"}, CommandMode::kInPlace, false, true, {}, "not \"x\""},
         ParseCase{{"--color=blue", "--diff", "a"},
                   CommandMode::kDiff,
                   false,
                   true,
                   {},
-                  "--color needs auto, always or never, not \"blue\""},
+                  "--color: blue not in {auto,always,never}"},
         ParseCase{
             {"a", "--exclude"}, CommandMode::kInPlace, false, true, {}, "--exclude needs a value"},
         ParseCase{
@@ -191,7 +194,9 @@ TEST_F(CommandLineEndToEndTest, OrganizesEachFileInPlaceAndReports) {
   WriteFile(dir.Path("one.bas"), kSource);
   WriteFile(dir.Path("TWO.BAS"), kSource);
   WriteFile(dir.Path("none.bas"), "PRINT 1\r\n");
-  auto run = RunBastidy({"--dividers", dir.Path("one"), dir.Path("TWO.BAS"), dir.Path("none.bas")});
+  // -v: both lines of every file, as for a single file.
+  auto run =
+      RunBastidy({"-v", "--dividers", dir.Path("one"), dir.Path("TWO.BAS"), dir.Path("none.bas")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, dir.Path("one.bas") + ": 5 lines and 2 Subs/Functions Found.\n" +
                          dir.Path("one.bas") + ": Done! Original Saved as " + dir.Path("one.BAK") +
@@ -210,11 +215,11 @@ TEST_F(CommandLineEndToEndTest, AFailingFileDoesNotStopTheOthers) {
   WriteFile(dir.Path("good.bas"), kSource);
   auto run = RunBastidy({dir.Path("missing.bas"), dir.Path("bad.bas"), dir.Path("good.bas")});
   EXPECT_EQ(run.status, 3);
-  EXPECT_NE(run.err.find("Error 53 at pgm-ctr: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(dir.Path("missing.bas") + ": cannot open"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Error 62 at pgm-ctr: "), std::string::npos);
+  EXPECT_EQ(run.err.find("pgm-ctr"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(dir.Path("missing.bas") + ": error 53: cannot open"), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find(dir.Path("bad.bas") +
-                         ": line 2: FUNCTION without END FUNCTION; nothing was changed."),
+                         ":2: error 62: FUNCTION without END FUNCTION; nothing was changed."),
             std::string::npos)
       << run.err;
   EXPECT_EQ(ReadFile(dir.Path("good.bas")), kOrganized);
@@ -248,7 +253,7 @@ TEST_F(CommandLineEndToEndTest, SeveralTwinsAreNamedAndNothingIsChanged) {
     if (*mode) arguments.insert(arguments.begin(), mode);
     auto run = RunBastidy(arguments);
     EXPECT_EQ(run.status, 3) << mode;
-    EXPECT_EQ(run.err.rfind("Error 53 ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind(dir.Path("MAKEFILE.bas") + ": error 53: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(dir.Path("MAKEFILE.BAS") + " and " + dir.Path("MAKEFILE.Bas")),
               std::string::npos)
         << run.err;
@@ -276,24 +281,26 @@ TEST_F(CommandLineEndToEndTest, BadInputIsRefusedWithItsNumber) {
     std::string report;
     std::string said;
   };
-  for (const Case& c : {Case{"pipe.bas", "Error 75 ", "is a pipe, not a text file"},
-                        Case{"sock.bas", "Error 75 ", "is a socket, not a text file"},
-                        Case{"long.bas", "Error 15 ", "longer than 32750 bytes"}}) {
+  for (const Case& c : {Case{"pipe.bas", ": error 75: ", "is a pipe, not a text file"},
+                        Case{"sock.bas", ": error 75: ", "is a socket, not a text file"},
+                        Case{"long.bas", ":2: error 15: ", "longer than 32750 bytes"}}) {
     for (const char* mode : {"--stdout", "--check"}) {
       auto run = RunBastidy({mode, dir.Path(c.file)});
       EXPECT_EQ(run.status, 3) << c.file;
-      EXPECT_EQ(run.err.rfind(c.report, 0), 0u) << run.err;
+      EXPECT_EQ(run.err.rfind(dir.Path(c.file) + c.report, 0), 0u) << run.err;
       EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
     auto run = RunBastidy({dir.Path(c.file)});
     EXPECT_EQ(run.status, 3) << c.file;
-    EXPECT_EQ(run.err.rfind(c.report, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind(dir.Path(c.file) + c.report, 0), 0u) << run.err;
   }
   ::close(listening);
 }
 #endif
 
-TEST(FailureLineTest, EndsTheMessageWithAFullStopBeforeTheAdvice) {
+// A failure's message ends in a full stop before what to do; an explanation
+// that starts with «line N» gives the diagnostic its line.
+TEST(FailureOutcomeTest, TakesTheLineOutAndAddsTheAdvice) {
   struct Case {
     std::string message;
     int number;
@@ -302,17 +309,20 @@ TEST(FailureLineTest, EndsTheMessageWithAFullStopBeforeTheAdvice) {
   for (const Case& c :
        {Case{"could not put the new text in place (No such file or directory); B.BAS is unchanged",
              kFileNotFound,
-             "B.BAS: could not put the new text in place (No such file or directory); B.BAS is "
-             "unchanged. Check the file name."},
+             "B.BAS: error 53: could not put the new text in place (No such file or directory); "
+             "B.BAS is unchanged. Check the file name."},
         Case{"cannot open: No such file or directory; nothing was changed.", kFileNotFound,
-             "B.BAS: cannot open: No such file or directory; nothing was changed. Check the file "
-             "name."},
+             "B.BAS: error 53: cannot open: No such file or directory; nothing was changed. Check "
+             "the file name."},
         Case{"it is a pipe; nothing was changed.", kPathFileAccessError,
-             "B.BAS: it is a pipe; nothing was changed."},
-        Case{"could not make the backup B.BAK (Input/output error); B.BAS is unchanged",
-             kDeviceIoError,
-             "B.BAS: could not make the backup B.BAK (Input/output error); B.BAS is unchanged."}}) {
-    EXPECT_EQ(FailureLine("B.BAS", c.message, c.number), c.line);
+             "B.BAS: error 75: it is a pipe; nothing was changed."},
+        Case{"line 42: SUB A without END SUB; nothing was changed.", kReadPastEnd,
+             "B.BAS:42: error 62: SUB A without END SUB; nothing was changed. Add the missing end "
+             "line and run again."},
+        Case{"line 3 starts with the bytes of a byte-order mark", kTypeMismatch,
+             "B.BAS:3: error 13: line 3 starts with the bytes of a byte-order mark."},
+        Case{"line x: not a number", kTypeMismatch, "B.BAS: error 13: line x: not a number."}}) {
+    EXPECT_EQ(RunReport::DiagnosticLine(FailureOutcome("B.BAS", c.number, c.message)), c.line);
   }
 }
 
@@ -330,9 +340,10 @@ TEST_F(CommandLineEndToEndTest, AFullStandardOutputIsError61InEveryMode) {
     SCOPED_TRACE(arguments[0]);
     auto run = RunBastidy(arguments, "", static_cast<uid_t>(-1), "/dev/full");
     EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_EQ(run.err.rfind("Error 61 at pgm-ctr: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("Error 61", 1), std::string::npos) << "reported once: " << run.err;
+    EXPECT_NE(run.err.find(": error 61: cannot write standard output"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("error 61", run.err.find("error 61") + 1), std::string::npos)
+        << "reported once: " << run.err;
   }
 }
 #endif
@@ -342,7 +353,7 @@ TEST_F(CommandLineEndToEndTest, AFileGivenTwiceOrThroughALinkIsOrganizedOnce) {
   WriteFile(dir.Path("p.bas"), kSource);
   ASSERT_EQ(::symlink("p.bas", dir.Path("soft.bas").c_str()), 0);
   ASSERT_EQ(::link(dir.Path("p.bas").c_str(), dir.Path("hard.bas").c_str()), 0);
-  auto run = RunBastidy({dir.Path("p.bas"), dir.Path("p.bas"), dir.Path("soft.bas"),
+  auto run = RunBastidy({"-v", dir.Path("p.bas"), dir.Path("p.bas"), dir.Path("soft.bas"),
                          dir.Path("hard.bas"), dir.Path("p")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir.Path("p.bas")), kOrganized);
@@ -364,11 +375,12 @@ TEST_F(CommandLineEndToEndTest, AFileWhoseBackupNameIsTakenInTheCommandIsRefused
   WriteFile(dir.Path("P.inc"), include);
   auto run = RunBastidy({dir.Path("P.bas"), dir.Path("P.inc")});
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(dir.Path("P.inc") + ": its backup " + dir.Path("P.BAK") +
-                         " would replace that of " + dir.Path("P.bas") +
-                         "; nothing was changed. Rename one of them and run again."),
-            std::string::npos)
+  EXPECT_EQ(run.err.rfind(dir.Path("P.inc") + ": error 75: its backup " + dir.Path("P.BAK") +
+                              " would replace that of " + dir.Path("P.bas") +
+                              "; nothing was changed. Use --backup=append to give each file a "
+                              "backup of its own (or --no-backup), and run again.\n",
+                          0),
+            0u)
       << run.err;
   EXPECT_EQ(ReadFile(dir.Path("P.BAK")), kSource);
   EXPECT_EQ(ReadFile(dir.Path("P.inc")), include);
@@ -383,7 +395,7 @@ TEST_F(CommandLineEndToEndTest, BinaryBytesPassThroughUnchanged) {
   WriteFile(dir.Path("bin.bas"), source);
   auto run = RunBastidy({"--stdout", dir.Path("bin.bas")});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "\r\nSUB A\r\nEND SUB\r\n\r\nSUB B\r\n\x01\x00\xFF\x80\r\nEND SUB\r\n"s);
+  EXPECT_EQ(run.out, "SUB A\r\nEND SUB\r\n\r\nSUB B\r\n\x01\x00\xFF\x80\r\nEND SUB\r\n"s);
 }
 
 TEST_F(CommandLineEndToEndTest, StdoutChangesNoFileAndReadsStandardInput) {
@@ -417,11 +429,42 @@ TEST_F(CommandLineEndToEndTest, CheckPassesOnItsOwnOutputOnly) {
                          ": not organized\n");
   run = RunBastidy({"--check", "--dividers", dir.Path("divided.bas")});
   EXPECT_EQ(run.status, 0);
-  // The re-run line is allowed only where a re-run adds it.
+  // One empty line more than its organized text is not organized.
   WriteFile(dir.Path("late.bas"),
             Text({"PRINT 1", "", "SUB A", "END SUB", "", "SUB B", "END SUB", ""}));
   EXPECT_EQ(RunBastidy({"--check", dir.Path("late.bas")}).status, 1);
   EXPECT_EQ(ReadFile(dir.Path("raw.bas")), kSource);
+}
+
+// --check fails exactly on the files a run in place writes, and a second
+// run in place writes none: an organized file keeps its bytes, its time and
+// has no backup made.
+TEST_F(CommandLineEndToEndTest, CheckAgreesWithInPlaceAndASecondRunWritesNothing) {
+  const std::vector<std::string> sources{kSource,
+                                         kOrganized,
+                                         "SUB B\rEND SUB\rSUB A\rEND SUB",
+                                         "SUB B\nEND SUB\nSUB A\nEND SUB\n",
+                                         "\xEF\xBB\xBF"
+                                         "CLS\r\n\r\nSUB A\r\nEND SUB\r\n",
+                                         "CLS\r\nSUB A\r\nEND SUB\r\n\x1A",
+                                         "PRINT 1\r\n"};
+  for (size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(::testing::PrintToString(sources[i]));
+    const std::string name = dir.Path("f" + std::to_string(i) + ".bas");
+    const std::string backup = dir.Path("f" + std::to_string(i) + ".BAK");
+    WriteFile(name, sources[i]);
+    const int checked = RunBastidy({"--check", name}).status;
+    EXPECT_EQ(RunBastidy({name}).status, 0);
+    const bool written = testing::Exists(backup);
+    EXPECT_EQ(checked, written ? 1 : 0);
+    const std::string once = ReadFile(name);
+    ::unlink(backup.c_str());
+    EXPECT_EQ(RunBastidy({"--check", name}).status, 0);
+    auto again = RunBastidy({name});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(ReadFile(name), once);
+    EXPECT_FALSE(testing::Exists(backup));
+  }
 }
 
 TEST_F(CommandLineEndToEndTest, CheckFollowsTheLineEndsOfUnixFiles) {
@@ -439,13 +482,16 @@ TEST_F(CommandLineEndToEndTest, DiffPrintsUnifiedHunksAndChangesNothing) {
   WriteFile(dir.Path("p.bas"), kSource);
   auto run = RunBastidy({"--diff", dir.Path("p.bas")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(
-      run.out.rfind(
-          "--- " + dir.Path("p.bas") + "\n+++ " + dir.Path("p.bas") + " (organized)\n@@ -", 0),
-      0u)
-      << run.out;
-  EXPECT_NE(run.out.find("\n-SUB B\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\n+SUB B\n"), std::string::npos) << run.out;
+  // An absolute path is named from the root with slashes, as git names it.
+  std::string path = dir.Path("p.bas");
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '\\', '/');
+#else
+  path = path.substr(1);
+#endif
+  EXPECT_EQ(run.out.rfind("--- a/" + path + "\n+++ b/" + path + "\n@@ -", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\n-SUB B\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n+SUB B\r\n"), std::string::npos) << run.out;
   EXPECT_EQ(ReadFile(dir.Path("p.bas")), kSource);
 
   WriteFile(dir.Path("none.bas"), "PRINT 1\r\n");
@@ -459,7 +505,7 @@ TEST_F(CommandLineEndToEndTest, ProceduresInConditionalBlocksAreCountedAndLeftIn
                                     "SUB B", "END SUB", "SUB A", "END SUB"});
   WriteFile(dir.Path("g.bas"), guarded);
   WriteFile(dir.Path("one.bi"), Text({"#IFNDEF ONE", "SUB Z", "END SUB", "#ENDIF"}));
-  auto run = RunBastidy({dir.Path("g.bas"), dir.Path("one.bi")});
+  auto run = RunBastidy({"-v", dir.Path("g.bas"), dir.Path("one.bi")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, dir.Path("g.bas") +
                          ": 10 lines and 2 Subs/Functions Found. 2 procedures inside conditional "
@@ -482,10 +528,9 @@ TEST_F(CommandLineEndToEndTest, RefusedFileFailsInEveryModeAndStaysAsItWas) {
     if (!mode.empty()) arguments.insert(arguments.begin(), mode);
     auto run = RunBastidy(arguments);
     EXPECT_EQ(run.status, 3) << mode;
-    EXPECT_NE(run.err.find("Error 13 at pgm-ctr: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(dir.Path("d.bas") +
-                           ": line 3: DEFSTR A-Z would also apply to SUB Alpha after organizing; "
-                           "nothing was changed.\n"),
+                           ":3: error 13: DEFSTR A-Z would also apply to SUB Alpha after "
+                           "organizing; nothing was changed.\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(dir.Path("d.bas")), source);
@@ -495,7 +540,7 @@ TEST_F(CommandLineEndToEndTest, RefusedFileFailsInEveryModeAndStaysAsItWas) {
   WriteFile(dir.Path("open.bas"), Text({"$IF X THEN", "SUB A", "END SUB"}));
   auto run = RunBastidy({dir.Path("open.bas")});
   EXPECT_EQ(run.status, 3);
-  EXPECT_NE(run.err.find(dir.Path("open.bas") + ": line 1: $IF without $END IF; nothing was "
+  EXPECT_NE(run.err.find(dir.Path("open.bas") + ":1: error 62: $IF without $END IF; nothing was "
                                                 "changed. Add the missing end line and run again."),
             std::string::npos)
       << run.err;
@@ -534,11 +579,10 @@ TEST_F(CommandLineEndToEndTest, NoBackupReplacesOnly) {
   EXPECT_FALSE(Exists(dir.Path("p.BAK")));
 }
 
-TEST_F(CommandLineEndToEndTest, UsageErrorsSayWhatAndShowUsage) {
+TEST_F(CommandLineEndToEndTest, UsageErrorsSayWhatAndWhereToLook) {
   auto run = RunBastidy({"--frobnicate", "x.bas"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err.rfind("bastidy: unknown option --frobnicate\n", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("Usage: bastidy [options] FILE|DIRECTORY..."), std::string::npos);
+  EXPECT_EQ(run.err, "bastidy: unknown option --frobnicate\nTry 'bastidy --help'.\n");
   EXPECT_EQ(RunBastidy({"-"}).status, 2);
 }
 
@@ -582,8 +626,7 @@ TEST_F(CommandLineEndToEndTest, UnwritableDirectoryAndUnreadableFileAre75) {
   for (const std::string& file : {dir.Path("ro/p.bas"), dir.Path("secret.bas")}) {
     auto run = RunBastidy({file}, "", asUser);
     EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_EQ(run.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(file + ": "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind(file + ": error 75: ", 0), 0u) << run.err;
   }
   EXPECT_EQ(ReadFile(dir.Path("ro/p.bas")), kSource);
   EXPECT_TRUE(testing::RunFilesIn(dir.Path("ro")).empty());

@@ -132,7 +132,7 @@ TEST(ListTest, WalksTreesAndReadsTheirSettingsAsCheckDoes) {
   WriteFile(dir.Path("src/.bastidy.toml"), "");
   run = RunBastidy({"--list", dir.Path("src/missing.bas"), dir.Path("src/a.bas")});
   EXPECT_EQ(run.status, kExitFileFailed);
-  EXPECT_NE(run.err.find("Error 53"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("missing.bas: error 53: "), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("a.bas:1: SUB A"), std::string::npos) << run.out;
 }
 

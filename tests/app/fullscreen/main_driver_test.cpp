@@ -377,7 +377,7 @@ TEST_F(MainDriverTest, KeptCommentsOptionReachesEveryJob) {
   LeaveChooser();
   RunJobs();
   EXPECT_EQ(ReadFile("PROG.BAS"),
-            "\r\n' about A\r\nSUB A\r\nEND SUB\r\n\r\n' about B\r\nSUB B\r\nEND SUB\r\n");
+            "' about A\r\nSUB A\r\nEND SUB\r\n\r\n' about B\r\nSUB B\r\nEND SUB\r\n");
 }
 
 TEST_F(MainDriverTest, SecondJobBehavesLikeTheFirst) {

@@ -65,16 +65,18 @@ TEST_P(RunsThatNeedGitTest, FailWithError68AndTheReason) {
   const std::string reason = std::string("git's library ") + kMissingLibrary +
                              " cannot be loaded (" + kMissingLibrary +
                              ": cannot open shared object file";
-  EXPECT_TRUE(run.err.starts_with("Error 68 at pgm-ctr: ")) << run.err;
-  EXPECT_NE(run.err.find("\n" + GetParam().failure + reason), std::string::npos) << run.err;
+  EXPECT_TRUE(run.err.starts_with(GetParam().failure + reason)) << run.err;
   EXPECT_EQ(ReadFile(dir.Path("src/a.bas")), kMessy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunsThatNeedGitTest,
-    ::testing::Values(
-        NeedsGitCase{"Diff", {"--diff", "src/a.bas"}, "src/a.bas: cannot compare the texts: "},
-        NeedsGitCase{"TreeWalk", {"--check", "src"}, "src: cannot read git's ignore rules: "}),
+    ::testing::Values(NeedsGitCase{"Diff",
+                                   {"--diff", "src/a.bas"},
+                                   "src/a.bas: error 68: cannot compare the texts: "},
+                      NeedsGitCase{"TreeWalk",
+                                   {"--check", "src"},
+                                   "src: error 68: cannot read git's ignore rules: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WithoutGitLibraryTest, NamedFilesAreOrganizedWithoutIt) {
@@ -85,7 +87,7 @@ TEST_F(WithoutGitLibraryTest, NamedFilesAreOrganizedWithoutIt) {
   EXPECT_EQ(check.err, "");
   CommandRun inPlace = RunInProcess({"--quiet", "a.bas"});
   EXPECT_EQ(inPlace.status, kExitFine) << inPlace.err;
-  EXPECT_EQ(ReadFile(dir.Path("a.bas")), Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"}));
+  EXPECT_EQ(ReadFile(dir.Path("a.bas")), Text({"SUB A", "END SUB", "", "SUB B", "END SUB"}));
   EXPECT_EQ(GitLibrary(), nullptr);
 }
 

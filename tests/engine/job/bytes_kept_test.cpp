@@ -85,10 +85,11 @@ void ExpectSameLines(const std::string& source, const std::string& organized) {
     ASSERT_FALSE(line.second.empty()) << "every written line ends";
     const bool afterLoneCr = std::exchange(previousEnd, line.second) == "\r";
     if (AddedOrDropped(line)) {
-      // An added line ends in the file's line end (in CR LF instead of a
-      // lone LF right after a lone CR, which would join it); any other one
-      // is the source's own.
-      const std::string added = afterLoneCr && fileEnd == "\n" ? "\r\n" : fileEnd;
+      // An added line ends in the file's line end (an empty one in CR LF
+      // instead of a lone LF right after a lone CR, which would join it);
+      // any other one is the source's own.
+      const bool joins = afterLoneCr && line.first.empty() && fileEnd == "\n";
+      const std::string added = joins ? "\r\n" : fileEnd;
       if (line.second != added) {
         EXPECT_GE(--emptyEnds[line.second], 0);
       }

@@ -103,7 +103,7 @@ TEST_F(ChangedSourceTest, AChangeBeforeTheReplacementIsKeptAndNothingIsReplaced)
     ASSERT_TRUE(gChanged);
     EXPECT_EQ(result.status, JobStatus::kFailed);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->Number(), kPermissionDenied);
+    EXPECT_EQ(result.error->Number(), kChangedMeanwhile);
     EXPECT_NE(result.message.find("changed by another program"), std::string::npos)
         << result.message;
     EXPECT_EQ(ReadFile(source), c.after);
@@ -127,7 +127,7 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingIsAChangeNotACrash) {
   ASSERT_TRUE(gChanged);
   EXPECT_EQ(result.status, JobStatus::kFailed);
   ASSERT_TRUE(result.error);
-  EXPECT_EQ(result.error->Number(), kPermissionDenied);
+  EXPECT_EQ(result.error->Number(), kChangedMeanwhile);
   EXPECT_NE(result.message.find("changed by another program"), std::string::npos) << result.message;
   EXPECT_EQ(result.message.find("temp-"), std::string::npos) << result.message;
   EXPECT_EQ(ReadFile(name), source.substr(0, 100));
@@ -181,7 +181,7 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheWritingPassesIsAChange) {
       ResetSystemCalls();
       ASSERT_TRUE(gChanged);
       ASSERT_TRUE(error);
-      EXPECT_EQ(error->Number(), kPermissionDenied) << error->Explanation();
+      EXPECT_EQ(error->Number(), kChangedMeanwhile) << error->Explanation();
       EXPECT_NE(error->Explanation().find("changed by another program"), std::string::npos)
           << error->Explanation();
       EXPECT_EQ(ReadFile(name), source->substr(0, 100));
@@ -207,7 +207,7 @@ TEST_F(ChangedSourceTest, AMappedFileCutShortReadsAsZerosAndSaysSo) {
     file.CheckNotCutShort();
     ADD_FAILURE() << "a file cut short is a change";
   } catch (const BasicError& error) {
-    EXPECT_EQ(error.Number(), kPermissionDenied);
+    EXPECT_EQ(error.Number(), kChangedMeanwhile);
   }
   // A mapping opened afterwards is whole again.
   file.Open(name);
@@ -244,7 +244,7 @@ TEST_F(ChangedSourceTest, ASourceCutShortDuringTheScanIsAChange) {
         ScanOpenedSource(name, std::move(file), false, split);
         ADD_FAILURE() << "a source cut short while it is scanned is a change";
       } catch (const BasicError& error) {
-        EXPECT_EQ(error.Number(), kPermissionDenied) << error.Explanation();
+        EXPECT_EQ(error.Number(), kChangedMeanwhile) << error.Explanation();
         EXPECT_EQ(error.Explanation(), kChangedMeanwhileText);
       }
     }
@@ -265,7 +265,7 @@ TEST_F(ChangedSourceTest, ASmallFileCutShortKeepsItsBytesAndIsAChange) {
     file.CheckUnchanged();
     ADD_FAILURE() << "a file cut short is a change";
   } catch (const BasicError& error) {
-    EXPECT_EQ(error.Number(), kPermissionDenied);
+    EXPECT_EQ(error.Number(), kChangedMeanwhile);
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(ChangedSourceTest, TheOrganizedTextOnStandardOutputIsOfOneMoment) {
     WriteOrganizedText(name, {}, fd, "out");
     ADD_FAILURE() << "a text written while the source changed is not reported as fine";
   } catch (const BasicError& error) {
-    EXPECT_EQ(error.Number(), kPermissionDenied);
+    EXPECT_EQ(error.Number(), kChangedMeanwhile);
   }
   ::close(fd);
 }

@@ -230,7 +230,7 @@ TEST(DefaultReachTest, VariablesNamedLikeKeywordsAreAssignments) {
 
 TEST(ByteOrderMarkTest, StaysInFrontAndIsNoPartOfTheFirstLine) {
   EXPECT_EQ(Organized({"\xEF\xBB\xBFSUB B", "END SUB", "SUB A", "END SUB"}),
-            "\xEF\xBB\xBF" + Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"}));
+            "\xEF\xBB\xBF" + Text({"SUB A", "END SUB", "", "SUB B", "END SUB"}));
   EXPECT_EQ(Organized({"\xEF\xBB\xBF"
                        "CLS",
                        "SUB A", "END SUB"}),
@@ -245,12 +245,9 @@ TEST(ByteOrderMarkTest, OrganizedFileWithMarkPassesTheCheck) {
     ScratchDir dir;
     WriteFile(dir.Path("once"), Organize(source).text);
     int fd = ::open(dir.Path("twice").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    OrganizedText rerun = WriteOrganizedText(dir.Path("once"), OrganizeOptions{}, fd, "twice");
+    WriteOrganizedText(dir.Path("once"), OrganizeOptions{}, fd, "twice");
     ::close(fd);
-    EXPECT_TRUE(IsOrganized(testing::ReadFile(dir.Path("once")),
-                            testing::ReadFile(dir.Path("twice")), rerun.mainSectionBytes,
-                            rerun.lineEnd))
-        << source;
+    EXPECT_EQ(testing::ReadFile(dir.Path("twice")), testing::ReadFile(dir.Path("once"))) << source;
   }
 }
 
@@ -291,11 +288,9 @@ TEST(ByteOrderMarkTest, MarkBytesThatWouldComeFirstRefuseTheFile) {
       ScratchDir dir;
       WriteFile(dir.Path("once"), outcome.text);
       int fd = ::open(dir.Path("twice").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      OrganizedText rerun = WriteOrganizedText(dir.Path("once"), OrganizeOptions{}, fd, "twice");
+      WriteOrganizedText(dir.Path("once"), OrganizeOptions{}, fd, "twice");
       ::close(fd);
-      EXPECT_TRUE(IsOrganized(outcome.text, testing::ReadFile(dir.Path("twice")),
-                              rerun.mainSectionBytes, rerun.lineEnd))
-          << c.source;
+      EXPECT_EQ(testing::ReadFile(dir.Path("twice")), outcome.text) << c.source;
       continue;
     }
     EXPECT_EQ(outcome.error, kTypeMismatch) << c.source;
@@ -308,7 +303,7 @@ TEST(ByteOrderMarkTest, MarkBytesThatWouldComeFirstRefuseTheFile) {
 TEST(OneLineProcedureTest, DoesNotSwallowTheNextProcedure) {
   EXPECT_EQ(Organized({"SUB Beep1: BEEP: END SUB", "FUNCTION Two%: Two% = 2: END FUNCTION",
                        "SUB Alpha", "END SUB"}),
-            Text({"", "SUB Alpha", "END SUB", "", "SUB Beep1: BEEP: END SUB", "",
+            Text({"SUB Alpha", "END SUB", "", "SUB Beep1: BEEP: END SUB", "",
                   "FUNCTION Two%: Two% = 2: END FUNCTION"}));
 }
 
@@ -351,7 +346,7 @@ TEST(KeepCommentsTest, WithoutTheOptionCommentsStayInTheMainSection) {
                   "END FUNCTION", "", "SUB Zeta", "END SUB"}));
 }
 
-TEST(KeepCommentsTest, ReRunAddsOnlyTheOneEmptyLine) {
+TEST(KeepCommentsTest, ReRunChangesNothing) {
   for (bool dividers : {false, true}) {
     OrganizeOptions keep;
     keep.keepComments = true;
@@ -361,7 +356,7 @@ TEST(KeepCommentsTest, ReRunAddsOnlyTheOneEmptyLine) {
     const std::string mainSection =
         Text({"CLS", "", "'$DYNAMIC", "' not directly above", "", "PRINT 1"});
     ASSERT_EQ(once.substr(0, mainSection.size()), mainSection);
-    EXPECT_EQ(twice, mainSection + "\r\n" + once.substr(mainSection.size()));
+    EXPECT_EQ(twice, once);
   }
 }
 

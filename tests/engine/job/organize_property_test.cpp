@@ -3,7 +3,7 @@
 // blocks when those are kept), conditional blocks that hold procedures stay
 // whole where they stand, the main section keeps its order, repeated type
 // defaults never refuse a file, an unclosed block always does, and a re-run
-// changes only the one empty line.
+// changes nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -382,14 +382,23 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
     EXPECT_EQ(MeaningOf(output), MeaningOf(source));
 
     // After the main section come the procedures, each behind an empty line
-    // (and a divider when asked for), whole, each once, in key order.
+    // (and a divider when asked for), whole, each once, in key order. The
+    // first one goes without its empty line when the main section is empty
+    // or already ends in one.
     size_t tailLength = 0;
     for (const Lines& block : before.blocks) tailLength += 1 + options.useDividers + block.size();
-    ASSERT_GE(output.size(), tailLength);
-    const size_t mainLength = output.size() - tailLength;
+    ASSERT_GE(output.size() + 1, tailLength);
+    size_t mainLength = output.size() + 1 - tailLength;
+    const bool firstWithoutEmptyLine = mainLength == 0 || output[mainLength - 1].empty();
+    if (!firstWithoutEmptyLine) {
+      ASSERT_GE(output.size(), tailLength);
+      --mainLength;
+    }
     std::vector<Lines> actualBlocks;
     for (size_t i = mainLength; i < output.size();) {
-      EXPECT_EQ(output[i++], "");
+      if (i != mainLength || !firstWithoutEmptyLine) {
+        EXPECT_EQ(output[i++], "");
+      }
       if (options.useDividers) {
         EXPECT_EQ(output[i++], std::string(DividerLine));
       }
@@ -422,15 +431,10 @@ TEST(OrganizePropertyTest, GeneratedSourcesKeepEveryLineAndReRunCleanly) {
                 mainSection.end());
     }
 
-    // Organizing the result again only adds one empty line after the main
-    // section.
+    // Organizing the result again changes nothing.
     Outcome again = Organize(first.text, options);
     ASSERT_EQ(again.error, 0);
-    ASSERT_EQ(again.text.substr(0, markBytes.size()), markBytes);
-    Lines rerun = SplitLines(again.text.substr(markBytes.size()), lineEnd);
-    Lines expectedRerun = output;
-    expectedRerun.insert(expectedRerun.begin() + mainLength, "");
-    EXPECT_EQ(rerun, expectedRerun);
+    EXPECT_EQ(again.text, first.text);
   }
   // The generator reaches the cases it is meant to.
   EXPECT_GT(organizedSources, 300);
@@ -445,10 +449,9 @@ bool OrganizedByWrittenText(const std::string& source, const OrganizeOptions& op
   testing::ScratchDir dir;
   testing::WriteFile(dir.Path("in.bas"), source);
   const int fd = ::open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const OrganizedText organized = WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
+  WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
   ::close(fd);
-  return IsOrganized(source, testing::ReadFile(dir.Path("out")), organized.mainSectionBytes,
-                     organized.lineEnd);
+  return source == testing::ReadFile(dir.Path("out"));
 }
 
 bool OrganizedOnTheFly(const std::string& source, const OrganizeOptions& options) {
@@ -464,6 +467,77 @@ std::string OrganizedWith(const std::string& source, const OrganizeOptions& opti
   WriteOrganizedText(dir.Path("in.bas"), options, fd, "out");
   ::close(fd);
   return testing::ReadFile(dir.Path("out"));
+}
+
+// A text of `lines` in which every line ends in a line end of its own
+// choosing: CR LF, a lone CR or a lone LF, and the last one perhaps in
+// none; whatever the reader makes of them, organizing must reach a fixed
+// point in one run.
+std::string WithMixedLineEnds(const Lines& lines, std::mt19937& random, bool lastEnded) {
+  static const char* const kEnds[] = {"\r\n", "\r", "\n"};
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i];
+    if (i + 1 < lines.size() || lastEnded) text += kEnds[random() % 3];
+  }
+  return text;
+}
+
+// Organizing twice gives the bytes of organizing once, and the check
+// agrees: an organized text is organized, and a source is organized exactly
+// when organizing it gives its own bytes.
+void ExpectFixedPoint(const std::string& source, const OrganizeOptions& options) {
+  Outcome first = Organize(source, options);
+  if (first.error != 0) return;  // refused, or an unfinished procedure
+  Outcome again = Organize(first.text, options);
+  ASSERT_EQ(again.error, 0);
+  EXPECT_EQ(again.text, first.text) << ::testing::PrintToString(source);
+  EXPECT_TRUE(OrganizedOnTheFly(first.text, options)) << ::testing::PrintToString(first.text);
+  EXPECT_EQ(OrganizedOnTheFly(source, options), first.text == source)
+      << ::testing::PrintToString(source);
+}
+
+TEST(OrganizePropertyTest, OneRunReachesAFixedPointWhateverTheLineEnds) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    SourceGenerator generator(seed);
+    std::mt19937 random(seed);
+    const OrganizeOptions options{.useDividers = seed % 2 == 0, .keepComments = seed % 3 == 0};
+    std::string source = WithMixedLineEnds(generator.Generate(), random, seed % 4 != 0);
+    if (seed % 5 == 0) source = std::string(ByteOrderMark) + source;
+    if (seed % 7 == 0) source += "\x1A tail";
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectFixedPoint(source, options);
+  }
+}
+
+// Hand-made sources at the edges of the rule: the main section empty, ending
+// in an empty line or not, a divider where the empty line would go, every
+// kind of line end, no last line end, a byte-order mark, an end mark.
+TEST(OrganizePropertyTest, HandMadeSourcesReachAFixedPoint) {
+  const std::string divider(DividerLine);
+  const std::vector<std::string> sources{
+      "SUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n",
+      "SUB B\nEND SUB\nSUB A\nEND SUB\n",
+      "SUB B\rEND SUB\rSUB A\rEND SUB\r",
+      "CLS\r\nSUB B\nEND SUB\rSUB A\r\nEND SUB",
+      "CLS\r\n\r\nSUB B\r\nEND SUB\r\n\r\nSUB A\r\nEND SUB\r\n",
+      "CLS\n\n\nSUB B\nEND SUB\n\nPRINT 1\n",
+      "CLS\r\n" + divider + "\r\nSUB B\r\nEND SUB\r\n" + divider + "\r\nSUB A\r\nEND SUB\r\n",
+      "\r\n\r\nSUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n",
+      std::string(ByteOrderMark) + "SUB B\r\nEND SUB\r\nSUB A\r\nEND SUB\r\n",
+      std::string(ByteOrderMark) + "CLS\n\nSUB B\nEND SUB\nSUB A\nEND SUB\n",
+      "' about B\r\nSUB B\r\nEND SUB\r\n' about A\r\nSUB A\r\nEND SUB\r\n\x1A\r\n",
+      "$IF X THEN\r\nSUB K\r\nEND SUB\r\n\r\n$END IF\r\nSUB A\r\nEND SUB\r\n",
+      "$IF X THEN\r\nSUB K\r\nEND SUB\r\n$END IF\r\n\r\nSUB A\r\nEND SUB\r\n",
+  };
+  for (const std::string& source : sources) {
+    for (int choice = 0; choice < 4; ++choice) {
+      const OrganizeOptions options{.useDividers = (choice & 1) != 0,
+                                    .keepComments = (choice & 2) != 0};
+      SCOPED_TRACE(::testing::PrintToString(source) + " choice " + std::to_string(choice));
+      ExpectFixedPoint(source, options);
+    }
+  }
 }
 
 // The comparison made while the passes run must give the same answer as

@@ -170,7 +170,7 @@ TEST(SettingReachTest, SettingsThatReachTheSameProceduresOrganizeAsUsual) {
       // others wherever they stand.
       {{"SUB Zeta", "$CHECKING:OFF", "  x = a(1)", "$CHECKING:ON", "END SUB", "SUB Alpha",
         "END SUB"},
-       {"", "SUB Alpha", "END SUB", "", "SUB Zeta", "$CHECKING:OFF", "  x = a(1)", "$CHECKING:ON",
+       {"SUB Alpha", "END SUB", "", "SUB Zeta", "$CHECKING:OFF", "  x = a(1)", "$CHECKING:ON",
         "END SUB"}},
       // A $LET counts only where a body asks with $IF.
       {{"SUB Zeta", "END SUB", "$LET X = 1", "SUB Alpha", "END SUB"},
@@ -187,8 +187,7 @@ TEST(SettingReachTest, SettingsThatReachTheSameProceduresOrganizeAsUsual) {
       {{"DATA 0", "SUB Alpha", "  DATA 1", "END SUB", "SUB Zeta", "  DATA 2", "END SUB"},
        {"DATA 0", "", "SUB Alpha", "  DATA 1", "END SUB", "", "SUB Zeta", "  DATA 2", "END SUB"}},
       {{"SUB Zeta", "END SUB", "SUB Beta", "  DATA 1", "END SUB", "SUB Alpha", "END SUB"},
-       {"", "SUB Alpha", "END SUB", "", "SUB Beta", "  DATA 1", "END SUB", "", "SUB Zeta",
-        "END SUB"}},
+       {"SUB Alpha", "END SUB", "", "SUB Beta", "  DATA 1", "END SUB", "", "SUB Zeta", "END SUB"}},
       // Names that only look like the statements.
       {{"SUB Zeta", "END SUB", "data = 5: Option = 2", "SUB Alpha", "END SUB"},
        {"data = 5: Option = 2", "", "SUB Alpha", "END SUB", "", "SUB Zeta", "END SUB"}},
@@ -206,7 +205,10 @@ TEST(SettingReachTest, EveryCommandLineModeRefusesAndWritesNothing) {
       if (!mode.empty()) arguments.insert(arguments.begin(), mode);
       const testing::ProgramRun run = testing::RunBastidy(arguments);
       EXPECT_EQ(run.status, 3) << c.label << " " << mode;
-      EXPECT_NE(run.err.find(c.explanation + "; nothing was changed."), std::string::npos)
+      EXPECT_NE(run.err.find(testing::CommandLineDiagnostic(dir.Path("r.bas"), kTypeMismatch,
+                                                            c.explanation) +
+                             "; nothing was changed."),
+                std::string::npos)
           << run.err;
       EXPECT_EQ(run.out.find("SUB Alpha\r\nEND SUB"), std::string::npos) << run.out;
       EXPECT_EQ(testing::ReadFile(dir.Path("r.bas")), Text(c.source));

@@ -27,6 +27,21 @@ TEST(ConfigFileTest, ReadsEveryKey) {
   EXPECT_EQ(config.directory, "src");
 }
 
+TEST(ConfigFileTest, BackupNamesTheWayBackupsAreNamed) {
+  struct Case {
+    const char* text;
+    bool backup;
+    std::optional<bool> append;
+  };
+  for (const Case& c :
+       {Case{"backup = \"append\"", true, true}, Case{"backup = \"replace-ext\"", true, false},
+        Case{"backup = true", true, std::nullopt}, Case{"backup = false", false, std::nullopt}}) {
+    ConfigFile config = ParseConfigFile(c.text, ".bastidy.toml");
+    EXPECT_EQ(config.backup, c.backup) << c.text;
+    EXPECT_EQ(config.appendBackupName, c.append) << c.text;
+  }
+}
+
 TEST(ConfigFileTest, KeysNotGivenStayUnset) {
   ConfigFile config = ParseConfigFile("# nothing set\n", ".bastidy.toml");
   EXPECT_FALSE(config.dividers.has_value());
@@ -60,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "p/.bastidy.toml:3: unknown key \"divider\" (the keys are dividers, "
                   "keep-comments, backup and exclude)"},
         BadConfig{"TableIsUnknown", "[tool]\nx = 1\n", "p/.bastidy.toml:1: unknown key \"tool\""},
-        BadConfig{"TextForFlag", "\nbackup = \"no\"\n",
-                  "p/.bastidy.toml:2: backup must be true or false"},
+        BadConfig{"UnknownBackupName", "\nbackup = \"no\"\n",
+                  "p/.bastidy.toml:2: backup must be true, false, \"replace-ext\" or \"append\""},
+        BadConfig{"TextForFlag", "dividers = \"yes\"\n",
+                  "p/.bastidy.toml:1: dividers must be true or false"},
         BadConfig{"NumberForFlag", "keep-comments = 1\n",
                   "p/.bastidy.toml:1: keep-comments must be true or false"},
         BadConfig{"ExcludeNotAList", "exclude = \"vendor\"\n",
@@ -123,6 +140,12 @@ TEST(StartOptionsTest, FullScreenProgramTakesTheBackupKeyOfTheStartDirectory) {
   OrganizeOptions options = StartOptions(dir.Path("kept/below"));
   EXPECT_FALSE(options.keepBackup);
   EXPECT_FALSE(options.useDividers);  // the question on the screen decides
+  EXPECT_EQ(StartOptions(dir.Path("none")).backupStyle, BackupStyle::kReplaceExtension);
+  std::filesystem::create_directory(dir.Path("lib"));
+  WriteFile(dir.Path("lib/.bastidy.toml"), "backup = \"append\"\n");
+  options = StartOptions(dir.Path("lib"));
+  EXPECT_TRUE(options.keepBackup);
+  EXPECT_EQ(options.backupStyle, BackupStyle::kAppend);
 }
 
 }  // namespace

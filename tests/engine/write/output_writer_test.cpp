@@ -58,8 +58,11 @@ TEST_P(MainSectionTest, KeepsLinesOutsideProcedures) {
   std::string organized = OrganizedTextOf(Text(GetParam().source));
   std::string expected = Text(GetParam().mainSection);
   EXPECT_EQ(organized.substr(0, expected.size()), expected);
-  // What follows is the first procedure's empty line and header.
-  EXPECT_EQ(organized.substr(expected.size(), 6), "\r\nSUB ");
+  // What follows is the first procedure's empty line and header; after no
+  // line, or after an empty one, the header alone.
+  const bool blankBefore = expected.empty() || expected == "\r\n" || expected.ends_with("\r\n\r\n");
+  EXPECT_EQ(organized.substr(expected.size(), blankBefore ? 4 : 6),
+            blankBefore ? "SUB " : "\r\nSUB ");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,19 +105,22 @@ const std::string kBA = Text({"SUB B", "END SUB", "SUB A", "END SUB"});
 INSTANTIATE_TEST_SUITE_P(
     Sources, ProcedureLeadTest,
     ::testing::Values(
-        LeadCase{"AtTheStart", kBA, false, Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        // With nothing written before it, or an empty line last, the first
+        // procedure has no empty line of its own; its divider stays.
+        LeadCase{"AtTheStart", kBA, false, Text({"SUB A", "END SUB", "", "SUB B", "END SUB"})},
         LeadCase{"AtTheStartWithDividers", kBA, true,
-                 Text({"", kDivider, "SUB A", "END SUB", "", kDivider, "SUB B", "END SUB"})},
-        LeadCase{
-            "AfterAByteOrderMark", std::string(ByteOrderMark) + kBA, false,
-            std::string(ByteOrderMark) + Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
-        LeadCase{
-            "AfterDividers",
-            Text({"X", "", kDivider, "SUB B", "END SUB", "", kDivider, "SUB A", "END SUB"}), true,
-            Text({"X", "", "", kDivider, "SUB A", "END SUB", "", kDivider, "SUB B", "END SUB"})},
+                 Text({kDivider, "SUB A", "END SUB", "", kDivider, "SUB B", "END SUB"})},
+        LeadCase{"AfterAByteOrderMark", std::string(ByteOrderMark) + kBA, false,
+                 std::string(ByteOrderMark) + Text({"SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        LeadCase{"AfterDividers",
+                 Text({"X", "", kDivider, "SUB B", "END SUB", "", kDivider, "SUB A", "END SUB"}),
+                 true,
+                 Text({"X", "", kDivider, "SUB A", "END SUB", "", kDivider, "SUB B", "END SUB"})},
         LeadCase{"AfterDividersLeftOut",
                  Text({"X", "", kDivider, "SUB B", "END SUB", "", kDivider, "SUB A", "END SUB"}),
-                 false, Text({"X", "", "", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+                 false, Text({"X", "", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
+        LeadCase{"AfterEmptyLinesAtTheStart", "\r\n\r\n" + kBA, false,
+                 Text({"", "", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
         // The lone CR stays with its line.
         LeadCase{"AfterALoneCr", "X\r" + kBA, false,
                  "X\r" + Text({"", "SUB A", "END SUB", "", "SUB B", "END SUB"})},
@@ -137,7 +143,7 @@ TEST(WritePassesTest, EqualHeaderLinesKeepTheirOwnBodies) {
   std::vector<std::string> source{"SUB Same",  "  PRINT 1", "END SUB", "SUB Same",
                                   "  PRINT 2", "END SUB",   "SUB Aaa", "END SUB"};
   EXPECT_EQ(OrganizedTextOf(Text(source)),
-            Text({"", "SUB Aaa", "END SUB", "", "SUB Same", "  PRINT 1", "END SUB", "", "SUB Same",
+            Text({"SUB Aaa", "END SUB", "", "SUB Same", "  PRINT 1", "END SUB", "", "SUB Same",
                   "  PRINT 2", "END SUB"}));
 }
 
@@ -146,7 +152,7 @@ TEST(WritePassesTest, EqualKeysCarryTheirBodiesInShellOrder) {
   std::vector<std::string> source{"SUB Foo", "1", "END SUB", "FUNCTION foo", "2", "END FUNCTION",
                                   "sub foo", "3", "end sub", "SUB bar",      "4", "END SUB"};
   EXPECT_EQ(OrganizedTextOf(Text(source)),
-            Text({"", "SUB bar", "4", "END SUB", "", "SUB Foo", "1", "END SUB", "", "sub foo", "3",
+            Text({"SUB bar", "4", "END SUB", "", "SUB Foo", "1", "END SUB", "", "sub foo", "3",
                   "end sub", "", "FUNCTION foo", "2", "END FUNCTION"}));
 }
 
@@ -154,7 +160,7 @@ TEST(WritePassesTest, ProcedureLinesAreCopiedAsRead) {
   // Dividers and empty lines inside a body stay.
   std::vector<std::string> source{"SUB A", "", kDivider, "x", "END SUB"};
   EXPECT_EQ(OrganizedTextOf(Text(source), true),
-            Text({"", kDivider, "SUB A", "", kDivider, "x", "END SUB"}));
+            Text({kDivider, "SUB A", "", kDivider, "x", "END SUB"}));
 }
 
 TEST(WritePassesTest, UnixFilesStayUnixFiles) {

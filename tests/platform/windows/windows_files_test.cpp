@@ -99,13 +99,11 @@ TEST_F(WindowsFilesTest, AReadOnlySourceStaysReadOnlyRunAfterRun) {
   Put(source, kSource);
   ASSERT_TRUE(SetFileAttributesW(WidePath(source).c_str(), FILE_ATTRIBUTE_READONLY));
   // The second run replaces the read-only backup that the first one left
-  // (and organizes the organized text, whose main section now ends in the
-  // empty line before the first procedure).
-  const std::string kAgain = "X = 1\r\n\r\n" + kOrganized.substr(7);
+  // (organizing the organized text gives the same text).
   for (int run = 1; run <= 2; ++run) {
     JobResult result = OrganizeInPlace(source, {});
     EXPECT_EQ(result.status, JobStatus::kOrganized) << run << ": " << result.message;
-    EXPECT_EQ(Get(source), run == 1 ? kOrganized : kAgain) << run;
+    EXPECT_EQ(Get(source), kOrganized) << run;
     EXPECT_EQ(Get(dir.Path("LOCKED.BAK")), run == 1 ? kSource : kOrganized) << run;
     EXPECT_TRUE(ReadOnly(source)) << run;
     EXPECT_FALSE(WorkFilesIn(dir.Path())) << run;

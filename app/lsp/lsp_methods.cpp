@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "app/lsp/text_positions.h"
 #include "engine/job/file_names.h"
 #include "engine/job/organize_text.h"
+#include "engine/job/work_file.h"
 #include "engine/scan/outline.h"
+#include "platform/file_service.h"
+#include "text/errors.h"
 #include "text/shown_name.h"
 #include "text/text_file.h"
 
@@ -107,6 +111,32 @@ json SymbolsOf(const Document& document) {
   return symbols;
 }
 
+namespace {
+
+// Keeps `text` under the name `backup`: written whole and synced under a
+// work file's name beside `source` first, then renamed over the backup, so
+// that a write that fails half-way never costs the old backup.
+void KeepBackup(const std::string& source, const std::string& backup, std::string_view text) {
+  LineWriter writer;
+  CreateLockedWorkFile(writer, source);
+  const std::string workName = writer.Name();
+  try {
+    writer.Write(text);
+    writer.Sync();
+    writer.Close();
+  } catch (const BasicError&) {
+    writer.Abandon();
+    throw;
+  }
+  if (RenameFile(workName.c_str(), backup.c_str()) != 0) {
+    const int failure = errno;
+    RemoveFile(workName);
+    RaiseErrno(failure, backup);
+  }
+}
+
+}  // namespace
+
 FormattingAnswer FormattingOf(const Document& document, const DocumentSettings& settings) {
   FormattingAnswer answer;
   const std::string name = NameOf(document);
@@ -124,7 +154,7 @@ FormattingAnswer FormattingOf(const Document& document, const DocumentSettings& 
   }
   if (organized.unchanged || organized.status != JobStatus::kOrganized) return answer;
   if (settings.options.keepBackup && !document.path.empty()) {
-    const std::string backup = BackupNameOf(document.path);
+    const std::string backup = BackupNameOf(document.path, settings.options.backupStyle);
     // Names compared without their letter case, as some file systems do.
     if (Lower(backup) == Lower(document.path)) {
       answer.refusal =
@@ -132,10 +162,7 @@ FormattingAnswer FormattingOf(const Document& document, const DocumentSettings& 
       return answer;
     }
     try {
-      LineWriter writer;
-      writer.CreateForWriting(backup);
-      writer.Write(document.text);
-      writer.Close();
+      KeepBackup(document.path, backup, document.text);
     } catch (const BasicError& error) {
       answer.refusal = ShownName(name) + ": cannot keep its backup " + ShownName(backup) + ": " +
                        error.Explanation() + std::string(NothingChangedText);

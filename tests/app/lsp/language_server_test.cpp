@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -290,8 +291,21 @@ TEST(LanguageServerTest, FormattingKeepsTheBackupTheSettingsAskFor) {
                           Request(3, "textDocument/formatting", Document(uri)));
   EXPECT_EQ(session.Response(3)["result"].size(), 1u);
   EXPECT_EQ(ReadFile(dir.Path("prog.BAK")), source);
-  // No file but the backup was written.
+  // No file but the backup was written, and no work file is left.
   EXPECT_FALSE(Exists(dir.Path("prog.bas")));
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
+
+  // An old backup is replaced whole; the config file's backup style names it.
+  WriteFile(dir.Path("prog.BAK"), std::string(100000, 'x'));
+  session = Serve(Initialize() + Open(uri, source) +
+                  Request(3, "textDocument/formatting", Document(uri)));
+  EXPECT_EQ(ReadFile(dir.Path("prog.BAK")), source);
+  WriteFile(dir.Path(".bastidy.toml"), "backup = \"append\"\n");
+  session = Serve(Initialize() + Open(uri, source) +
+                  Request(3, "textDocument/formatting", Document(uri)));
+  EXPECT_EQ(ReadFile(dir.Path("prog.bas.BAK")), source);
+  EXPECT_TRUE(testing::RunFilesIn(dir.Path()).empty());
+  std::filesystem::remove(dir.Path(".bastidy.toml"));
 
   // A document that would be its own backup is not formatted.
   const std::string own = UriOfPath(dir.Path("old.bak"));

@@ -52,21 +52,56 @@ std::string JsonNumberOrNull(int value) {
   return value == 0 ? "null" : std::to_string(value);
 }
 
+// The length of the UTF-8 sequence at `at` and its code point, or 0 when the
+// bytes there are no whole, shortest, valid sequence.
+size_t Utf8SequenceAt(std::string_view text, size_t at, uint32_t& codePoint) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+  codePoint = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    codePoint = codePoint << 6 | (next & 0x3F);
+  }
+  static constexpr uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (codePoint < kShortest[length] || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& text) {
+  // JSON's own escapes: control characters (C0, DEL and C1) as \u00XX, and
+  // a byte that is no UTF-8 as the replacement character, so that every
+  // string is valid JSON and none reaches a terminal as a control sequence.
   std::string quoted = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
+  for (size_t at = 0; at < text.size();) {
+    uint32_t codePoint = 0;
+    const size_t length = Utf8SequenceAt(text, at, codePoint);
+    if (length == 0) {
+      quoted += "\\ufffd";
+      ++at;
+      continue;
+    }
+    if (codePoint == '"' || codePoint == '\\') {
       quoted += '\\';
-      quoted += static_cast<char>(c);
-    } else if (c < 0x20) {
+      quoted += static_cast<char>(codePoint);
+    } else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
       quoted += escape;
     } else {
-      quoted += static_cast<char>(c);
+      quoted.append(text, at, length);
     }
+    at += length;
   }
   return quoted + "\"";
 }
@@ -107,10 +142,10 @@ void RunReport::Add(const FileOutcome& outcome, std::ostream& out, std::ostream&
       AddGithub(outcome, out);
       break;
     case OutputFormat::kJson:
-      jsonFiles_.push_back("{\"path\":" + JsonString(ShownName(outcome.path)) + ",\"status\":\"" +
+      jsonFiles_.push_back("{\"path\":" + JsonString(outcome.path) + ",\"status\":\"" +
                            StatusName(outcome.kind) +
                            "\",\"line\":" + JsonNumberOrNull(outcome.line) +
-                           ",\"message\":" + JsonString(ShownName(outcome.message)) +
+                           ",\"message\":" + JsonString(outcome.message) +
                            ",\"error\":" + JsonNumberOrNull(outcome.error) + "}");
       break;
   }

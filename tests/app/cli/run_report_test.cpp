@@ -31,6 +31,13 @@ TEST(RunReportTest, JsonStringsEscapeQuotesBackslashesAndControlBytes) {
   EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(JsonString("tab\there\nnew\x01"), "\"tab\\u0009here\\u000anew\\u0001\"");
   EXPECT_EQ(JsonString("caf\xc3\xa9"), "\"caf\xc3\xa9\"");
+  // DEL and the C1 controls are escaped too, and a byte that is no UTF-8
+  // (a lone continuation, a cut or overlong sequence, a surrogate) becomes
+  // the replacement character, so the line stays valid JSON.
+  EXPECT_EQ(JsonString("x\x7f\xc2\x9b[2J"), "\"x\\u007f\\u009b[2J\"");
+  EXPECT_EQ(JsonString("a\x80" "b\xc3"), "\"a\\ufffdb\\ufffd\"");
+  EXPECT_EQ(JsonString("\xc0\xaf\xed\xa0\x80"), "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\"");
+  EXPECT_EQ(JsonString("\xf0\x9f\x98\x80"), "\"\xf0\x9f\x98\x80\"");
 }
 
 TEST(RunReportTest, GithubCommandsEscapeTheirPropertiesAndMessage) {

@@ -1,7 +1,8 @@
 #include "engine/scan/outline.h"
 
-#include "engine/rules/conditional_lines.h"
 #include "engine/rules/line_rules.h"
+#include "engine/scan/internal/line_walk.h"
+#include "engine/scan/procedure_finder.h"
 #include "engine/scan/scan.h"
 #include "text/text_file.h"
 
@@ -9,130 +10,85 @@ namespace bastidy {
 
 namespace {
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  return upper;
-}
-
-// The last word of a kind: what its end line names («END FUNCTION» for
-// «CALLBACK FUNCTION»).
-std::string_view LastWord(std::string_view kind) {
-  const size_t blank = kind.rfind(' ');
-  return blank == std::string_view::npos ? kind : kind.substr(blank + 1);
-}
-
-// «$IF without $END IF» or «#IFDEF without #ENDIF», in the line's own words.
-std::string UnclosedBlockText(std::string_view openingLine) {
-  std::string_view word = openingLine.substr(openingLine.find_first_not_of(" \t"));
-  std::string keyword = UpperCase(word.substr(0, word.find_first_of(" \t")));
-  return keyword + " without " + (keyword[0] == '$' ? "$END IF" : "#ENDIF");
-}
-
-// The walk's state between lines.
+// The outline's record of what the procedure finder decides, line by line:
+// where a procedure starts (a new entry among the scan's procedures, moved
+// or kept), where it ends (none open any more), with the lines walked as
+// the scan walks them.
 class OutlineWalk {
  public:
-  explicit OutlineWalk(SourceOutline& outline) : outline_(outline) {}
+  OutlineWalk(SourceOutline& outline, SourceScan& scan, std::vector<StoppingLine>& stops,
+              size_t base)
+      : outline_(outline), scan_(scan), finder_(scan, false, &stops), base_(base) {}
 
-  void Line(int64_t number, size_t start, std::string_view line) {
-    const size_t end = start + line.size();
-    if (line.size() > kMaxLineLength) {
-      outline_.problems.push_back(
-          {OutlineProblem::Kind::kLineTooLong, number, start, end,
-           "line " + std::to_string(number) + " is longer than 32750 bytes"});
-    }
-    if (open_ < 0) {
-      if (IsHeaderLine(line)) {
-        Open(number, start, end, line);
-        if (HeaderEndsProcedure(line)) Close(number, end);
-      } else {
-        Conditional(number, start, end, line);
-      }
-    } else if (IsProcedureEnd(line)) {
-      Close(number, end);
-    }
+  void Line(size_t start, size_t end, size_t next, const LineFacts& facts) {
+    outline_.lineStarts.push_back(base_ + start);
+    const size_t found = ProceduresFound();
+    const int64_t kept = scan_.keptProcedureCount;
+    finder_.Line(++number_, start, end, next, facts);
+    if (ProceduresFound() != found) Open(start, end, scan_.keptProcedureCount != kept);
+    if (open_ >= 0 && !finder_.InsideProcedure()) Close(end);
     lastEnd_ = end;
+    nonEmpty_ += end != start;
   }
 
   void Finish() {
-    if (open_ >= 0) {
-      OutlineProcedure& procedure = outline_.procedures[static_cast<size_t>(open_)];
-      procedure.end = lastEnd_;
-      const std::string_view kind = LastWord(procedure.kind);
-      outline_.problems.push_back({OutlineProblem::Kind::kMissingEnd, procedure.headerLine,
-                                   procedure.start, procedure.headerEnd,
-                                   procedure.kind + " without END " + std::string(kind)});
-    }
-    if (depth_ > 0) {
-      outline_.problems.push_back({OutlineProblem::Kind::kUnclosedBlock, blockLine_, blockStart_,
-                                   blockEnd_, UnclosedBlockText(blockOpening_)});
-    }
+    finder_.Finish(nonEmpty_);
+    if (open_ >= 0) outline_.procedures[static_cast<size_t>(open_)].end = base_ + lastEnd_;
+    outline_.lineCount = number_;
   }
 
  private:
-  void Open(int64_t number, size_t start, size_t end, std::string_view line) {
+  size_t ProceduresFound() const {
+    return scan_.procedures.size() + static_cast<size_t>(scan_.keptProcedureCount);
+  }
+
+  void Open(size_t start, size_t end, bool kept) {
+    const std::string_view line = scan_.text.substr(start, end - start);
     OutlineProcedure procedure;
-    procedure.headerLine = number;
-    procedure.start = start;
-    procedure.end = end;
-    procedure.headerEnd = end;
+    procedure.headerLine = number_;
+    procedure.start = base_ + start;
+    procedure.end = base_ + end;
+    procedure.headerEnd = base_ + end;
     procedure.kind = ProcedureKindOf(line);
     procedure.name = ProcedureNameOf(line);
-    procedure.kept = depth_ > 0;
+    procedure.kept = kept;
     open_ = static_cast<int64_t>(outline_.procedures.size());
     outline_.procedures.push_back(procedure);
   }
 
-  void Close(int64_t number, size_t end) {
+  void Close(size_t end) {
     OutlineProcedure& procedure = outline_.procedures[static_cast<size_t>(open_)];
-    procedure.endLine = number;
-    procedure.end = end;
+    procedure.endLine = number_;
+    procedure.end = base_ + end;
     open_ = -1;
   }
 
-  // Conditional lines count only outside procedures; a closing line with no
-  // block open is ordinary text.
-  void Conditional(int64_t number, size_t start, size_t end, std::string_view line) {
-    const ConditionalLine kind = ConditionalLineOf(line);
-    if (kind == ConditionalLine::kOpen) {
-      if (depth_++ == 0) {
-        blockLine_ = number;
-        blockStart_ = start;
-        blockEnd_ = end;
-        blockOpening_ = line;
-      }
-    } else if (kind == ConditionalLine::kClose && depth_ > 0) {
-      --depth_;
-    }
-  }
-
   SourceOutline& outline_;
+  SourceScan& scan_;
+  ProcedureFinder finder_;
+  const size_t base_;  // where the scan's text starts in the bytes
+  int64_t number_ = 0;
+  int64_t nonEmpty_ = 0;
   int64_t open_ = -1;  // the open procedure's entry
   size_t lastEnd_ = 0;
-  int64_t depth_ = 0;
-  int64_t blockLine_ = 0;
-  size_t blockStart_ = 0;
-  size_t blockEnd_ = 0;
-  std::string_view blockOpening_;
 };
+
+OutlineProblem::Kind ProblemKindOf(StoppingLine::Kind kind) {
+  switch (kind) {
+    case StoppingLine::Kind::kLineTooLong:
+      return OutlineProblem::Kind::kLineTooLong;
+    case StoppingLine::Kind::kMissingEnd:
+      return OutlineProblem::Kind::kMissingEnd;
+    case StoppingLine::Kind::kUnclosedBlock:
+      break;
+  }
+  return OutlineProblem::Kind::kUnclosedBlock;
+}
 
 }  // namespace
 
 std::string ProcedureKindOf(std::string_view headerLine) {
-  if (!IsHeaderLine(headerLine)) return "";
-  // The keyword is what stands before the key text and its one blank.
-  const std::string_view key = KeyTextOf(headerLine);
-  const size_t keywordEnd = static_cast<size_t>(key.data() - headerLine.data()) - 1;
-  std::string kind;
-  for (char c : UpperCase(headerLine.substr(0, keywordEnd))) {
-    if (c == ' ' || c == '\t') {
-      if (!kind.empty() && kind.back() != ' ') kind += ' ';
-    } else {
-      kind += c;
-    }
-  }
-  while (!kind.empty() && kind.back() == ' ') kind.pop_back();
-  return kind;
+  return IsHeaderLine(headerLine) ? HeaderKeyword(headerLine) : "";
 }
 
 std::string_view ProcedureNameOf(std::string_view headerLine) {
@@ -145,29 +101,23 @@ std::string_view ProcedureNameOf(std::string_view headerLine) {
 
 SourceOutline OutlineOf(std::string_view bytes) {
   SourceOutline outline;
-  std::string_view text = TextBeforeEndMark(bytes);
-  size_t base = 0;
-  if (text.starts_with(ByteOrderMark)) base = ByteOrderMark.size();
-  const LineEnd ending = LineEndOf(text.substr(base));
-  const char endByte = ending == LineEnd::kLf ? '\n' : '\r';
-  OutlineWalk walk(outline);
-  size_t position = base;
-  int64_t number = 0;
-  while (position < text.size()) {
-    size_t end = text.find(endByte, position);
-    if (end == std::string_view::npos) end = text.size();
-    outline.lineStarts.push_back(position);
-    walk.Line(++number, position, text.substr(position, end - position));
-    position = end;
-    if (position < text.size()) {
-      ++position;
-      if (ending == LineEnd::kCrLf && position < text.size() && text[position] == '\n') {
-        ++position;
-      }
-    }
-  }
+  // The scan's own text and lines, fed to the scan's own finder.
+  SourceScan scan;
+  scan.text = TextBeforeEndMark(bytes);
+  const size_t base = scan.text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+  scan.text.remove_prefix(base);
+  std::vector<StoppingLine> stops;
+  OutlineWalk walk(outline, scan, stops, base);
+  ForEachLine(scan.text, 0, scan.text.size(),
+              [&](size_t start, size_t end, size_t next, const LineFacts& facts) {
+                walk.Line(start, end, next, facts);
+              });
   walk.Finish();
-  outline.lineCount = number;
+  for (StoppingLine& stop : stops) {
+    const size_t start = base + static_cast<size_t>(stop.text.data() - scan.text.data());
+    outline.problems.push_back({ProblemKindOf(stop.kind), stop.line, start,
+                                start + stop.text.size(), std::move(stop.message)});
+  }
   return outline;
 }
 

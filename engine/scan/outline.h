@@ -2,12 +2,16 @@
 // its name, where it lies and whether it stays in place inside a conditional
 // block, and what would stop the file from being organized at all.
 //
-// The outline walks the lines with the scan's rules (line_rules.h,
-// conditional_lines.h), one line after another, and goes on past what the
-// scan stops at (a line too long, a block never closed, a procedure
-// without its end line), so that a file the scan refuses still shows what
-// it holds. It does not sort and does not look at default types: whether
-// the organized text would mean something else is the job's to say.
+// The outline walks the lines as the scan does and feeds them to the
+// scan's own procedure finder (procedure_finder.h), so that a procedure
+// starts and ends where organizing finds it: every CR LF, lone CR and lone
+// LF ends a line, no line of a library declaration block is a header line,
+// and each end line ends what the scan's rules say it ends. Unlike the
+// scan it goes on past the lines the scan stops at (a line too long, a
+// procedure without its end line, a conditional or declaration block never
+// closed), so that a file the scan refuses still shows what it holds. It
+// does not sort and does not check where default types and settings reach:
+// whether the organized text would mean something else is the job's to say.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +23,9 @@
 namespace bastidy {
 
 // The keyword words a header line opens its procedure with, in capitals
-// and one blank apart: "SUB", "FUNCTION" (and whatever further forms the
-// header rule knows). Empty for a line that is no header line.
+// and one blank apart: "SUB", "FUNCTION", "FASTPROC", "CALLBACK FUNCTION",
+// "THREAD FUNCTION" (HeaderKeyword). Empty for a line that is no header
+// line.
 std::string ProcedureKindOf(std::string_view headerLine);
 
 // The procedure's name as the header line spells it, without its
@@ -47,18 +52,24 @@ struct OutlineProcedure {
 
 // What keeps the scan from organizing the file, at the line it names.
 struct OutlineProblem {
+  // kUnclosedBlock: a conditional block or a library declaration block.
   enum class Kind { kLineTooLong, kMissingEnd, kUnclosedBlock };
   Kind kind;
   int64_t line = 0;
   size_t start = 0;  // the line's bytes in the whole text
   size_t end = 0;
-  std::string text;  // «SUB without END SUB», «$IF without $END IF», ...
+  // «SUB without END SUB», «$IF without $END IF», «DECLARE LIBRARY without
+  // END DECLARE», «line 4 is longer than 32750 bytes»: the scan's words.
+  std::string text;
 };
 
 struct SourceOutline {
   std::vector<OutlineProcedure> procedures;  // in file order
-  std::vector<OutlineProblem> problems;      // in the order of their lines
-  int64_t lineCount = 0;                     // every line, empty ones too
+  // In the order the scan meets them: each line too long where it stands,
+  // then the procedure left open, the conditional block and the
+  // declaration block never closed.
+  std::vector<OutlineProblem> problems;
+  int64_t lineCount = 0;  // every line, empty ones too
   // Where each line starts in the whole text (entry 0 is line 1).
   std::vector<size_t> lineStarts;
 };

@@ -27,17 +27,15 @@ std::string UnclosedBlockText(std::string_view openingLine) {
 
 void ProcedureFinder::Finish(int64_t lineCount) {
   if (openSince_ != 0) {
-    RaiseError(kReadPastEnd,
-               "line " + std::to_string(openSince_) + ": " + MissingEndText(openHeader_));
+    Stop(StoppingLine::Kind::kMissingEnd, openSince_, openHeader_, MissingEndText(openHeader_));
   }
   if (depth_ != 0) {
-    RefuseSource(kReadPastEnd,
-                 "line " + std::to_string(blockSince_) + ": " + UnclosedBlockText(blockOpening_));
+    Stop(StoppingLine::Kind::kUnclosedBlock, blockSince_, blockOpening_,
+         UnclosedBlockText(blockOpening_));
   }
   if (declarationSince_ != 0) {
-    RefuseSource(kReadPastEnd, "line " + std::to_string(declarationSince_) + ": " +
-                                   DeclarationWordsOf(declarationOpening_) +
-                                   " without END DECLARE");
+    Stop(StoppingLine::Kind::kUnclosedBlock, declarationSince_, declarationOpening_,
+         DeclarationWordsOf(declarationOpening_) + " without END DECLARE");
   }
   scan_.lineCount = lineCount;
   scan_.procedureCount = static_cast<int64_t>(scan_.procedures.size());
@@ -59,8 +57,25 @@ void ProcedureFinder::StatementsSeen(std::string_view line, const char* owner, b
   }
 }
 
-void ProcedureFinder::LineTooLong() const {
-  RaiseError(kStringTooLong, "line " + std::to_string(lineNumber_) + " is longer than 32750 bytes");
+void ProcedureFinder::LineTooLong(std::string_view line) {
+  Stop(StoppingLine::Kind::kLineTooLong, lineNumber_, line,
+       "line " + std::to_string(lineNumber_) + " is longer than 32750 bytes");
+}
+
+void ProcedureFinder::Stop(StoppingLine::Kind kind, int64_t number, std::string_view line,
+                           std::string message) {
+  if (stops_ != nullptr) {
+    stops_->push_back({kind, number, line, std::move(message)});
+    return;
+  }
+  switch (kind) {
+    case StoppingLine::Kind::kLineTooLong:
+      RaiseError(kStringTooLong, std::move(message));
+    case StoppingLine::Kind::kMissingEnd:
+      RaiseError(kReadPastEnd, "line " + std::to_string(number) + ": " + message);
+    case StoppingLine::Kind::kUnclosedBlock:
+      RefuseSource(kReadPastEnd, "line " + std::to_string(number) + ": " + message);
+  }
 }
 
 void ProcedureFinder::ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start,

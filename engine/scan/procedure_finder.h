@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/rules/conditional_lines.h"
 #include "engine/rules/settings.h"
@@ -22,9 +24,26 @@
 
 namespace bastidy {
 
+// A line the scan stops at, with what it would say of it: what a walk
+// that goes on past such lines (the outline) is told instead.
+struct StoppingLine {
+  enum class Kind : uint8_t { kLineTooLong, kMissingEnd, kUnclosedBlock };
+  Kind kind = Kind::kLineTooLong;
+  int64_t line = 0;
+  std::string_view text;  // the line, a view into the scan's text
+  // "line 4 is longer than 32750 bytes"; for the others the explanation
+  // after its "line N: ": "SUB without END SUB", "$IF without $END IF",
+  // "DECLARE LIBRARY without END DECLARE".
+  std::string message;
+};
+
 class ProcedureFinder {
  public:
-  ProcedureFinder(SourceScan& scan, bool keepComments) : scan_(scan), keepComments_(keepComments) {}
+  // With `stops`, each line the scan would stop at is added there and the
+  // walk goes on as if it were fine; Finish then adds the procedure left
+  // open, the conditional block and the declaration block never closed.
+  ProcedureFinder(SourceScan& scan, bool keepComments, std::vector<StoppingLine>* stops = nullptr)
+      : scan_(scan), keepComments_(keepComments), stops_(stops) {}
 
   // Line `number` (from 1) of the text, from `start` to `end` (its line end
   // excluded), the next line starting at `next`. Without comments kept, a
@@ -37,8 +56,8 @@ class ProcedureFinder {
                                           const Facts& facts) {
     lineNumber_ = number;
     const size_t length = end - start;
-    if (length > kMaxLineLength) LineTooLong();
     const std::string_view line(scan_.text.data() + start, length);
+    if (length > kMaxLineLength) LineTooLong(line);
     // Every line keeps its own line end; only a last line without one is
     // given the file's.
     const bool ownLineEnd = next > end;
@@ -68,12 +87,19 @@ class ProcedureFinder {
   }
 
   // After the last line; `lineCount` is the number of non-empty lines.
-  // Raises 62 for a procedure without its end line, and refuses a
-  // conditional block that is never closed.
+  // Raises 62 for a procedure without its end line, and refuses (62) a
+  // conditional block or a library declaration block that is never
+  // closed; with `stops`, adds each of them there instead.
   void Finish(int64_t lineCount);
 
+  // A procedure is open after the last line fed.
+  bool InsideProcedure() const { return openSince_ != 0; }
+
  private:
-  [[noreturn]] void LineTooLong() const;
+  [[gnu::cold]] void LineTooLong(std::string_view line);
+  // Raises (or refuses with) the error of a line the scan stops at, or
+  // adds it to stops_.
+  void Stop(StoppingLine::Kind kind, int64_t number, std::string_view line, std::string message);
   void ConditionalLineSeen(ConditionalLine kind, std::string_view line, size_t start, size_t next);
   // A line outside every procedure may belong to the comment block of a
   // procedure below.
@@ -89,6 +115,7 @@ class ProcedureFinder {
 
   SourceScan& scan_;
   const bool keepComments_;
+  std::vector<StoppingLine>* const stops_;
   int64_t lineNumber_ = 0;
   int64_t openSince_ = 0;  // line number of the open procedure's header, 0 outside
   std::string_view openHeader_;

@@ -12,6 +12,7 @@
 #include "engine/rules/conditional_lines.h"
 #include "engine/rules/line_rules.h"
 #include "engine/scan/internal/block_masks.h"
+#include "engine/scan/scan.h"
 #include "text/text_file.h"
 
 namespace bastidy {
@@ -175,7 +176,7 @@ struct NotableWalk {
 // byte i), those at or past `to` left out; the line ends of the lines that
 // are not empty are counted by kind into walk.kinds.
 [[gnu::always_inline]] inline uint64_t LineStartsOf(size_t block, size_t to, const BlockMasks& m,
-                                                     NotableWalk& walk) {
+                                                    NotableWalk& walk) {
   const uint64_t ends = m.lineEnds;
   const uint64_t crs = ends & ~m.lineFeeds;
   const uint64_t afterCr = crs << 1 | walk.crBefore;

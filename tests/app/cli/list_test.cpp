@@ -53,6 +53,23 @@ TEST(ListTest, ListsEveryProcedureAndTheTotals) {
   EXPECT_EQ(run.out, "");
 }
 
+// The procedures organizing finds: every kind of line end ends a line,
+// header lines inside a library declaration block are none, and each form
+// ends at its end line.
+TEST(ListTest, ListsWhatOrganizingFinds) {
+  ScratchDir dir;
+  const std::string name = dir.Path("mixed.bas");
+  WriteFile(name,
+            "DECLARE LIBRARY \"k\"\r\nSUB Alpha (BYVAL x AS LONG)\r\nFUNCTION Beta& ()\n"
+            "END DECLARE\r\nFASTPROC Quick\rx = 1\nEND FASTPROC\r\n"
+            "CALLBACK FUNCTION Dlg\nEND FUNCTION\rSUB Zeta\r\n\r\rEND SUB\n");
+  auto run = RunBastidy({"--list", name});
+  EXPECT_EQ(run.status, kExitFine) << run.err;
+  EXPECT_EQ(run.out, name + ":5: FASTPROC Quick, 3 lines\n" + name +
+                         ":8: CALLBACK FUNCTION Dlg, 2 lines\n" + name +
+                         ":10: SUB Zeta, 4 lines\n3 procedures in 1 file.\n");
+}
+
 TEST(ListTest, AFileThatCannotBeOrganizedIsListedWithItsReason) {
   struct Case {
     std::string source;
@@ -67,6 +84,9 @@ TEST(ListTest, AFileThatCannotBeOrganizedIsListedWithItsReason) {
       {Text({"SUB A", "END SUB", "FUNCTION Open", "  PRINT"}),
        ":1: SUB A, 2 lines\n:3: FUNCTION Open, 2 lines\n"
        ": cannot be organized (error 62): line 3: FUNCTION without END FUNCTION\n"},
+      {Text({"CALLBACK FUNCTION Dlg", "END FUNCTION", "DECLARE LIBRARY", "SUB B (x)"}),
+       ":1: CALLBACK FUNCTION Dlg, 2 lines\n"
+       ": would be refused (error 62): line 3: DECLARE LIBRARY without END DECLARE\n"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

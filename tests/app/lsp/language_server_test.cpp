@@ -214,6 +214,13 @@ TEST(LanguageServerTest, DiagnosticsSayWhatWouldStopOrganizing) {
   // A lone LF inside a DOS file's line is a line of its own for the editor.
   EXPECT_EQ(DiagnosticsFor("X = 1\nY = 2\r\n#IF 1\r\nSUB A\r\nEND SUB\r\n"),
             (Found{{2, "#IF without #ENDIF"}}));
+  // Header lines in a library declaration block open nothing; one never
+  // closed is the problem, at its opening line, whatever the line ends.
+  EXPECT_EQ(DiagnosticsFor(Text({"DECLARE LIBRARY", "SUB A (BYVAL x AS LONG)", "END DECLARE",
+                                 "FASTPROC F", "END FASTPROC"})),
+            Found{});
+  EXPECT_EQ(DiagnosticsFor("SUB B\rEND SUB\nDECLARE DYNAMIC LIBRARY\r\nSUB A\r\n"),
+            (Found{{2, "DECLARE DYNAMIC LIBRARY without END DECLARE"}}));
 }
 
 TEST(LanguageServerTest, DiagnosticsFollowEveryChangeAndClose) {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +116,26 @@ inline Outcome Organize(const std::string& source, const OrganizeOptions& option
   CloseFile(fd);
   outcome.text = ReadFile(dir.Path("out"));
   return outcome;
+}
+
+// A source whose meaning organizing would change: organizing refuses it with
+// 13 and `explanation`, writing nothing, and so does --check's comparison,
+// though the main section may differ before anything is sorted.
+inline void ExpectMeaningChangeRefused(const std::string& source, const std::string& explanation) {
+  Outcome outcome = Organize(source);
+  EXPECT_EQ(outcome.error, kTypeMismatch);
+  EXPECT_TRUE(outcome.refusal);
+  EXPECT_EQ(outcome.explanation, explanation);
+  EXPECT_EQ(outcome.text, "");
+  ScratchDir dir;
+  WriteFile(dir.Path("s.bas"), source);
+  try {
+    SourceIsOrganized(dir.Path("s.bas"), OrganizeOptions{});
+    ADD_FAILURE() << "--check did not refuse " << explanation;
+  } catch (const BasicError& error) {
+    EXPECT_EQ(error.Number(), kTypeMismatch);
+    EXPECT_EQ(error.Explanation(), explanation);
+  }
 }
 
 struct ProgramRun {

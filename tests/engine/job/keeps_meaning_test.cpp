@@ -196,24 +196,7 @@ TEST(DefaultReachTest, ChangedDefaultsRefuseTheFileNamingStatementAndProcedure) 
       {{"SUB Alpha", "DEFSTR S", "END SUB", "$IF X THEN", "SUB Kept", "END SUB", "$END IF"},
        "line 2: DEFSTR S would no longer apply to SUB Kept" + advice},
   };
-  for (const Case& c : cases) {
-    Outcome outcome = Organize(Text(c.source));
-    EXPECT_EQ(outcome.error, kTypeMismatch);
-    EXPECT_TRUE(outcome.refusal);
-    EXPECT_EQ(outcome.explanation, c.explanation);
-    EXPECT_EQ(outcome.text, "");
-    // --check refuses it too, though most of these main sections differ
-    // from the source's first lines before anything is sorted.
-    ScratchDir dir;
-    WriteFile(dir.Path("s.bas"), Text(c.source));
-    try {
-      SourceIsOrganized(dir.Path("s.bas"), OrganizeOptions{});
-      ADD_FAILURE() << "--check did not refuse " << c.explanation;
-    } catch (const BasicError& error) {
-      EXPECT_EQ(error.Number(), kTypeMismatch);
-      EXPECT_EQ(error.Explanation(), c.explanation);
-    }
-  }
+  for (const Case& c : cases) testing::ExpectMeaningChangeRefused(Text(c.source), c.explanation);
 }
 
 TEST(DefaultReachTest, VariablesNamedLikeKeywordsAreAssignments) {

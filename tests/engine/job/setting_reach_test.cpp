@@ -126,22 +126,10 @@ class SettingRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(SettingRefusalTest, RefusesSayingWhatWouldChangeInEveryMode) {
   const RefusalCase& c = GetParam();
-  Outcome outcome = Organize(Text(c.source));
-  EXPECT_EQ(outcome.error, kTypeMismatch);
-  EXPECT_TRUE(outcome.refusal);
-  EXPECT_EQ(outcome.explanation, c.explanation);
-  EXPECT_EQ(outcome.text, "");
-  // --check refuses it too.
+  testing::ExpectMeaningChangeRefused(Text(c.source), c.explanation);
+  // In place, the file and its directory stay as they were.
   ScratchDir dir;
   WriteFile(dir.Path("s.bas"), Text(c.source));
-  try {
-    SourceIsOrganized(dir.Path("s.bas"), OrganizeOptions{});
-    ADD_FAILURE() << "--check did not refuse";
-  } catch (const BasicError& error) {
-    EXPECT_EQ(error.Number(), kTypeMismatch);
-    EXPECT_EQ(error.Explanation(), c.explanation);
-  }
-  // In place, the file and its directory stay as they were.
   JobResult result = OrganizeInPlace(dir.Path("s.bas"), OrganizeOptions{});
   EXPECT_EQ(result.status, JobStatus::kRefused);
   EXPECT_NE(result.message.find(c.explanation), std::string::npos) << result.message;

@@ -108,8 +108,9 @@ int main(int argc, char** argv) {
     Print("file", MedianMs(rounds, create, [&] {
             LineWriter out;
             out.UseDescriptor(fd, outName);
-            WriteMainSection(scan, inFileOrder, out);
-            WriteProcedures(scan, sorted, false, out);
+            WrittenEnd mainEnd;
+            WriteMainSection(scan, inFileOrder, out, {}, &mainEnd);
+            WriteProcedures(scan, sorted, false, out, {}, mainEnd);
             out.Close();
             ::close(fd);
           }));

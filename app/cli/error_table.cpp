@@ -14,9 +14,13 @@ constexpr ErrorMeaning kErrors[] = {
     {kOutOfMemory, "out of memory",
      "Close other programs or organize fewer files at once (-j 1), and run again.", true},
     {kTypeMismatch,
-     "organizing would change what the program means: a default-type statement would reach "
-     "other procedures, or bytes of a byte-order mark would come first",
-     "Move the statement (or remove the bytes) as the message says, and run again.", false},
+     "organizing would change what the program means: a default-type statement or a setting "
+     "(OPTION BASE, $CHECKING, $LET, $SEGMENT) would reach other procedures, DATA would be "
+     "read in another order, or bytes of a byte-order mark would come first",
+     "The message names the statement, its line and the procedure it would reach; nothing was "
+     "written. Leave the file as it is, or change it by hand so that its meaning does not "
+     "depend on where the procedures stand.",
+     false},
     {kStringTooLong, "a line longer than 32750 bytes", "Split the long line and run again.", true},
     {kFileNotFound, "file not found, or a name without \".\" that stands for several .bas files",
      "Check the file name.", true},
@@ -25,7 +29,9 @@ constexpr ErrorMeaning kErrors[] = {
      "Run again once the other program is done with the file.", false},
     {kDiskFull, "disk full, or a write that failed (standard output too)",
      "Free some disk space and run again.", true},
-    {kReadPastEnd, "a procedure without its end line, or a conditional block never closed",
+    {kReadPastEnd,
+     "a procedure without its end line, or a conditional block or DECLARE LIBRARY block never "
+     "closed",
      "Add the missing end line and run again.", true},
     {kTooManyFiles, "too many open files",
      "Organize fewer files at once (-j) or raise the limit of open files.", true},

@@ -153,6 +153,10 @@ bool ChangeWorkingDirectory(const std::string& path);
 
 int CurrentProcessId();
 
+// A seed from the system's source of random bytes, for names that no other
+// run picks at the same moment.
+std::uint64_t RandomSeed();
+
 // Whether the descriptor is a terminal (a console on Windows).
 bool IsTerminal(int fd);
 

@@ -25,8 +25,13 @@ const char* KindOfSpecialFile(FileKind kind) {
   }
 }
 
-// Files up to this size are read rather than mapped.
-constexpr size_t kReadWholeLimit = 1 << 20;
+// Files up to this size are read rather than mapped. Reading is what lets
+// many small files be organized on several threads at once: mapping each of
+// them would have the threads queue for the address-space lock. A read costs
+// a fresh page of memory, faulted in and zeroed, for every 4 KB, though,
+// which a mapping of a file already in the page cache does not; above this
+// size that costs a run more than the mapping does.
+constexpr size_t kReadWholeLimit = 1 << 19;
 
 }  // namespace
 

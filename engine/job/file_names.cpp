@@ -137,7 +137,7 @@ std::string BackupNameOf(const std::string& sourceName, BackupStyle style) {
 }
 
 std::string NewRunTag() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static thread_local std::mt19937_64 generator{RandomSeed()};
   std::uniform_int_distribution<size_t> letter(0, kTagLetters.size() - 1);
   std::string tag = std::to_string(CurrentProcessId()) + "-";
   for (size_t i = 0; i < kRandomLength; ++i) tag += kTagLetters[letter(generator)];

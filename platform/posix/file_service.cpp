@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -241,6 +242,15 @@ bool IsTerminal(int fd) {
 
 int CurrentProcessId() {
   return static_cast<int>(::getpid());
+}
+
+// getentropy asks the kernel alone. std::random_device first probes the
+// processor for its random instructions, and on a virtual machine each probe
+// is a trip to the host: slow enough to show in a one-file run.
+std::uint64_t RandomSeed() {
+  std::uint64_t seed = 0;
+  if (::getentropy(&seed, sizeof seed) == 0) return seed;
+  return std::random_device{}();
 }
 
 std::string SystemErrorText(int errnoValue) {

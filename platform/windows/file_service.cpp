@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "platform/windows/wide_text.h"
@@ -569,6 +570,10 @@ bool MatchesPathPattern(const std::string& pattern, const std::string& text) {
 
 int CurrentProcessId() {
   return static_cast<int>(GetCurrentProcessId());
+}
+
+std::uint64_t RandomSeed() {
+  return std::random_device{}();
 }
 
 std::string SystemErrorText(int errnoValue) {

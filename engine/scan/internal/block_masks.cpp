@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/processor.h"
+
 namespace bastidy {
 
 namespace {
@@ -442,13 +444,13 @@ bool HasVectorWidth(VectorWidth width) {
 #endif
     case VectorWidth::kAvx2:
 #if defined(BASTIDY_WIDE_VECTORS)
-      return __builtin_cpu_supports("avx2");
+      return ProcessorHas(ProcessorFeature::kAvx2);
 #else
       return false;
 #endif
     case VectorWidth::kAvx512:
 #if defined(BASTIDY_WIDE_VECTORS)
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+      return ProcessorHas(ProcessorFeature::kAvx512);
 #else
       return false;
 #endif

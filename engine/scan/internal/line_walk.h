@@ -13,6 +13,7 @@
 #include "engine/rules/line_rules.h"
 #include "engine/scan/internal/block_masks.h"
 #include "engine/scan/scan.h"
+#include "platform/processor.h"
 #include "text/text_file.h"
 
 namespace bastidy {
@@ -283,7 +284,7 @@ template <class OnLine>
 template <class OnLine>
 inline LineCounts ForEachNotableLine(std::string_view text, size_t from, size_t to, OnLine&& line) {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-  static const bool popcount = __builtin_cpu_supports("popcnt");
+  static const bool popcount = ProcessorHas(ProcessorFeature::kPopcount);
   if (popcount) return NotableLinesWithPopcount(text, from, to, line);
 #endif
   return NotableLines(text, from, to, line);

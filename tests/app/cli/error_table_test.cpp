@@ -59,5 +59,17 @@ TEST(ErrorTableTest, ManPageListsEveryRow) {
   }
 }
 
+// The README's table of errors: a row for every number, in the same words.
+TEST(ErrorTableTest, ReadmeListsEveryRow) {
+  const std::string readme = testing::ReadFile(std::string(BASTIDY_SOURCE_DIR) + "/README.md");
+  for (const ErrorMeaning& error : ErrorTable()) {
+    std::string meaning = error.meaning;
+    meaning[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(meaning[0])));
+    const std::string row =
+        "| " + std::to_string(error.number) + " | " + meaning + ". | " + error.whatToDo + " |\n";
+    EXPECT_NE(readme.find(row), std::string::npos) << "missing:\n" << row;
+  }
+}
+
 }  // namespace
 }  // namespace bastidy

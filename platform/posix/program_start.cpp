@@ -31,11 +31,6 @@ void KeepFreedMemory() {
   // free at its top keeps them.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  // The worker threads allocate from that heap too. An arena of its own
-  // for each would be a fresh 64 MB mapping whose pages are faulted in
-  // anew, and taken down again when the thread ends, for a thread that
-  // lives a millisecond and allocates little.
-  ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

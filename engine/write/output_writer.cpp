@@ -160,8 +160,12 @@ PassResult WriteProcedures(const SourceScan& source, const std::vector<Procedure
     const uint64_t start = StartOffset(source, procedure);
     const std::string lead = LeadText(lineEnd, useDividers, after);
     // Every line of a procedure keeps its line end, but the last when it
-    // has none, which gets the file's.
-    after.loneCr = procedure.verbatim ? procedure.lines.ends_with('\r') : lineEnd == "\r";
+    // has none, which gets the file's. The next lead looks at a lone CR
+    // only in a file of LF line ends (LeadText), and only there is the
+    // procedure's last byte read: in an organized file no other byte of it
+    // is, and reading one from each procedure is a cache miss each.
+    after.loneCr =
+        lineEnd == "\n" ? procedure.verbatim && procedure.lines.ends_with('\r') : lineEnd == "\r";
     after.blank = false;
     if (procedure.verbatim) {
       if (Abandoned(shouldAbandon)) return Abandon(work);

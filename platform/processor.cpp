@@ -1,6 +1,9 @@
 #include "platform/processor.h"
 
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is written for C compilers and GCC's C++; clang's
+// C++ does not take its _Bool, so a clang build (the fuzz targets) asks as
+// the compiler does.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define BASTIDY_SYSTEM_CPU_FEATURES 1
 #endif

@@ -11,9 +11,19 @@ bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
 }
 
-// The length of the well-formed UTF-8 character of two or more bytes that
-// starts `text`; 0 when none does (a stray continuation byte, an overlong
-// form, a surrogate, a code point above U+10FFFF, a cut-off character).
+void AppendEscaped(std::string& shown, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  shown += "\\x";
+  shown += kDigits[byte >> 4];
+  shown += kDigits[byte & 0x0F];
+}
+
+bool IsControl(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+}  // namespace
+
 size_t Utf8CharacterLength(std::string_view text) {
   auto at = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
   const unsigned char lead = at(0);
@@ -41,19 +51,6 @@ size_t Utf8CharacterLength(std::string_view text) {
   }
   return length;
 }
-
-void AppendEscaped(std::string& shown, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  shown += "\\x";
-  shown += kDigits[byte >> 4];
-  shown += kDigits[byte & 0x0F];
-}
-
-bool IsControl(unsigned char byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
-}  // namespace
 
 std::string ShownNameIn(std::string_view name, ShownCharacters characters) {
   const bool separatesDirectories = kDirectorySeparators.find('\\') != std::string_view::npos;

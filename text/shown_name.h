@@ -4,6 +4,7 @@
 // every text message writes the names it holds through ShownName.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ namespace bastidy {
 std::string ShownName(std::string_view name);
 
 enum class ShownCharacters { kUtf8, kEightBit };
+
+// The length of the well-formed UTF-8 character of two or more bytes that
+// starts `text`; 0 when none does (a stray continuation byte, an overlong
+// form, a surrogate, a code point above U+10FFFF, a cut-off character).
+size_t Utf8CharacterLength(std::string_view text);
 
 // The same for streams that show `characters`.
 std::string ShownNameIn(std::string_view name, ShownCharacters characters);

@@ -52,30 +52,6 @@ std::string JsonNumberOrNull(int value) {
   return value == 0 ? "null" : std::to_string(value);
 }
 
-// The length of the UTF-8 sequence at `at` and its code point, or 0 when the
-// bytes there are no whole, shortest, valid sequence.
-size_t Utf8SequenceAt(std::string_view text, size_t at, uint32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  }
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
-  codePoint = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codePoint = codePoint << 6 | (next & 0x3F);
-  }
-  static constexpr uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (codePoint < kShortest[length] || codePoint > 0x10FFFF ||
-      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -84,19 +60,22 @@ std::string JsonString(const std::string& text) {
   // string is valid JSON and none reaches a terminal as a control sequence.
   std::string quoted = "\"";
   for (size_t at = 0; at < text.size();) {
-    uint32_t codePoint = 0;
-    const size_t length = Utf8SequenceAt(text, at, codePoint);
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const size_t length = byte < 0x80 ? 1 : Utf8CharacterLength(std::string_view(text).substr(at));
+    // U+0080-U+009F, the C1 controls, are C2 80 to C2 9F.
+    const bool c1 = byte == 0xC2 && length == 2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
     if (length == 0) {
       quoted += "\\ufffd";
       ++at;
       continue;
     }
-    if (codePoint == '"' || codePoint == '\\') {
+    if (byte == '"' || byte == '\\') {
       quoted += '\\';
-      quoted += static_cast<char>(codePoint);
-    } else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+      quoted += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7F || c1) {
+      const unsigned codePoint = c1 ? static_cast<unsigned char>(text[at + 1]) : byte;
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(codePoint));
+      std::snprintf(escape, sizeof escape, "\\u%04x", codePoint);
       quoted += escape;
     } else {
       quoted.append(text, at, length);

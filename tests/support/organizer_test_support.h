@@ -169,11 +169,11 @@ inline HANDLE InheritedFile(const std::string& name, bool write) {
                      write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
 }
 
-// Runs the built bastidy with `arguments`, `input` on its standard input.
-inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
-                             const std::string& input = "", uid_t = -1) {
-  ScratchDir io;
-  WriteFile(io.Path("in"), input);
+// Starts the built bastidy with `arguments` and the given standard handles,
+// which it inherits, and waits for it; its exit status, 0 when it could not
+// start. The handles stay open.
+inline int RunWithHandles(const std::vector<std::string>& arguments, HANDLE input, HANDLE output,
+                          HANDLE error) {
   std::wstring commandLine = QuotedArgument(WideFromUtf8(BASTIDY_BINARY));
   for (const std::string& argument : arguments) {
     commandLine += L" " + QuotedArgument(WideFromUtf8(argument));
@@ -181,23 +181,34 @@ inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = InheritedFile(io.Path("in"), false);
-  startup.hStdOutput = InheritedFile(io.Path("out"), true);
-  startup.hStdError = InheritedFile(io.Path("err"), true);
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
   PROCESS_INFORMATION process{};
-  ProgramRun run;
+  DWORD status = 0;
   if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                      &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
-    run.status = static_cast<int>(status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  CloseHandle(startup.hStdInput);
-  CloseHandle(startup.hStdOutput);
-  CloseHandle(startup.hStdError);
+  return static_cast<int>(status);
+}
+
+// Runs the built bastidy with `arguments`, `input` on its standard input.
+inline ProgramRun RunBastidy(const std::vector<std::string>& arguments,
+                             const std::string& input = "", uid_t = -1) {
+  ScratchDir io;
+  WriteFile(io.Path("in"), input);
+  const HANDLE in = InheritedFile(io.Path("in"), false);
+  const HANDLE out = InheritedFile(io.Path("out"), true);
+  const HANDLE err = InheritedFile(io.Path("err"), true);
+  ProgramRun run;
+  run.status = RunWithHandles(arguments, in, out, err);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
   run.out = ReadFile(io.Path("out"));
   run.err = ReadFile(io.Path("err"));
   return run;

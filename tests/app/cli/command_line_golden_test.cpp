@@ -160,35 +160,18 @@ ProgramRun RunWithClosedOutput(const std::vector<std::string>& arguments) {
 ProgramRun RunWithClosedOutput(const std::vector<std::string>& arguments) {
   ScratchDir io;
   WriteFile(io.Path("in"), "");
-  std::wstring commandLine = testing::QuotedArgument(WideFromUtf8(BASTIDY_BINARY));
-  for (const std::string& argument : arguments) {
-    commandLine += L" " + testing::QuotedArgument(WideFromUtf8(argument));
-  }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE reading = nullptr;
   HANDLE writing = nullptr;
   ProgramRun run;
   if (!CreatePipe(&reading, &writing, &inherit, 0)) return run;
   CloseHandle(reading);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = testing::InheritedFile(io.Path("in"), false);
-  startup.hStdOutput = writing;
-  startup.hStdError = testing::InheritedFile(io.Path("err"), true);
-  PROCESS_INFORMATION process{};
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    run.status = static_cast<int>(status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(startup.hStdInput);
+  const HANDLE in = testing::InheritedFile(io.Path("in"), false);
+  const HANDLE err = testing::InheritedFile(io.Path("err"), true);
+  run.status = testing::RunWithHandles(arguments, in, writing, err);
+  CloseHandle(in);
   CloseHandle(writing);
-  CloseHandle(startup.hStdError);
+  CloseHandle(err);
   run.err = ReadFile(io.Path("err"));
   return run;
 }

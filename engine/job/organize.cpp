@@ -53,15 +53,23 @@ ProcedureLists SortedProcedureLists(SourceScan& scan) {
   return lists;
 }
 
+// Both writing passes: the main section, then the procedures in their
+// sorted order. False when abandoned.
+bool WritePasses(const SourceScan& scan, const ProcedureLists& procedureLists, bool useDividers,
+                 OutputSink& work, const ShouldAbandon& shouldAbandon = {}) {
+  WrittenEnd mainEnd;
+  if (WriteMainSection(scan, procedureLists.inFileOrder, work, shouldAbandon, &mainEnd) !=
+      PassResult::kDone) {
+    return false;
+  }
+  return WriteProcedures(scan, procedureLists.Sorted(), useDividers, work, shouldAbandon,
+                         mainEnd) == PassResult::kDone;
+}
+
 }  // namespace
 
-uint64_t WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out) {
-  const ProcedureLists procedureLists = SortedProcedureLists(scan);
-  WrittenEnd mainEnd;
-  WriteMainSection(scan, procedureLists.inFileOrder, out, {}, &mainEnd);
-  const uint64_t mainSectionBytes = out.BytesWritten();
-  WriteProcedures(scan, procedureLists.Sorted(), useDividers, out, {}, mainEnd);
-  return mainSectionBytes;
+void WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out) {
+  WritePasses(scan, SortedProcedureLists(scan), useDividers, out);
 }
 
 namespace {
@@ -71,8 +79,8 @@ namespace {
 // difference. The main section is the source's first bytes, the procedures
 // the rest. With `sortAfterMain` the headers are sorted only once the main
 // section has matched.
-bool MatchesOrganizedText(const SourceScan& scan, ProcedureLists& procedureLists,
-                          bool useDividers, bool sortAfterMain) {
+bool MatchesOrganizedText(const SourceScan& scan, ProcedureLists& procedureLists, bool useDividers,
+                          bool sortAfterMain) {
   const std::string_view original = scan.file->Bytes();
   JobOutput main = JobOutput::ComparedWith(original);
   WrittenEnd mainEnd;
@@ -97,16 +105,6 @@ JobResult& Refused(JobResult& result, const BasicError& error) {
   result.message = error.Explanation() + std::string(NothingChangedText);
   result.error = error;
   return result;
-}
-
-bool WritePasses(const SourceScan& scan, const ProcedureLists& procedureLists, bool useDividers,
-                 OutputSink& work, const ShouldAbandon& shouldAbandon) {
-  WrittenEnd mainEnd;
-  return WriteMainSection(scan, procedureLists.inFileOrder, work, shouldAbandon, &mainEnd) ==
-             PassResult::kDone &&
-         WriteProcedures(scan, procedureLists.Sorted(), useDividers, work, shouldAbandon,
-                         mainEnd) ==
-             PassResult::kDone;
 }
 
 void Call(const std::function<void()>& hook) {
@@ -224,7 +222,7 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
 OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOptions& options,
                                  int fd, const std::string& outputName) {
   SourceScan scan = ScanSource(sourceName, options.keepComments);
-  OrganizedText organized{scan.procedureCount, scan.lineEnd, 0};
+  OrganizedText organized{scan.procedureCount, scan.lineEnd};
   LineWriter file;
   file.UseDescriptor(fd, outputName);
   JobOutput output = JobOutput::ToFile(file);
@@ -235,10 +233,7 @@ OrganizedText WriteOrganizedText(const std::string& sourceName, const OrganizeOp
     // The sort comes first: a refusal must come before anything is written.
     const ProcedureLists procedureLists = SortedProcedureLists(scan);
     try {
-      WrittenEnd mainEnd;
-      WriteMainSection(scan, procedureLists.inFileOrder, out, {}, &mainEnd);
-      organized.mainSectionBytes = out.BytesWritten();
-      WriteProcedures(scan, procedureLists.Sorted(), options.useDividers, out, {}, mainEnd);
+      WritePasses(scan, procedureLists, options.useDividers, out);
     } catch (const BasicError&) {
       RaiseIfChanged(scan);
       throw;

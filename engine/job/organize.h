@@ -84,13 +84,12 @@ JobResult OrganizeInPlace(const std::string& chosenName, const OrganizeOptions& 
 struct OrganizedText {
   int64_t procedureCount = 0;
   LineEnd lineEnd = LineEnd::kCrLf;
-  uint64_t mainSectionBytes = 0;  // how much of the text is the main section
 };
 
 // Sorts the procedures of `scan` (refusing, before anything is written, an
 // order that would change the program's meaning) and writes its organized
-// text to `out`. Returns how many of the bytes written are the main section.
-uint64_t WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out);
+// text to `out`.
+void WriteOrganizedScan(SourceScan& scan, bool useDividers, OutputSink& out);
 
 // Writes the organized text of `sourceName` to the descriptor `fd`, changing
 // no file. A file without procedures is copied byte for byte. Raises the

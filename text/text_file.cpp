@@ -81,17 +81,6 @@ std::string_view TextBeforeEndMark(std::string_view bytes) {
   return mark ? bytes.substr(0, mark - bytes.data()) : bytes;
 }
 
-size_t EmptyLastLineEnd(std::string_view text, std::string_view lineEnd) {
-  if (lineEnd == "\n" && text.ends_with("\r\r\n")) return 2;
-  if (!text.ends_with(lineEnd)) return 0;
-  const size_t cut = text.size() - lineEnd.size();
-  if (cut == 0) return lineEnd.size();
-  const char before = text[cut - 1];
-  // A lone LF after a CR is that CR's line end, no line of its own.
-  if (before == '\n' || (before == '\r' && lineEnd[0] != '\n')) return lineEnd.size();
-  return 0;
-}
-
 LineEnd LineEndOf(std::string_view text) {
   return MostCommonLineEnd(CountLineEnds(text));
 }

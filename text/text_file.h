@@ -55,11 +55,6 @@ inline std::string_view LineEndAt(std::string_view text, size_t end) {
   return text.substr(end, 1);
 }
 
-// When `text` ends in an empty line, the size of that line's line end,
-// else 0. The empty line a writer adds ends in `lineEnd`, or in CR LF
-// where `lineEnd` is a lone LF and the line before ends in a lone CR.
-size_t EmptyLastLineEnd(std::string_view text, std::string_view lineEnd);
-
 // Splits a text held in memory into lines.
 class LineCursor {
  public:

@@ -18,8 +18,8 @@ struct OrganizedDocument {
   // the error.
   JobStatus status = JobStatus::kFailed;
   std::string text;  // the organized text, for kOrganized
-  // The text is organized already (organizing gives its own bytes): nothing
-  // needs to change, not even the one empty line a re-run adds.
+  // The text is organized already: organizing gives its own bytes, so no
+  // edit is needed.
   bool unchanged = false;
   std::string summary;  // SummaryText, once the scan has counted
   int64_t keptProcedureCount = 0;

@@ -1,6 +1,7 @@
 #include "text/errors.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -83,6 +84,18 @@ void RaiseErrno(int errnoValue, const std::string& what, std::source_location wh
 std::string ErrorReportLine(const BasicError& error) {
   return "Error " + std::to_string(error.Number()) +
          " at pgm-ctr: " + std::to_string(error.Location());
+}
+
+ExplainedLine LineOfExplanation(std::string_view explanation) {
+  constexpr std::string_view kLine = "line ";
+  if (!explanation.starts_with(kLine)) return {0, explanation};
+  const char* digits = explanation.data() + kLine.size();
+  const char* end = explanation.data() + explanation.size();
+  int64_t line = 0;
+  auto [after, error] = std::from_chars(digits, end, line);
+  if (error != std::errc() || after == digits || line <= 0) return {0, explanation};
+  const std::string_view rest(after, static_cast<size_t>(end - after));
+  return {line, rest.starts_with(": ") ? rest.substr(2) : explanation};
 }
 
 }  // namespace bastidy

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <source_location>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace bastidy {
 
@@ -70,6 +72,16 @@ int ErrorNumberFromErrno(int errnoValue);
 
 // "Error 53 at pgm-ctr: 65812"
 std::string ErrorReportLine(const BasicError& error);
+
+// An explanation that names its line starts with it: «line 40: DEFSTR A-Z
+// would ...», «line 3 is longer ...». `line` is that number, 0 when the
+// explanation names none; `rest` what follows «line N: », or the whole
+// explanation when no «: » follows the number (or no line is named).
+struct ExplainedLine {
+  int64_t line = 0;
+  std::string_view rest;
+};
+ExplainedLine LineOfExplanation(std::string_view explanation);
 
 // Switched on by the backup step of the first job that reaches it; never
 // switched off again during a run. Tests reset it.

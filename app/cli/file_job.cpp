@@ -1,6 +1,5 @@
 #include "app/cli/file_job.h"
 
-#include <charconv>
 #include <new>
 #include <optional>
 
@@ -24,22 +23,6 @@ std::string KeptProceduresText(int64_t kept) {
   return " " + std::to_string(kept) +
          (kept == 1 ? " procedure inside a conditional block left in place."
                     : " procedures inside conditional blocks left in place.");
-}
-
-// The number N of an explanation that starts «line N», and the rest after
-// «line N: »; 0 and the whole explanation for one that does not.
-std::pair<int, std::string> LineOf(const std::string& explanation) {
-  constexpr std::string_view kLine = "line ";
-  if (!explanation.starts_with(kLine)) return {0, explanation};
-  const char* digits = explanation.data() + kLine.size();
-  const char* end = explanation.data() + explanation.size();
-  int line = 0;
-  auto [after, error] = std::from_chars(digits, end, line);
-  if (error != std::errc() || after == digits || line <= 0) return {0, explanation};
-  if (std::string_view(after, end - after).starts_with(": ")) {
-    return {line, std::string(after + 2, end)};
-  }
-  return {line, explanation};
 }
 
 FileOutcome::Kind KindOf(JobStatus status) {
@@ -126,8 +109,9 @@ FileOutcome FailureOutcome(const std::string& path, int error, const std::string
   outcome.kind = refused ? FileOutcome::Kind::kRefused : FileOutcome::Kind::kFailed;
   outcome.path = path;
   outcome.error = error;
-  auto [line, message] = LineOf(explanation);
-  outcome.line = line;
+  const ExplainedLine explained = LineOfExplanation(explanation);
+  outcome.line = static_cast<int>(explained.line);
+  std::string message(explained.rest);
   if (!message.ends_with('.')) message += '.';
   outcome.message = message + AdviceFor(error);
   return outcome;

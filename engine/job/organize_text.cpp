@@ -34,15 +34,7 @@ void Organize(std::string_view bytes, const std::string& name, const OrganizeOpt
 }  // namespace
 
 int64_t LineOfError(const BasicError& error) {
-  const std::string& explanation = error.Explanation();
-  if (!explanation.starts_with("line ")) return 0;
-  int64_t line = 0;
-  for (size_t i = 5; i < explanation.size() && explanation[i] >= '0' && explanation[i] <= '9';
-       ++i) {
-    if (line > INT64_MAX / 10 - 9) return 0;
-    line = line * 10 + (explanation[i] - '0');
-  }
-  return line;
+  return LineOfExplanation(error.Explanation()).line;
 }
 
 OrganizedDocument OrganizeDocument(std::string_view bytes, const std::string& name,
